@@ -1,0 +1,34 @@
+#pragma once
+
+// Shared pieces of quillon-cli: each command is one function taking its own
+// arguments (without the program and command names) and returning the exit code.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace cli {
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+using CommandFn = int (*)(const QStringList &args);
+
+struct Command {
+    const char *name;
+    const char *summary;
+    CommandFn run;
+};
+
+QTextStream &out();
+QTextStream &err();
+
+// Refuses bad usage with one line on stderr; returns ExitUsage.
+int usageError(const QString &message);
+// Reports a failed operation with its message on stderr; returns ExitFailed.
+int failure(const QString &message);
+
+// Commands, one per unit.
+int runPorts(const QStringList &args);
+int runDecode(const QStringList &args);
+
+}  // namespace cli

@@ -1,0 +1,80 @@
+// quillon-cli: headless access to the core for scripts, integration and tests.
+
+#include "cli/cli_common.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace cli {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usageError(const QString &message)
+{
+    out().flush();
+    err() << "quillon-cli: " << message << Qt::endl;
+    return ExitUsage;
+}
+
+int failure(const QString &message)
+{
+    out().flush();
+    err() << message << Qt::endl;
+    return ExitFailed;
+}
+
+}  // namespace cli
+
+namespace {
+
+const cli::Command kCommands[] = {
+    {"ports", "List the serial ports (COM1 to COM256).", cli::runPorts},
+    {"decode", "Decode RSP_UD long frames given in hexadecimal.", cli::runDecode},
+};
+
+void printHelp()
+{
+    auto &o = cli::out();
+    o << "Usage: quillon-cli COMMAND [options]\n\n"
+      << "Maintenance tool for wired M-Bus meters, without the window.\n\nCommands:\n";
+    for (const auto &c : kCommands)
+        o << "  " << QString::fromLatin1(c.name).leftJustified(10) << c.summary << '\n';
+    o << "\n'quillon-cli COMMAND --help' shows the options of a command.\n";
+    o.flush();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
+    QCoreApplication::setApplicationName(QStringLiteral("3.6"));
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printHelp();
+        return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const auto &c : kCommands) {
+        if (name == QLatin1String(c.name)) {
+            try {
+                return c.run(args);
+            } catch (const std::exception &e) {
+                return cli::failure(QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    return cli::usageError(QStringLiteral("unknown command '%1' (see quillon-cli --help)").arg(name));
+}

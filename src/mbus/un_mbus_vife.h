@@ -1,0 +1,31 @@
+#pragma once
+
+// VIF/VIFE tables: give each readout record its quantity, unit, scaling and
+// value kind, and name quantities, functions and media.
+
+#include "mbus/un_mbustypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// code: the VIF with bit 7 cleared, 00h to 7Ah.
+void ApplyPrimaryVif(TCounterResult &record, uint8_t code);
+// code: the VIFE after a VIF of FBh (or 7Bh), bit 7 cleared.
+void ApplyFbExtension(TCounterResult &record, uint8_t code);
+// code: the VIFE after a VIF of FDh (or 7Dh), bit 7 cleared.
+void ApplyFdExtension(TCounterResult &record, uint8_t code, uint8_t dataField, const QByteArray &data);
+void ApplyPlainTextUnit(TCounterResult &record, const QString &unit);
+// One combinable VIFE, bit 7 cleared; appends to Remark, may rescale ValueText.
+void ApplyVife(TCounterResult &record, uint8_t code);
+// Unit of a fixed-structure counter: unit code 0 to 63, the 4 counter bytes, binary-coded flag.
+void ApplyFixedUnit(TCounterResult &record, uint8_t unitCode, const QByteArray &counter, bool binary);
+
+// Text lookups (translated at the time of the call).
+QString QuantityText(int quantity);
+QString ExtensionTextOf(int index);
+QString FunctionText(int function);
+QString MediumText(int medium);
+QString VifeText(int index);
+// Medium code of the 4-bit medium of a fixed-structure block.
+int FixedMediumCode(int medium4);
