@@ -1,20 +1,359 @@
 #include "mbus/un_mbustypes.h"
 
+#include "mbus/un_mbus.h"
+
+#include <QCoreApplication>
 #include <QLocale>
 
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The decimal separator of the user's locale, as one character.
+QChar decimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+QString tr(const char *text) { return QCoreApplication::translate("un_mbustypes", text); }
+
+[[noreturn]] void failInvalidDateTime(const QString &suffix)
+{
+    throw EMBusException(tr("MBus error: Invalid date/time") + suffix);
+}
+
+[[noreturn]] void failInvalidValue() { throw EMBusException(tr("MBus - invalid value")); }
+
+const QDate kSerialEpoch(1899, 12, 30);
+
+}  // namespace
+
+// Writes like the general floating-point format of the system: up to 15
+// significant digits, trailing zeros dropped, fixed notation unless the number
+// has more than 15 integer digits or lies below 0.00001 (then e.g. 1.5E-7).
 QString FloatToText(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0.0)
+        return QStringLiteral("0");
+
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const char *p = sci;
+    const char *end = res.ptr;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    // Mantissa digits d.dddddddddddddd, then 'e' and the exponent.
+    char digits[16];
+    int nd = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[nd++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    while (nd > 1 && digits[nd - 1] == '0')
+        --nd;
+
+    const QChar sep = decimalSeparator();
+    char16_t out[48];
+    int n = 0;
+    if (negative)
+        out[n++] = u'-';
+    if (exponent >= 15 || exponent < -5) {
+        out[n++] = char16_t(digits[0]);
+        if (nd > 1) {
+            out[n++] = sep.unicode();
+            for (int i = 1; i < nd; ++i)
+                out[n++] = char16_t(digits[i]);
+        }
+        out[n++] = u'E';
+        if (exponent < 0) {
+            out[n++] = u'-';
+            exponent = -exponent;
+        }
+        char e[8];
+        const auto er = std::to_chars(e, e + sizeof e, exponent);
+        for (const char *q = e; q < er.ptr; ++q)
+            out[n++] = char16_t(*q);
+    } else if (exponent < 0) {
+        out[n++] = u'0';
+        out[n++] = sep.unicode();
+        for (int i = -1; i > exponent; --i)
+            out[n++] = u'0';
+        for (int i = 0; i < nd; ++i)
+            out[n++] = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            out[n++] = i < nd ? char16_t(digits[i]) : u'0';
+        if (nd > exponent + 1) {
+            out[n++] = sep.unicode();
+            for (int i = exponent + 1; i < nd; ++i)
+                out[n++] = char16_t(digits[i]);
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
 bool TextToFloat(const QString &text, double &value)
 {
-    QLocale locale;
-    bool ok = false;
-    const double v = locale.toDouble(text.trimmed(), &ok);
-    if (ok)
-        value = v;
-    return ok;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 64)
+        return false;
+    const QChar sep = decimalSeparator();
+    char buf[64];
+    int n = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (c == sep)
+            buf[n++] = '.';
+        else if ((u >= u'0' && u <= u'9') || u == u'-' || u == u'+' || u == u'e' || u == u'E')
+            buf[n++] = char(u);
+        else
+            return false;
+    }
+    const char *begin = buf;
+    if (*begin == '+')
+        ++begin;
+    double v = 0;
+    const auto res = std::from_chars(begin, buf + n, v);
+    if (res.ec != std::errc() || res.ptr != buf + n)
+        return false;
+    value = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void AddCounterResult(const TCounterResult &record, TCounterList &list) { list.append(record); }
+
+TCounterList CopyCounterList(const TCounterList &source)
+{
+    TCounterList copy;
+    copy.reserve(source.size());
+    for (const auto &r : source)
+        copy.append(r);
+    return copy;
+}
+
+void ClearCounterList(TCounterList &list) { list.clear(); }
+
+// ---------------------------------------------------------------------------
+
+TDateTime DateToSerial(const QDate &date) { return double(kSerialEpoch.daysTo(date)); }
+
+TDateTime DateTimeToSerial(const QDateTime &dateTime)
+{
+    const double days = DateToSerial(dateTime.date());
+    const double fraction = dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDate SerialToDate(TDateTime serial)
+{
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e8)
+        return {};
+    return kSerialEpoch.addDays(qint64(std::trunc(serial)));
+}
+
+QDateTime SerialToDateTime(TDateTime serial)
+{
+    const QDate date = SerialToDate(serial);
+    if (!date.isValid())
+        return {};
+    const double fraction = std::fabs(serial - std::trunc(serial));
+    qint64 ms = qint64(std::nearbyint(fraction * 86400000.0));
+    QDate d = date;
+    if (ms >= 86400000) {  // rounding up to the next midnight
+        ms -= 86400000;
+        d = d.addDays(serial >= 0 ? 1 : -1);
+    }
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+// ---------------------------------------------------------------------------
+
+double BcdToFloat(const char *bytes, qsizetype count)
+{
+    double value = 0;
+    double scale = 1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = uint8_t(bytes[i]);
+        const int lo = b & 0x0F;
+        const int hi = b >> 4;
+        for (const int nibble : {lo, hi}) {
+            if (nibble > 9)
+                throw EMBusException(tr("MBus - invalid BCD") + QStringLiteral(" (") +
+                                     QStringLiteral("%1").arg(nibble, 2, 16, QLatin1Char('0')).toUpper() +
+                                     QStringLiteral(")"));
+        }
+        value += (lo + 10 * hi) * scale;
+        scale *= 100;
+    }
+    return value;
+}
+
+double BcdToFloat(const QByteArray &bytes) { return BcdToFloat(bytes.constData(), bytes.size()); }
+
+QByteArray FloatToBcd(double value, int count)
+{
+    QByteArray out(qMax(count, 0), '\0');
+    double v = std::isfinite(value) ? std::fabs(std::trunc(value)) : 0.0;
+    for (int i = 0; i < count; ++i) {
+        const int pair = int(std::fmod(v, 100.0));
+        out[i] = char(pair + 6 * (pair / 10));
+        v = std::floor(v / 100.0);
+    }
+    return out;
+}
+
+double UnsignedBinToFloat(const char *bytes, qsizetype count)
+{
+    double value = 0;
+    for (qsizetype i = count - 1; i >= 0; --i)
+        value = value * 256.0 + uint8_t(bytes[i]);
+    return value;
+}
+
+double UnsignedBinToFloat(const QByteArray &bytes) { return UnsignedBinToFloat(bytes.constData(), bytes.size()); }
+
+double SignedBinToFloat(const char *bytes, qsizetype count)
+{
+    if (count == 0)
+        return 0;
+    if (!(uint8_t(bytes[count - 1]) & 0x80))
+        return UnsignedBinToFloat(bytes, count);
+    double m = 0;
+    for (qsizetype i = count - 1; i >= 0; --i)
+        m = m * 256.0 + uint8_t(~uint8_t(bytes[i]));
+    return -(m + 1);
+}
+
+double SignedBinToFloat(const QByteArray &bytes) { return SignedBinToFloat(bytes.constData(), bytes.size()); }
+
+QByteArray IntToBytes(int32_t value, int count, TByteOrder order)
+{
+    count = qBound(0, count, 4);
+    QByteArray out(count, '\0');
+    const auto u = uint32_t(value);
+    for (int i = 0; i < count; ++i) {
+        const char b = char((u >> (8 * i)) & 0xFF);
+        out[order == TByteOrder::MsbFirst ? count - 1 - i : i] = b;
+    }
+    return out;
+}
+
+QByteArray FloatToInt32Bytes(double value)
+{
+    int64_t whole = 0;
+    if (std::isfinite(value))
+        whole = value >= 9.2e18 ? INT64_MAX : value <= -9.2e18 ? INT64_MIN : int64_t(std::trunc(value));
+    return IntToBytes(int32_t(uint32_t(uint64_t(whole) & 0xFFFFFFFFu)), 4);
+}
+
+double Real32ToFloat(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        throw EMBusException(QCoreApplication::translate("un_mbus", "Mbus frame error : ") +
+                             QCoreApplication::translate("un_mbus", "Invalid long frame."));
+    uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | uint8_t(bytes.at(i));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return double(f);
+}
+
+QByteArray FloatToReal32(double value)
+{
+    const auto f = float(value);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return IntToBytes(int32_t(bits), 4);
+}
+
+TDateTime DateGToDate(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        failInvalidDateTime(QStringLiteral("."));
+    const auto b0 = uint8_t(bytes.at(0));
+    const auto b1 = uint8_t(bytes.at(1));
+    const int day = b0 & 0x1F;
+    int month = b1 & 0x0F;
+    int year = (b0 >> 5) + 8 * (b1 >> 4);
+    const QDate today = QDate::currentDate();
+    if (year == 0)
+        year = today.year();
+    else if (year < 100)
+        year += today.year() / 100 * 100;
+    if (month < 1 || month > 12)
+        month = today.month();
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        failInvalidDateTime(QStringLiteral("(%1).").arg(day));
+    return DateToSerial(date);
+}
+
+QByteArray DateToDateG(const QDate &date)
+{
+    const int y = date.year() % 100;
+    QByteArray out(2, '\0');
+    out[0] = char(date.day() + 32 * (y % 8));
+    out[1] = char(date.month() + 16 * (y / 8));
+    return out;
+}
+
+QByteArray DateToDateG(TDateTime date) { return DateToDateG(SerialToDate(date)); }
+
+TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
+{
+    if (bytes.size() < 4)
+        failInvalidDateTime(QStringLiteral("."));
+    const auto b0 = uint8_t(bytes.at(0));
+    const auto b1 = uint8_t(bytes.at(1));
+    if (b0 & 0x80)
+        failInvalidValue();
+    const int minute = b0 & 0x3F;
+    const int hour = b1 & 0x1F;
+    if (summerTime)
+        *summerTime = (b1 & 0x80) ? TSummerTime::Summer : TSummerTime::Standard;
+    const TDateTime date = DateGToDate(bytes.mid(2, 2));
+    if (hour > 23 || minute > 59)
+        throw EMBusException(tr("Invalid argument to time encode"));
+    const double fraction = (hour * 60 + minute) / 1440.0;
+    return date >= 0 ? date + fraction : date - fraction;
+}
+
+QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime)
+{
+    QByteArray out(2, '\0');
+    out[0] = char(dateTime.time().minute());
+    out[1] = char(dateTime.time().hour() + (summerTime == TSummerTime::Summer ? 128 : 0));
+    out.append(DateToDateG(dateTime.date()));
+    return out;
+}
+
+QByteArray DateTimeToDateTimeF(TDateTime dateTime, TSummerTime summerTime)
+{
+    return DateTimeToDateTimeF(SerialToDateTime(dateTime), summerTime);
+}
+
+QString ManufacturerToText(uint16_t code)
+{
+    const QChar letters[3] = {QChar(char16_t(((code >> 10) & 0x1F) + 0x40)),
+                              QChar(char16_t(((code >> 5) & 0x1F) + 0x40)),
+                              QChar(char16_t((code & 0x1F) + 0x40))};
+    return QString(letters, 3);
+}
+
+uint16_t TextToManufacturer(const QString &text)
+{
+    auto part = [&](int i) -> uint32_t { return i < text.size() ? uint32_t(text.at(i).unicode()) - 0x40u : 0u; };
+    return uint16_t((part(0) << 10) + (part(1) << 5) + part(2));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <cmath>
@@ -46,3 +48,59 @@ using TCounterList = QVector<TCounterResult>;
 QString FloatToText(double value);
 // Reads back a number written by FloatToText; false when the text is no number.
 bool TextToFloat(const QString &text, double &value);
+
+// ---------------------------------------------------------------------------
+// Records and lists
+
+// Byte order of the multi-byte fields of a telegram (CI bit 2 set = "mode 2").
+enum class TByteOrder { LsbFirst, MsbFirst };
+// Summer-time flag of a type F date-time.
+enum class TSummerTime { Standard, Summer };
+
+void AddCounterResult(const TCounterResult &record, TCounterList &list);
+TCounterList CopyCounterList(const TCounterList &source);
+void ClearCounterList(TCounterList &list);
+
+// ---------------------------------------------------------------------------
+// Day-number date-times: days since 30 December 1899, the fraction is the
+// time of day (before 1899-12-30 the fraction still counts forward from midnight).
+using TDateTime = double;
+
+TDateTime DateToSerial(const QDate &date);
+TDateTime DateTimeToSerial(const QDateTime &dateTime);  // local date and time as shown
+QDate SerialToDate(TDateTime serial);
+QDateTime SerialToDateTime(TDateTime serial);  // local time, milliseconds rounded
+
+// ---------------------------------------------------------------------------
+// Byte codecs of the application layer. Byte strings are least significant
+// byte first unless said otherwise. Failures raise EMBusException.
+
+// BCD, two digits per byte, least significant pair first; a nibble above 9 fails.
+double BcdToFloat(const QByteArray &bytes);
+double BcdToFloat(const char *bytes, qsizetype count);
+// The truncated integer part as `count` BCD bytes, least significant pair first.
+QByteArray FloatToBcd(double value, int count);
+// Two's complement integer of any length.
+double SignedBinToFloat(const QByteArray &bytes);
+double SignedBinToFloat(const char *bytes, qsizetype count);
+double UnsignedBinToFloat(const QByteArray &bytes);
+double UnsignedBinToFloat(const char *bytes, qsizetype count);
+// The low `count` bytes (at most 4) of value in the given order.
+QByteArray IntToBytes(int32_t value, int count, TByteOrder order = TByteOrder::LsbFirst);
+// The truncated integer part as 4 bytes, least significant first.
+QByteArray FloatToInt32Bytes(double value);
+// IEEE single precision, 4 bytes least significant first.
+double Real32ToFloat(const QByteArray &bytes);
+QByteArray FloatToReal32(double value);
+// Date type G (2 bytes) to a day number (no time part) and back.
+TDateTime DateGToDate(const QByteArray &bytes);
+QByteArray DateToDateG(TDateTime date);
+QByteArray DateToDateG(const QDate &date);
+// Date-time type F (4 bytes) to a day number and back; the summer-time flag
+// is reported but changes nothing. Seconds are dropped when encoding.
+TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime = nullptr);
+QByteArray DateTimeToDateTimeF(TDateTime dateTime, TSummerTime summerTime = TSummerTime::Standard);
+QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime = TSummerTime::Standard);
+// Manufacturer code <-> three letters (5 bits each, plus 40h).
+QString ManufacturerToText(uint16_t code);
+uint16_t TextToManufacturer(const QString &text);

@@ -1,0 +1,163 @@
+// Byte codecs of the application layer and the number text format.
+#include "mbus/un_mbus.h"
+#include "mbus/un_mbustypes.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+const CLocaleScope cLocale;
+}
+
+TEST(Codecs, BcdDecodes)
+{
+    EXPECT_EQ(BcdToFloat(hex("78 56 34 12")), 12345678.0);
+    EXPECT_EQ(BcdToFloat(hex("")), 0.0);
+    EXPECT_EQ(BcdToFloat(hex("99 99 99 99 99 99")), 999999999999.0);
+}
+
+TEST(Codecs, BcdRefusesNibblesAboveNine)
+{
+    struct Case { const char *bytes; const char *message; };
+    const Case cases[] = {
+        {"1A", "MBus - invalid BCD (0A)"},
+        {"A1", "MBus - invalid BCD (0A)"},  // high nibble, after the low one passed
+        {"12 F4", "MBus - invalid BCD (0F)"},
+        {"12 34 56 F0", "MBus - invalid BCD (0F)"},  // a sign digit in the top position is refused too
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf([&] { BcdToFloat(hex(c.bytes)); }), c.message) << c.bytes;
+}
+
+TEST(Codecs, BcdEncodes)
+{
+    EXPECT_EQ(FloatToBcd(12345678, 4), hex("78 56 34 12"));
+    EXPECT_EQ(FloatToBcd(5.9, 2), hex("05 00"));
+    EXPECT_EQ(FloatToBcd(123456, 2), hex("56 34"));  // the digits beyond count are dropped
+    EXPECT_EQ(BcdToFloat(FloatToBcd(90817263, 4)), 90817263.0);
+}
+
+TEST(Codecs, BinaryIntegers)
+{
+    struct Case { const char *bytes; double signedValue; double unsignedValue; };
+    const Case cases[] = {
+        {"FF FF", -1, 65535},
+        {"00 80", -32768, 32768},
+        {"01 00", 1, 1},
+        {"02 01", 258, 258},
+        {"FE FF FF FF FF FF FF FF", -2, 18446744073709551614.0},
+        {"", 0, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SignedBinToFloat(hex(c.bytes)), c.signedValue) << c.bytes;
+        EXPECT_EQ(UnsignedBinToFloat(hex(c.bytes)), c.unsignedValue) << c.bytes;
+    }
+}
+
+TEST(Codecs, IntToBytes)
+{
+    EXPECT_EQ(IntToBytes(0x12345678, 4), hex("78 56 34 12"));
+    EXPECT_EQ(IntToBytes(0x12345678, 2), hex("78 56"));
+    EXPECT_EQ(IntToBytes(0x12345678, 3, TByteOrder::MsbFirst), hex("34 56 78"));
+    EXPECT_EQ(IntToBytes(-2, 4), hex("FE FF FF FF"));
+    EXPECT_EQ(IntToBytes(1, 9), hex("01 00 00 00"));
+    EXPECT_EQ(FloatToInt32Bytes(258.9), hex("02 01 00 00"));
+    EXPECT_EQ(FloatToInt32Bytes(-1.5), hex("FF FF FF FF"));
+    EXPECT_EQ(FloatToInt32Bytes(NAN), hex("00 00 00 00"));
+}
+
+TEST(Codecs, Real32)
+{
+    EXPECT_EQ(Real32ToFloat(hex("00 00 C0 3F")), 1.5);
+    EXPECT_EQ(FloatToReal32(-2.0), hex("00 00 00 C0"));
+    EXPECT_EQ(Real32ToFloat(FloatToReal32(0.25)), 0.25);
+    EXPECT_EQ(errorOf([] { Real32ToFloat(hex("00 00 C0")); }), "Mbus frame error : Invalid long frame.");
+}
+
+TEST(Codecs, DateTypeG)
+{
+    EXPECT_EQ(DateToDateG(QDate(2024, 12, 31)), hex("1F 3C"));
+    EXPECT_EQ(SerialToDate(DateGToDate(hex("1F 3C"))), QDate(2024, 12, 31));
+    EXPECT_EQ(DateGToDate(hex("1F 3C")), 45657.0);
+    const QDate today = QDate::currentDate();
+    // Year bits 0: the current year; month 13: the current month; year 100..127 as it stands.
+    EXPECT_EQ(SerialToDate(DateGToDate(hex("01 01"))), QDate(today.year(), 1, 1));
+    EXPECT_EQ(SerialToDate(DateGToDate(hex("21 0D"))), QDate(today.year() / 100 * 100 + 1, today.month(), 1));
+    EXPECT_EQ(SerialToDate(DateGToDate(hex("81 C1"))), QDate(100, 1, 1));
+}
+
+TEST(Codecs, DateTypeGFailures)
+{
+    struct Case { const char *bytes; const char *message; };
+    const Case cases[] = {
+        {"", "MBus error: Invalid date/time."},
+        {"1F", "MBus error: Invalid date/time."},
+        {"20 3C", "MBus error: Invalid date/time(0)."},
+        {"3E 32", "MBus error: Invalid date/time(30)."},  // 30 February 2025
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf([&] { DateGToDate(hex(c.bytes)); }), c.message) << c.bytes;
+}
+
+TEST(Codecs, DateTimeTypeF)
+{
+    TSummerTime summer = TSummerTime::Standard;
+    const TDateTime t = DateTimeFToDateTime(hex("0B 8B CD 13"), &summer);
+    EXPECT_EQ(SerialToDateTime(t), QDateTime(QDate(2014, 3, 13), QTime(11, 11)));
+    EXPECT_EQ(summer, TSummerTime::Summer);
+    EXPECT_EQ(DateTimeToDateTimeF(QDateTime(QDate(2014, 3, 13), QTime(11, 11, 42)), TSummerTime::Summer),
+              hex("0B 8B CD 13"));
+    EXPECT_EQ(DateTimeToDateTimeF(t), hex("0B 0B CD 13"));
+
+    EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("8B 0B CD 13")); }), "MBus - invalid value");
+    EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("0B 18 CD 13")); }), "Invalid argument to time encode");
+    EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("3C 0B CD 13")); }), "Invalid argument to time encode");
+    EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("0B 0B C0 13")); }), "MBus error: Invalid date/time(0).");
+    EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("0B 0B CD")); }), "MBus error: Invalid date/time.");
+}
+
+TEST(Codecs, SerialDayNumbers)
+{
+    EXPECT_EQ(DateToSerial(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(DateTimeToSerial(QDateTime(QDate(1900, 1, 1), QTime(18, 0))), 2.75);
+    EXPECT_EQ(SerialToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(DateTimeToSerial(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+    EXPECT_FALSE(SerialToDate(NAN).isValid());
+}
+
+TEST(Codecs, Manufacturer)
+{
+    EXPECT_EQ(ManufacturerToText(0x0477), QStringLiteral("ACW"));
+    EXPECT_EQ(TextToManufacturer(QStringLiteral("ACW")), 0x0477);
+    EXPECT_EQ(ManufacturerToText(0x14C5), QStringLiteral("EFE"));
+    EXPECT_EQ(ManufacturerToText(0), QStringLiteral("@@@"));
+}
+
+TEST(Codecs, NumberTextIsTheGeneralFormat)
+{
+    struct Case { double value; const char *text; };
+    const Case cases[] = {
+        {0, "0"}, {12.345, "12.345"}, {-1, "-1"}, {3412e-3, "3.412"}, {0.00001, "0.00001"},
+        {0.000015, "0.000015"}, {0.0000015, "1.5E-6"}, {1e-7, "1E-7"}, {2000000, "2000000"},
+        {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {1.0 / 3, "0.333333333333333"},
+        {0.1 + 0.2, "0.3"}, {NAN, "NAN"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FloatToText(c.value).toStdString(), c.text) << c.value;
+}
+
+TEST(Codecs, NumberTextFollowsTheDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(FloatToText(5.97), QStringLiteral("5,97"));
+    double v = 0;
+    EXPECT_TRUE(TextToFloat(QStringLiteral("5,97"), v));
+    EXPECT_EQ(v, 5.97);
+    EXPECT_FALSE(TextToFloat(QStringLiteral("5.97"), v));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(TextToFloat(QStringLiteral("1.5E-6"), v));
+    EXPECT_EQ(v, 1.5e-6);
+    EXPECT_FALSE(TextToFloat(QStringLiteral("MBus - invalid value"), v));
+    EXPECT_FALSE(TextToFloat(QStringLiteral(""), v));
+}
