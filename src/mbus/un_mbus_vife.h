@@ -9,8 +9,13 @@
 #include <QString>
 #include <cstdint>
 
-// code: the VIF with bit 7 cleared, 00h to 7Ah.
+// code: the VIF with bit 7 cleared, 00h to 7Ah. Codes 6Ch, 6Dh (dates) and
+// 7Ah (bus address) read the data bytes: this form rebuilds them from the
+// record's DataField and RawValue; the form below takes them as received.
 void ApplyPrimaryVif(TCounterResult &record, uint8_t code);
+// As above with the data field bytes as received (after any mode-2 reversal);
+// the decoder calls this one.
+void ApplyPrimaryVif(TCounterResult &record, uint8_t code, const QByteArray &data);
 // code: the VIFE after a VIF of FBh (or 7Bh), bit 7 cleared.
 void ApplyFbExtension(TCounterResult &record, uint8_t code);
 // code: the VIFE after a VIF of FDh (or 7Dh), bit 7 cleared.
@@ -26,6 +31,9 @@ QString QuantityText(int quantity);
 QString ExtensionTextOf(int index);
 QString FunctionText(int function);
 QString MediumText(int medium);
+// The VIFE text as a format, with its %s and %d places still open.
 QString VifeText(int index);
 // Medium code of the 4-bit medium of a fixed-structure block.
 int FixedMediumCode(int medium4);
+// Unit symbol 0 to 27 (0 is the empty text); other indices give the empty text.
+QString UnitSymbol(int index);
