@@ -1,0 +1,428 @@
+#include "sim_scenario.h"
+
+#include "sim_telegram.h"
+
+#include "mbus/un_mbus.h"
+#include "mbus/un_mbustypes.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Baud rates a meter may use: the rates the tool's serial line knows.
+constexpr std::array<int, 15> kBaudRates = {110, 300, 600, 1200, 2400, 4800, 9600, 14400,
+                                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
+
+// A failure inside one object of the file; `where` names the object
+// ("bus", "meter 3 (address 12)") and field the offending key.
+[[noreturn]] void Fail(const QString &file, const QString &where, const QString &field, const QString &what)
+{
+    QString text = file + QStringLiteral(": ") + where;
+    if (!field.isEmpty())
+        text += QStringLiteral(": field \"%1\"").arg(field);
+    text += QStringLiteral(": ") + what;
+    throw ESimScenarioError(text.toStdString());
+}
+
+class TReader {
+public:
+    TReader(QString file, QString where) : m_file(std::move(file)), m_where(std::move(where)) {}
+
+    [[noreturn]] void Fail(const QString &field, const QString &what) const
+    {
+        ::Fail(m_file, m_where, field, what);
+    }
+    const QString &Where() const { return m_where; }
+    void SetWhere(QString where) { m_where = std::move(where); }
+
+    // Refuses keys that are not part of the format, so a misspelt field is
+    // found rather than silently ignored.
+    void CheckKeys(const QJsonObject &obj, const QString &prefix, std::initializer_list<const char *> known) const
+    {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (it.key() == QLatin1String("comment"))
+                continue;
+            bool ok = std::any_of(known.begin(), known.end(),
+                                  [&](const char *k) { return it.key() == QLatin1String(k); });
+            if (!ok)
+                Fail(prefix + it.key(), QStringLiteral("unknown field"));
+        }
+    }
+
+    std::optional<bool> Bool(const QJsonObject &obj, const QString &key, const QString &prefix = {}) const
+    {
+        if (!obj.contains(key))
+            return std::nullopt;
+        if (!obj[key].isBool())
+            Fail(prefix + key, QStringLiteral("must be true or false"));
+        return obj[key].toBool();
+    }
+
+    std::optional<double> Number(const QJsonObject &obj, const QString &key, double min, double max,
+                                 const QString &prefix = {}) const
+    {
+        if (!obj.contains(key))
+            return std::nullopt;
+        const QJsonValue v = obj[key];
+        if (!v.isDouble())
+            Fail(prefix + key, QStringLiteral("must be a number"));
+        const double d = v.toDouble();
+        if (!(d >= min && d <= max))
+            Fail(prefix + key, QStringLiteral("%1 is outside %2 to %3").arg(d).arg(min).arg(max));
+        return d;
+    }
+
+    std::optional<int> Int(const QJsonObject &obj, const QString &key, int min, int max,
+                           const QString &prefix = {}) const
+    {
+        const auto d = Number(obj, key, min, max, prefix);
+        if (!d)
+            return std::nullopt;
+        if (std::floor(*d) != *d)
+            Fail(prefix + key, QStringLiteral("must be a whole number"));
+        return static_cast<int>(*d);
+    }
+
+    // A byte given as a number (0..255) or as two hexadecimal digits.
+    std::optional<int> Byte(const QJsonObject &obj, const QString &key, const QString &prefix = {}) const
+    {
+        if (obj.contains(key) && obj[key].isString()) {
+            const QByteArray b = Hex(obj, key, prefix).value_or(QByteArray());
+            if (b.size() != 1)
+                Fail(prefix + key, QStringLiteral("must be one byte"));
+            return static_cast<uint8_t>(b.at(0));
+        }
+        return Int(obj, key, 0, 255, prefix);
+    }
+
+    // Hexadecimal bytes; blanks, "|" and ":" between bytes are allowed.
+    std::optional<QByteArray> Hex(const QJsonObject &obj, const QString &key, const QString &prefix = {}) const
+    {
+        if (!obj.contains(key))
+            return std::nullopt;
+        if (!obj[key].isString())
+            Fail(prefix + key, QStringLiteral("must be a text of hexadecimal bytes"));
+        QString text = obj[key].toString();
+        text.remove(QRegularExpression(QStringLiteral("[\\s|:]")));
+        static const QRegularExpression hexOnly(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+        if (!hexOnly.match(text).hasMatch())
+            Fail(prefix + key, QStringLiteral("is no sequence of hexadecimal bytes"));
+        return QByteArray::fromHex(text.toLatin1());
+    }
+
+private:
+    QString m_file;
+    QString m_where;
+};
+
+TSimParity ParseParity(const TReader &r, const QJsonObject &obj)
+{
+    if (!obj.contains(QStringLiteral("parity")))
+        return TSimParity::Even;
+    const QString p = obj[QStringLiteral("parity")].toString();
+    if (p == QLatin1String("E"))
+        return TSimParity::Even;
+    if (p == QLatin1String("N"))
+        return TSimParity::None;
+    if (p == QLatin1String("O"))
+        return TSimParity::Odd;
+    r.Fail(QStringLiteral("parity"), QStringLiteral("must be \"E\", \"N\" or \"O\""));
+}
+
+TSimBusOptions ParseBus(const TReader &r, const QJsonObject &bus)
+{
+    r.CheckKeys(bus, {}, {"echo", "reply_delay_ms", "noise_rate", "drop_rate", "late_rate", "late_ms", "seed", "tcp_baud"});
+    TSimBusOptions o;
+    o.Echo = r.Bool(bus, QStringLiteral("echo")).value_or(o.Echo);
+    o.ReplyDelayMs = r.Int(bus, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(o.ReplyDelayMs);
+    o.NoiseRate = r.Number(bus, QStringLiteral("noise_rate"), 0, 1).value_or(o.NoiseRate);
+    o.DropRate = r.Number(bus, QStringLiteral("drop_rate"), 0, 1).value_or(o.DropRate);
+    o.LateRate = r.Number(bus, QStringLiteral("late_rate"), 0, 1).value_or(o.LateRate);
+    o.LateMs = r.Int(bus, QStringLiteral("late_ms"), 0, 600000).value_or(o.LateMs);
+    o.Seed = static_cast<uint32_t>(r.Number(bus, QStringLiteral("seed"), 0, 4294967295.0).value_or(o.Seed));
+    o.TcpBaud = r.Int(bus, QStringLiteral("tcp_baud"), 0, 256000).value_or(o.TcpBaud);
+    return o;
+}
+
+TSimWakeup ParseWakeup(const TReader &r, const QJsonValue &v)
+{
+    TSimWakeup w;
+    if (v.isUndefined() || v.isNull())
+        return w;
+    if (v.isBool()) {
+        w.Required = v.toBool();
+        return w;
+    }
+    if (!v.isObject())
+        r.Fail(QStringLiteral("wakeup"), QStringLiteral("must be true, false or an object"));
+    const QJsonObject o = v.toObject();
+    const QString p = QStringLiteral("wakeup.");
+    r.CheckKeys(o, p, {"byte", "min_count", "awake_ms"});
+    w.Required = true;
+    w.Byte = static_cast<uint8_t>(r.Byte(o, QStringLiteral("byte"), p).value_or(w.Byte));
+    w.MinCount = r.Int(o, QStringLiteral("min_count"), 1, 100000, p).value_or(w.MinCount);
+    w.AwakeMs = r.Int(o, QStringLiteral("awake_ms"), 1, 86400000, p).value_or(w.AwakeMs);
+    return w;
+}
+
+TSimTelegram ParseHexTelegram(const TReader &r, const QByteArray &frame, const QString &field)
+{
+    try {
+        CheckLongFrame(frame);
+    } catch (const EMBusException &e) {
+        r.Fail(field, QStringLiteral("is no valid long frame (%1)").arg(e.Message()));
+    }
+    if (frame.size() != static_cast<uint8_t>(frame.at(1)) + 6)
+        r.Fail(field, QStringLiteral("its L field does not match its length"));
+    TSimTelegram t;
+    t.C = static_cast<uint8_t>(frame.at(4));
+    t.CI = static_cast<uint8_t>(frame.at(6));
+    t.UserData = frame.mid(7, frame.size() - 9);
+    return t;
+}
+
+QVector<TSimRecord> ParseRecords(const TReader &r, const QJsonValue &v, const QString &prefix)
+{
+    if (!v.isArray())
+        r.Fail(prefix + QStringLiteral("records"), QStringLiteral("must be a list"));
+    QVector<TSimRecord> records;
+    const QJsonArray arr = v.toArray();
+    for (int i = 0; i < arr.size(); ++i) {
+        const QString p = prefix + QStringLiteral("records[%1].").arg(i);
+        if (!arr[i].isObject())
+            r.Fail(p.chopped(1), QStringLiteral("must be an object"));
+        const QJsonObject o = arr[i].toObject();
+        r.CheckKeys(o, p, {"dib", "vib", "value", "data"});
+        TSimRecord rec;
+        rec.DIB = r.Hex(o, QStringLiteral("dib"), p).value_or(QByteArray());
+        rec.VIB = r.Hex(o, QStringLiteral("vib"), p).value_or(QByteArray());
+        if (rec.DIB.isEmpty())
+            r.Fail(p + QStringLiteral("dib"), QStringLiteral("is missing"));
+        if (rec.DIB.size() > 11 || std::any_of(rec.DIB.begin(), rec.DIB.end() - 1, [](char c) { return !(c & 0x80); })
+            || (rec.DIB.back() & 0x80))
+            r.Fail(p + QStringLiteral("dib"), QStringLiteral("extension bits (bit 7) do not match the DIB length"));
+        if (rec.VIB.isEmpty())
+            r.Fail(p + QStringLiteral("vib"), QStringLiteral("is missing"));
+        rec.Value = o.value(QStringLiteral("value"));
+        if (o.contains(QStringLiteral("data")))
+            rec.Data = r.Hex(o, QStringLiteral("data"), p).value_or(QByteArray(""));
+        records.append(rec);
+    }
+    return records;
+}
+
+QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const QString &prefix)
+{
+    if (!v.isArray())
+        r.Fail(prefix + QStringLiteral("blocks"), QStringLiteral("must be a list"));
+    QVector<TSimFixedBlock> blocks;
+    const QJsonArray arr = v.toArray();
+    for (int i = 0; i < arr.size(); ++i) {
+        const QString p = prefix + QStringLiteral("blocks[%1].").arg(i);
+        const QJsonObject o = arr[i].toObject();
+        r.CheckKeys(o, p, {"medium", "units", "values"});
+        TSimFixedBlock b;
+        b.Medium = r.Int(o, QStringLiteral("medium"), 0, 15, p).value_or(0);
+        const QJsonArray units = o[QStringLiteral("units")].toArray();
+        const QJsonArray values = o[QStringLiteral("values")].toArray();
+        if (units.size() != 2 || !units[0].isDouble() || !units[1].isDouble())
+            r.Fail(p + QStringLiteral("units"), QStringLiteral("must be two unit codes"));
+        if (values.size() != 2 || !values[0].isDouble() || !values[1].isDouble())
+            r.Fail(p + QStringLiteral("values"), QStringLiteral("must be two numbers"));
+        b.Unit1 = units[0].toInt(-1);
+        b.Unit2 = units[1].toInt(-1);
+        b.Counter1 = values[0].toDouble();
+        b.Counter2 = values[1].toDouble();
+        blocks.append(b);
+    }
+    return blocks;
+}
+
+QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
+{
+    if (!v.isArray() || v.toArray().isEmpty())
+        r.Fail(QStringLiteral("telegrams"), QStringLiteral("must be a list of at least one telegram"));
+    const QJsonArray arr = v.toArray();
+    QVector<TSimTelegram> out;
+    for (int i = 0; i < arr.size(); ++i) {
+        const QString p = QStringLiteral("telegrams[%1].").arg(i);
+        if (!arr[i].isObject())
+            r.Fail(p.chopped(1), QStringLiteral("must be an object"));
+        const QJsonObject o = arr[i].toObject();
+        r.CheckKeys(o, p, {"hex", "records", "fixed", "status", "mode2", "more", "mfr_data", "c"});
+        const int kinds = o.contains(QStringLiteral("hex")) + o.contains(QStringLiteral("records"))
+                          + o.contains(QStringLiteral("fixed"));
+        if (kinds != 1)
+            r.Fail(p.chopped(1), QStringLiteral("needs exactly one of \"hex\", \"records\" or \"fixed\""));
+        if (o.contains(QStringLiteral("hex"))) {
+            out.append(ParseHexTelegram(r, *r.Hex(o, QStringLiteral("hex"), p), p + QStringLiteral("hex")));
+            continue;
+        }
+        const uint8_t status = static_cast<uint8_t>(r.Byte(o, QStringLiteral("status"), p).value_or(0));
+        const bool mode2 = r.Bool(o, QStringLiteral("mode2"), p).value_or(false);
+        const auto order = mode2 ? TSimByteOrder::MsbFirst : TSimByteOrder::LsbFirst;
+        TSimTelegram t;
+        t.C = static_cast<uint8_t>(r.Byte(o, QStringLiteral("c"), p).value_or(0x08));
+        t.CountAccess = true;
+        try {
+            if (o.contains(QStringLiteral("records"))) {
+                const QVector<TSimRecord> recs = ParseRecords(r, o[QStringLiteral("records")], p);
+                // Every records telegram but the meter's last says that more records follow.
+                const bool more = r.Bool(o, QStringLiteral("more"), p).value_or(i + 1 < arr.size());
+                const QByteArray mfr = r.Hex(o, QStringLiteral("mfr_data"), p).value_or(QByteArray());
+                t.CI = mode2 ? 0x76 : 0x72;
+                t.UserData = BuildVariableUserData(recs, status, order, more, mfr);
+            } else {
+                const QVector<TSimFixedBlock> blocks = ParseBlocks(r, o[QStringLiteral("fixed")], p + QStringLiteral("fixed."));
+                t.CI = mode2 ? 0x77 : 0x73;
+                t.UserData = BuildFixedUserData(blocks, status, order);
+            }
+        } catch (const ESimFieldError &e) {
+            const QString sub = o.contains(QStringLiteral("fixed")) ? QStringLiteral("fixed.") : QString();
+            r.Fail(p + sub + e.Field(), QString::fromStdString(e.what()));
+        } catch (const EQuillonException &e) {
+            r.Fail(p.chopped(1), e.Message());
+        }
+        if (t.UserData.size() > mbus::kMaxUserData)
+            r.Fail(p.chopped(1), QStringLiteral("user data of %1 bytes exceed the 252 of a long frame").arg(t.UserData.size()));
+        out.append(t);
+    }
+    return out;
+}
+
+uint32_t ParseId(const TReader &r, const QJsonValue &v)
+{
+    // Eight decimal digits; given as text so that leading zeros stay visible.
+    const QString text = v.isDouble() ? QString::number(static_cast<qint64>(v.toDouble())) : v.toString();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
+    if (!digits.match(text).hasMatch())
+        r.Fail(QStringLiteral("id"), QStringLiteral("must be up to eight decimal digits"));
+    return text.toUInt(nullptr, 16);
+}
+
+TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
+{
+    r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
+                        "parity", "stop_bits", "wakeup", "reply_delay_ms", "telegrams", "device"});
+    TSimMeterConfig m;
+    const auto address = r.Int(o, QStringLiteral("address"), 0, 250);
+    if (!address)
+        r.Fail(QStringLiteral("address"), QStringLiteral("is missing"));
+    m.Address = *address;
+    r.SetWhere(QStringLiteral("meter %1 (address %2)").arg(index).arg(m.Address));
+    m.Name = o[QStringLiteral("name")].toString();
+    m.Type = r.Int(o, QStringLiteral("type"), 0, 26).value_or(0);
+    m.Baud = r.Int(o, QStringLiteral("baud"), 1, 256000).value_or(2400);
+    if (std::find(kBaudRates.begin(), kBaudRates.end(), m.Baud) == kBaudRates.end())
+        r.Fail(QStringLiteral("baud"), QStringLiteral("%1 is not a supported baud rate").arg(m.Baud));
+    m.Parity = ParseParity(r, o);
+    m.StopBits = r.Int(o, QStringLiteral("stop_bits"), 1, 2).value_or(1);
+    m.ReplyDelayMs = r.Int(o, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(-1);
+    m.Wakeup = ParseWakeup(r, o.value(QStringLiteral("wakeup")));
+    m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
+    if (o.contains(QStringLiteral("device")) && !o[QStringLiteral("device")].isObject())
+        r.Fail(QStringLiteral("device"), QStringLiteral("must be an object"));
+    m.Device = o[QStringLiteral("device")].toObject();
+
+    // The identity defaults to the header of a first hex telegram of the
+    // variable structure; records and fixed telegrams take it from here.
+    const TSimTelegram &first = m.Telegrams.first();
+    const bool headerInFirst = !first.CountAccess && (first.CI == 0x72 || first.CI == 0x76) && first.UserData.size() >= 12;
+    if (headerInFirst) {
+        QByteArray h = first.UserData.left(8);
+        if (first.CI == 0x76) {
+            std::reverse(h.begin(), h.begin() + 4);
+            std::reverse(h.begin() + 4, h.begin() + 6);
+        }
+        const TTelegramHeader id = SecondaryAddressFromBytes(h);
+        m.Id = id.Id;
+        m.Manufacturer = id.Manufacturer;
+        m.Version = id.Version;
+        m.Medium = id.Medium;
+    }
+    const bool variable = std::any_of(m.Telegrams.begin(), m.Telegrams.end(),
+                                      [](const TSimTelegram &t) { return (t.CI & 0x01) == 0; });
+    if (o.contains(QStringLiteral("id")))
+        m.Id = ParseId(r, o[QStringLiteral("id")]);
+    else if (!headerInFirst)
+        r.Fail(QStringLiteral("id"), QStringLiteral("is missing"));
+    if (o.contains(QStringLiteral("manufacturer"))) {
+        const QJsonValue v = o[QStringLiteral("manufacturer")];
+        static const QRegularExpression letters(QStringLiteral("^[A-Z]{3}$"));
+        if (v.isString() && letters.match(v.toString()).hasMatch())
+            m.Manufacturer = TextToManufacturer(v.toString());
+        else if (const auto code = r.Int(o, QStringLiteral("manufacturer"), 0, 0x7FFF); code && v.isDouble())
+            m.Manufacturer = static_cast<uint16_t>(*code);
+        else
+            r.Fail(QStringLiteral("manufacturer"), QStringLiteral("must be three letters A to Z or a code up to 7FFFh"));
+    } else if (!headerInFirst && variable) {
+        r.Fail(QStringLiteral("manufacturer"), QStringLiteral("is missing"));
+    }
+    for (const char *key : {"version", "medium"}) {
+        const auto b = r.Byte(o, QString::fromLatin1(key));
+        if (!b && !headerInFirst && variable)
+            r.Fail(QString::fromLatin1(key), QStringLiteral("is missing"));
+        if (b)
+            (QLatin1String(key) == QLatin1String("version") ? m.Version : m.Medium) = static_cast<uint8_t>(*b);
+    }
+    return m;
+}
+
+int LineOf(const QByteArray &json, int offset)
+{
+    return 1 + static_cast<int>(std::count(json.begin(), json.begin() + std::min<qsizetype>(offset, json.size()), '\n'));
+}
+
+}  // namespace
+
+int SimBitsPerChar(TSimParity parity, int stopBits, int dataBits)
+{
+    return 1 + dataBits + (parity == TSimParity::None ? 0 : 1) + stopBits;
+}
+
+TSimScenario ParseScenario(const QByteArray &json, const QString &fileName)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError)
+        Fail(fileName, QStringLiteral("line %1").arg(LineOf(json, err.offset)), {}, err.errorString());
+    if (!doc.isObject())
+        Fail(fileName, QStringLiteral("top level"), {}, QStringLiteral("must be an object with \"bus\" and \"meters\""));
+    const QJsonObject root = doc.object();
+    TReader top(fileName, QStringLiteral("top level"));
+    top.CheckKeys(root, {}, {"bus", "meters"});
+
+    TSimScenario s;
+    s.FileName = fileName;
+    if (root.contains(QStringLiteral("bus"))) {
+        if (!root[QStringLiteral("bus")].isObject())
+            top.Fail(QStringLiteral("bus"), QStringLiteral("must be an object"));
+        s.Bus = ParseBus(TReader(fileName, QStringLiteral("bus")), root[QStringLiteral("bus")].toObject());
+    }
+    if (!root[QStringLiteral("meters")].isArray())
+        top.Fail(QStringLiteral("meters"), QStringLiteral("must be a list"));
+    const QJsonArray meters = root[QStringLiteral("meters")].toArray();
+    for (int i = 0; i < meters.size(); ++i) {
+        TReader r(fileName, QStringLiteral("meter %1").arg(i));
+        if (!meters[i].isObject())
+            r.Fail({}, QStringLiteral("must be an object"));
+        s.Meters.append(ParseMeter(r, meters[i].toObject(), i));
+    }
+    return s;
+}
+
+TSimScenario LoadScenario(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        Fail(fileName, QStringLiteral("file"), {}, f.errorString());
+    return ParseScenario(f.readAll(), fileName);
+}
