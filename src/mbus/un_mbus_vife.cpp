@@ -9,8 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
+#include <QObject>
 #include <QTime>
 #include <array>
+#include <atomic>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -239,12 +243,60 @@ constexpr const char *kUnknownMedium = QT_TRANSLATE_NOOP("un_mbus_vife", "Error 
 constexpr const char *kUnknownVife = QT_TRANSLATE_NOOP("un_mbus_vife", "Error : Unknown VIFE");
 constexpr const char *kInvalidValue = QT_TRANSLATE_NOOP("un_mbus_vife", "MBus - invalid value");
 
-template <std::size_t N>
-QString tableText(const char *const (&table)[N], int index, const char *unknown)
+// Translated table texts are kept per thread, so that naming a record costs
+// a reference count rather than a translation. A change of the installed
+// translators (the application object receives LanguageChange) starts a new
+// generation, and every thread's cache drops its texts at its next lookup.
+std::atomic<unsigned> g_languageGeneration{0};
+
+class LanguageWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            g_languageGeneration.fetch_add(1, std::memory_order_relaxed);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs in the application's thread whenever an application object is made.
+void watchLanguage()
 {
-    if (index < 0 || std::size_t(index) >= N)
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new LanguageWatch(app));
+    g_languageGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <const auto &Table>
+const QString &cachedText(int index)
+{
+    constexpr std::size_t N = std::size(Table);
+    struct Cache {
+        unsigned generation = 0;
+        std::bitset<N> filled;
+        std::array<QString, N> texts;
+    };
+    thread_local Cache cache;
+    const unsigned generation = g_languageGeneration.load(std::memory_order_relaxed);
+    if (cache.generation != generation) {
+        cache.generation = generation;
+        cache.filled.reset();
+    }
+    const auto i = std::size_t(index);
+    if (!cache.filled.test(i)) {
+        cache.texts[i] = Table[i] ? tr(Table[i]) : QString();
+        cache.filled.set(i);
+    }
+    return cache.texts[i];
+}
+
+template <const auto &Table>
+QString tableText(int index, const char *unknown)
+{
+    if (index < 0 || std::size_t(index) >= std::size(Table))
         return tr(unknown);
-    return table[index] ? tr(table[index]) : QString();
+    return cachedText<Table>(index);
 }
 
 // ---------------------------------------------------------------------------
@@ -833,6 +885,8 @@ QString fillFormat(const QString &format, const QString *args, int count)
 
 }  // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(watchLanguage)
+
 // ---------------------------------------------------------------------------
 // Table routines
 
@@ -843,7 +897,8 @@ void ApplyPrimaryVif(TCounterResult &record, uint8_t code)
 
 void ApplyPrimaryVif(TCounterResult &record, uint8_t code, const QByteArray &data)
 {
-    if (const VifRow *row = findRow(kPrimaryVif, kPrimaryIndex, code & 0x7F); row && code <= 0x7A)
+    code &= 0x7F;
+    if (const VifRow *row = findRow(kPrimaryVif, kPrimaryIndex, code))
         applyRow(record, *row, code, record.DataField, data);
 }
 
@@ -881,13 +936,14 @@ void ApplyVife(TCounterResult &record, uint8_t code)
     int count = 0;
     for (Word w : row.words)
         if (w != Word::None)
-            args[count++] = tr(kWords[int(w)]);
+            args[count++] = cachedText<kWords>(int(w));
     int number = 0;
     if (row.number.present) {
         number = (code & row.number.mask) + row.number.offset;
         args[count++] = QString::number(number);
     }
-    const QString phrase = count ? fillFormat(tr(kVifeTexts[text]), args, count) : tr(kVifeTexts[text]);
+    const QString &format = cachedText<kVifeTexts>(text);
+    const QString phrase = count ? fillFormat(format, args, count) : format;
 
     if (row.rescale == Rescale::Yes) {
         double shown = 0;
@@ -912,27 +968,27 @@ void ApplyFixedUnit(TCounterResult &record, uint8_t unitCode, const QByteArray &
 
 QString QuantityText(int quantity)
 {
-    return tableText(kQuantityTexts, quantity, kUnknownQuantity);
+    return tableText<kQuantityTexts>(quantity, kUnknownQuantity);
 }
 
 QString ExtensionTextOf(int index)
 {
-    return tableText(kExtensionTexts, index, kUnknownExtension);
+    return tableText<kExtensionTexts>(index, kUnknownExtension);
 }
 
 QString FunctionText(int function)
 {
-    return tableText(kFunctionTexts, function & 0x7F, kUnknownFunction);
+    return tableText<kFunctionTexts>(function & 0x7F, kUnknownFunction);
 }
 
 QString MediumText(int medium)
 {
-    return tableText(kMediumTexts, medium, kUnknownMedium);
+    return tableText<kMediumTexts>(medium, kUnknownMedium);
 }
 
 QString VifeText(int index)
 {
-    return tableText(kVifeTexts, index, kUnknownVife);
+    return tableText<kVifeTexts>(index, kUnknownVife);
 }
 
 int FixedMediumCode(int medium4)

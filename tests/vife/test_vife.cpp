@@ -262,6 +262,20 @@ TEST(PrimaryVif, TwoArgumentFormRebuildsTheDataBytes)
     EXPECT_EQ(r.ValueText, QStringLiteral("3.412"));
 }
 
+TEST(PrimaryVif, ExtensionBitIsIgnoredAndCodesBeyond7AhSetNothing)
+{
+    TCounterResult r = record(3412);
+    ApplyPrimaryVif(r, 0x93, QByteArray());
+    EXPECT_EQ(r.Quantity, 2);
+    EXPECT_EQ(r.ValueText, QStringLiteral("3.412"));
+    for (int code : {0x7B, 0x7C, 0x7D, 0x7E, 0x7F}) {
+        TCounterResult m = marked(5);
+        ApplyPrimaryVif(m, uint8_t(code), QByteArray());
+        EXPECT_EQ(m.Quantity, 99) << hexCode(code);
+        EXPECT_EQ(m.ValueText, QStringLiteral("text?")) << hexCode(code);
+    }
+}
+
 TEST(PrimaryVif, UndecodedNumberStaysNaN)
 {
     // A data field that failed: the VIF still names the record.
