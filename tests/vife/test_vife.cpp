@@ -765,6 +765,7 @@ TEST(Texts, EdgesAndUnknownIndices)
     const Case cases[] = {
         {QuantityText, 0, "Unknown medium"},
         {QuantityText, 1, "Energy"},
+        {QuantityText, 9, "Flow Temperature"},
         {QuantityText, 14, "Time Point (date-time)"},
         {QuantityText, 15, "Units for H.C.A."},
         {QuantityText, 20, "Bus Address"},
