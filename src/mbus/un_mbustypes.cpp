@@ -162,6 +162,15 @@ QDate SerialToDate(TDateTime serial)
     return kSerialEpoch.addDays(qint64(std::trunc(serial)));
 }
 
+QTime SerialToTime(TDateTime serial)
+{
+    if (!std::isfinite(serial))
+        return {};
+    const double fraction = std::fabs(serial - std::trunc(serial));
+    const auto ms = qint64(std::nearbyint(fraction * 86400000.0));
+    return QTime::fromMSecsSinceStartOfDay(int(std::min<qint64>(ms, 86400000 - 1)));
+}
+
 QDateTime SerialToDateTime(TDateTime serial)
 {
     const QDate date = SerialToDate(serial);

@@ -54,6 +54,8 @@ bool TextToFloat(const QString &text, double &value);
 
 // Byte order of the multi-byte fields of a telegram (CI bit 2 set = "mode 2").
 enum class TByteOrder { LsbFirst, MsbFirst };
+// Layout of the application data: variable data structure (CI bit 0 clear) or fixed (set).
+enum class TDataStructure { Variable, Fixed };
 // Summer-time flag of a type F date-time.
 enum class TSummerTime { Standard, Summer };
 
@@ -68,7 +70,8 @@ using TDateTime = double;
 
 TDateTime DateToSerial(const QDate &date);
 TDateTime DateTimeToSerial(const QDateTime &dateTime);  // local date and time as shown
-QDate SerialToDate(TDateTime serial);
+QDate SerialToDate(TDateTime serial);           // invalid when out of range or not a number
+QTime SerialToTime(TDateTime serial);           // the time of day, milliseconds rounded
 QDateTime SerialToDateTime(TDateTime serial);  // local time, milliseconds rounded
 
 // ---------------------------------------------------------------------------

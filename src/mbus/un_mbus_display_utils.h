@@ -1,0 +1,39 @@
+#pragma once
+
+// Texts of decoded readout records: the record's name, its value and unit as
+// the window shows them, a search for a value by name, and the header and
+// record dumps written to the output window after each telegram.
+
+#include "mbus/un_mbustypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Value and unit of a record as shown.
+struct TRecordValue {
+    QString Value;
+    QString Unit;
+};
+
+// Whether a record dump starts with its "Counters: " heading.
+enum class TDumpHeading { With, Without };
+
+// Fixed name of a data field code 0..15 ("INT-32", "BCD-8", ...).
+QString DataTypeName(int dataField);
+
+QString RecordName(const TCounterResult &record);
+TRecordValue RecordValueText(const TCounterResult &record);
+// The value (and " " + unit) of the n-th record (from 1) named `name`; empty when there is none.
+QString FindRecordValue(const TCounterList &list, const QString &name, int n);
+
+QStringList HeaderDumpLines(const TTelegramHeader &header, TDataStructure structure, int address);
+// Dump of list[from..]; numbering counts from from + 1.
+QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, qsizetype from = 0,
+                            TDumpHeading heading = TDumpHeading::With);
+
+// Bytes as upper-case hexadecimal, two digits a byte, no separator.
+QString BytesToHex(const QByteArray &bytes);
+// Hexadecimal bytes with optional blanks between bytes (never inside one);
+// false on any other character or an odd digit count.
+bool HexToBytes(QStringView text, QByteArray &bytes);
