@@ -1,0 +1,596 @@
+#include "meters/Unit_Registry.h"
+
+#include "meters/Unit_BrennUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QVariant>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The keyring service under which the user's store keeps its passwords.
+QString KeyringService()
+{
+    return BuildProductName() + QLatin1Char(' ') + BuildShortVersion();
+}
+
+// The stored value says that the password itself lives in the keyring. It is
+// no integer, so an older reader falls back to its default.
+const QString kProtectedMarker = QStringLiteral("protected:keyring");
+
+bool ParseInteger(const QString &text, int &value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok) {
+        value = v;
+        return true;
+    }
+    // An unsigned 32-bit value as written by a program storing a DWORD as text.
+    const uint u = text.trimmed().toUInt(&ok, 10);
+    if (ok)
+        value = int(u);
+    return ok;
+}
+
+// An integer from a stored value of any kind; false when it holds none.
+bool VariantToInteger(const QVariant &v, int &value)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        value = int(uint32_t(v.toLongLong()));
+        return true;
+    case QMetaType::QString:
+        return ParseInteger(v.toString(), value);
+    default:
+        return false;
+    }
+}
+
+QString SettingsPathFor(const QString &organisation, const QString &application)
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation, application).fileName();
+}
+
+TRegCurrentUser *g_instance = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The store
+
+TRegCurrentUser::TRegCurrentUser()
+    : TRegCurrentUser(UserLocation(), std::make_unique<TKeychainBackend>(KeyringService()))
+{
+}
+
+TRegCurrentUser::TRegCurrentUser(const TSettingsLocation &location, std::unique_ptr<TSecretBackend> keyring)
+    : m_location(location),
+      m_settings(std::make_unique<QSettings>(location.Path, location.Format)),
+      m_passwords(std::move(keyring))
+{
+    m_settings->setFallbacksEnabled(false);
+}
+
+TRegCurrentUser::~TRegCurrentUser()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QString TRegCurrentUser::Key(const QString &section, const QString &name)
+{
+    // Sections are given as registry paths with backslashes; QSettings
+    // separates levels with "/".
+    QString s = section;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    while (s.startsWith(QLatin1Char('/')))
+        s.remove(0, 1);
+    return s.isEmpty() ? name : s + QLatin1Char('/') + name;
+}
+
+int TRegCurrentUser::ReadInteger(const QString &section, const QString &name, int defaultValue) const
+{
+    int value = defaultValue;
+    return VariantToInteger(m_settings->value(Key(section, name)), value) ? value : defaultValue;
+}
+
+bool TRegCurrentUser::ReadBool(const QString &section, const QString &name, bool defaultValue) const
+{
+    int value = 0;
+    return VariantToInteger(m_settings->value(Key(section, name)), value) ? value != 0 : defaultValue;
+}
+
+QString TRegCurrentUser::ReadString(const QString &section, const QString &name, const QString &defaultValue) const
+{
+    const QVariant v = m_settings->value(Key(section, name));
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::QStringList:
+        // A hand-edited settings file with an unquoted comma list.
+        return v.toStringList().join(QLatin1Char(','));
+    default:
+        return defaultValue;
+    }
+}
+
+int TRegCurrentUser::ReadBinaryStream(const QString &section, const QString &name, QByteArray &data) const
+{
+    const QVariant v = m_settings->value(Key(section, name));
+    if (v.typeId() != QMetaType::QByteArray)
+        return 0;
+    const QByteArray bytes = v.toByteArray();
+    if (bytes.isEmpty())
+        return 0;
+    data = bytes;
+    return int(bytes.size());
+}
+
+void TRegCurrentUser::WriteInteger(const QString &section, const QString &name, int value)
+{
+    const QString key = Key(section, name);
+    // A value that another program keeps as text stays text.
+    if (m_settings->value(key).typeId() == QMetaType::QString)
+        m_settings->setValue(key, QString::number(value));
+    else
+        m_settings->setValue(key, value);
+}
+
+void TRegCurrentUser::WriteBool(const QString &section, const QString &name, bool value)
+{
+    m_settings->setValue(Key(section, name), value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TRegCurrentUser::WriteString(const QString &section, const QString &name, const QString &value)
+{
+    m_settings->setValue(Key(section, name), value);
+}
+
+void TRegCurrentUser::WriteBinaryStream(const QString &section, const QString &name, const QByteArray &data)
+{
+    // An empty byte array must stay a binary value, not turn into an empty text.
+    m_settings->setValue(Key(section, name), data.isNull() ? QByteArray("", 0) : data);
+}
+
+bool TRegCurrentUser::ValueExists(const QString &section, const QString &name) const
+{
+    return m_settings->contains(Key(section, name));
+}
+
+bool TRegCurrentUser::SectionExists(const QString &section) const
+{
+    const QString prefix = Key(section, QString());
+    if (prefix.isEmpty())
+        return !m_settings->allKeys().isEmpty();
+    const QStringList keys = m_settings->allKeys();
+    return std::any_of(keys.cbegin(), keys.cend(), [&](const QString &k) { return k.startsWith(prefix); });
+}
+
+void TRegCurrentUser::DeleteValue(const QString &section, const QString &name)
+{
+    m_settings->remove(Key(section, name));
+}
+
+void TRegCurrentUser::Sync()
+{
+    m_settings->sync();
+}
+
+QString TRegCurrentUser::RootPath() const
+{
+    return m_location.Path;
+}
+
+uint32_t TRegCurrentUser::ReadProtectedInteger(const QString &section, const QString &name, uint32_t defaultValue)
+{
+    const QString key = Key(section, name);
+    const QVariant stored = m_settings->value(key);
+    if ((stored.typeId() == QMetaType::QString && stored.toString() == kProtectedMarker) ||
+        m_passwords.HasSessionValue(key)) {
+        if (const auto secret = m_passwords.Load(key)) {
+            bool ok = false;
+            const uint value = QString::fromLatin1(*secret).toUInt(&ok, 10);
+            if (ok)
+                return value;
+        }
+        return defaultValue;
+    }
+    int plain = 0;
+    if (VariantToInteger(stored, plain))
+        return uint32_t(plain);  // left in the clear by an older store
+    return defaultValue;
+}
+
+TPasswordKeeping TRegCurrentUser::WriteProtectedInteger(const QString &section, const QString &name, uint32_t value,
+                                                        uint32_t plainDefault)
+{
+    const QString key = Key(section, name);
+    const QVariant stored = m_settings->value(key);
+    const bool hadProtected = stored.typeId() == QMetaType::QString && stored.toString() == kProtectedMarker;
+    if (value == plainDefault) {
+        m_settings->remove(key);
+        if (hadProtected || m_passwords.HasSessionValue(key))
+            m_passwords.Remove(key);
+        return TPasswordKeeping::Protected;
+    }
+    const TPasswordKeeping kept = m_passwords.Store(key, QByteArray::number(value));
+    if (kept == TPasswordKeeping::Protected)
+        m_settings->setValue(key, kProtectedMarker);
+    else
+        m_settings->remove(key);  // never in the clear; the session keeps it
+    return kept;
+}
+
+TSettingsLocation TRegCurrentUser::UserLocation()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("HKEY_CURRENT_USER\\Software\\") + BuildProductName() + QLatin1Char('\\') +
+                BuildShortVersion(),
+            QSettings::NativeFormat};
+#else
+    return {SettingsPathFor(BuildProductName(), BuildShortVersion()), QSettings::NativeFormat};
+#endif
+}
+
+TSettingsLocation TRegCurrentUser::LegacyLocation()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("HKEY_CURRENT_USER\\Software\\Holt\\") + BuildProductName() + QLatin1Char('\\') +
+                BuildShortVersion(),
+            QSettings::NativeFormat};
+#else
+    // Beside the current file: <config>/Holt/Quillon 3/3.6.conf
+    const QFileInfo current(UserLocation().Path);
+    QDir config = current.dir();
+    config.cdUp();
+    return {config.filePath(QStringLiteral("Holt/") + BuildProductName() + QLatin1Char('/') + current.fileName()),
+            QSettings::NativeFormat};
+#endif
+}
+
+bool TRegCurrentUser::LocationExists(const TSettingsLocation &location)
+{
+#ifdef Q_OS_WIN
+    if (location.Format == QSettings::NativeFormat) {
+        const qsizetype cut = location.Path.lastIndexOf(QLatin1Char('\\'));
+        if (cut < 0)
+            return false;
+        const QSettings parent(location.Path.left(cut), QSettings::NativeFormat);
+        return parent.childGroups().contains(location.Path.mid(cut + 1), Qt::CaseInsensitive);
+    }
+#endif
+    return QFileInfo::exists(location.Path);
+}
+
+bool TRegCurrentUser::CopyLegacySettings(const TSettingsLocation &legacy, const TSettingsLocation &store)
+{
+    if (LocationExists(store) || !LocationExists(legacy))
+        return false;
+    const QSettings from(legacy.Path, legacy.Format);
+    const QStringList keys = from.allKeys();
+    if (from.status() != QSettings::NoError)
+        return false;
+    QSettings to(store.Path, store.Format);
+    for (const QString &key : keys)
+        to.setValue(key, from.value(key));
+    to.sync();
+    return to.status() == QSettings::NoError;
+}
+
+TRegCurrentUser &TRegCurrentUser::Instance()
+{
+    if (!g_instance) {
+        static TRegCurrentUser userStore;
+        g_instance = &userStore;
+    }
+    return *g_instance;
+}
+
+TRegCurrentUser *TRegCurrentUser::SetInstance(TRegCurrentUser *store)
+{
+    TRegCurrentUser *previous = g_instance;
+    g_instance = store;
+    return previous;
+}
+
+TRegCurrentUser &RegCurrentUser()
+{
+    return TRegCurrentUser::Instance();
+}
+
+// ---------------------------------------------------------------------------
+// The option key table
+
+namespace {
+
+constexpr const char *kOptions = "Options";
+constexpr const char *kRoot = "";
+constexpr const char *kFormBrowse = "FormBrowse";
+constexpr const char *kTypeDetection = "TypeDetection";
+constexpr const char *kMeterDefaults = "MeterDefaults";
+
+using K = TOptionKey;
+using V = TValueKind;
+
+constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
+    {K::COMNumber, kOptions, "COMNumber", V::Integer, 1, nullptr},
+    {K::FirstReaction, kOptions, "FirstReaction", V::Integer, 800, nullptr},
+    {K::TimeoutScl, kOptions, "TimeoutScl", V::Integer, 3, nullptr},
+    {K::RetryCount, kOptions, "RetryCount", V::Integer, 1, nullptr},
+    {K::WildCard, kOptions, "WildCard", V::Boolean, 0, nullptr},
+    {K::RangeFrom, kOptions, "RangeFrom", V::Integer, 0, nullptr},
+    {K::RangeTo, kOptions, "RangeTo", V::Integer, 20, nullptr},
+    {K::Broadcast, kOptions, "Broadcast", V::Boolean, 1, nullptr},
+    {K::ScanBaudRates, kOptions, "ScanBaudRates", V::String, 0, "2400"},
+    {K::ScanOnStartup, kOptions, "ScanOnStartup", V::Boolean, 0, nullptr},
+    {K::ScanStartWithOptions, kOptions, "ScanStartWithOptions", V::Boolean, 0, nullptr},
+    {K::MeterParamsLoadOnStartup, kOptions, "Meter parameters load on startup", V::Boolean, 1, nullptr},
+    {K::UpdateAddress, kOptions, "Update Address", V::Boolean, 1, nullptr},
+    {K::PageControlMain, kOptions, "PageControlMain", V::Integer, 0, nullptr},
+    {K::DebugMode, kRoot, "DebugMode", V::Boolean, 0, nullptr},
+    {K::SetBusCredit, kRoot, "SetBusCredit", V::Boolean, 0, nullptr},
+    {K::SelectedItem, kFormBrowse, "SelectedItem", V::Integer, 0, nullptr},
+    {K::ShowDetails, kFormBrowse, "ShowDetails", V::Boolean, 1, nullptr},
+    {K::ShowStatusBar, kFormBrowse, "ShowStatusBar", V::Boolean, 1, nullptr},
+    {K::ShowResults, kFormBrowse, "ShowResults", V::Boolean, 1, nullptr},
+    {K::ShowMeterInfo, kFormBrowse, "ShowMeterInfo", V::Boolean, 1, nullptr},
+    // Placeholder codes that name no real maker; the demo bus uses them too.
+    {K::MakerCodeA, kTypeDetection, "MakerCodeA", V::String, 0, "QXA"},
+    {K::MakerCodeB, kTypeDetection, "MakerCodeB", V::String, 0, "QXB"},
+    {K::MakerCodeC, kTypeDetection, "MakerCodeC", V::String, 0, "QXC"},
+    {K::MakerCodeD, kTypeDetection, "MakerCodeD", V::String, 0, "QXD"},
+    {K::MakerCodeE, kTypeDetection, "MakerCodeE", V::String, 0, "QXE"},
+    {K::MakerCodeF, kTypeDetection, "MakerCodeF", V::String, 0, "QXF"},
+    // The factory operator password of the password-protected modules
+    // (hexadecimal 00001234 as the meter parameters dialog shows it).
+    {K::DefaultOperatorPassword, kMeterDefaults, "DefaultOperatorPassword", V::Integer, 0x1234, nullptr},
+}};
+
+constexpr bool RowsInEnumOrder()
+{
+    for (int i = 0; i < OptionKeyCount; ++i)
+        if (int(kOptionKeys[std::size_t(i)].Key) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInEnumOrder(), "one option row per key, in the order of TOptionKey");
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+constexpr const char *kWidths = "Widths";
+constexpr const char *kExportGrid = "ExportGrid";
+constexpr const char *kBillingDays = "BillingDays";
+constexpr const char *kNimbraPassword = "Passord Nimbra";
+
+}  // namespace
+
+const TOptionKeyRow &OptionKeyRow(TOptionKey key)
+{
+    return kOptionKeys.at(std::size_t(key));
+}
+
+int TOptions::ReadInt(TOptionKey key) const
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    return m_store.ReadInteger(S(row.Section), S(row.Name), row.IntDefault);
+}
+
+void TOptions::WriteInt(TOptionKey key, int value)
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    m_store.WriteInteger(S(row.Section), S(row.Name), value);
+}
+
+bool TOptions::ReadBool(TOptionKey key) const
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    return m_store.ReadBool(S(row.Section), S(row.Name), row.IntDefault != 0);
+}
+
+void TOptions::WriteBool(TOptionKey key, bool value)
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    m_store.WriteBool(S(row.Section), S(row.Name), value);
+}
+
+QString TOptions::ReadText(TOptionKey key) const
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    return m_store.ReadString(S(row.Section), S(row.Name), S(row.TextDefault));
+}
+
+void TOptions::WriteText(TOptionKey key, const QString &value)
+{
+    const TOptionKeyRow &row = OptionKeyRow(key);
+    m_store.WriteString(S(row.Section), S(row.Name), value);
+}
+
+int TOptions::COMNumber() const { return ReadInt(K::COMNumber); }
+void TOptions::SetCOMNumber(int value) { WriteInt(K::COMNumber, value); }
+int TOptions::FirstReaction() const { return ReadInt(K::FirstReaction); }
+void TOptions::SetFirstReaction(int value) { WriteInt(K::FirstReaction, value); }
+int TOptions::TimeoutScl() const { return ReadInt(K::TimeoutScl); }
+void TOptions::SetTimeoutScl(int value) { WriteInt(K::TimeoutScl, value); }
+int TOptions::RetryCount() const { return ReadInt(K::RetryCount); }
+void TOptions::SetRetryCount(int value) { WriteInt(K::RetryCount, value); }
+bool TOptions::WildCard() const { return ReadBool(K::WildCard); }
+void TOptions::SetWildCard(bool value) { WriteBool(K::WildCard, value); }
+int TOptions::RangeFrom() const { return ReadInt(K::RangeFrom); }
+void TOptions::SetRangeFrom(int value) { WriteInt(K::RangeFrom, value); }
+int TOptions::RangeTo() const { return ReadInt(K::RangeTo); }
+void TOptions::SetRangeTo(int value) { WriteInt(K::RangeTo, value); }
+bool TOptions::Broadcast() const { return ReadBool(K::Broadcast); }
+void TOptions::SetBroadcast(bool value) { WriteBool(K::Broadcast, value); }
+QString TOptions::ScanBaudRates() const { return ReadText(K::ScanBaudRates); }
+void TOptions::SetScanBaudRates(const QString &value) { WriteText(K::ScanBaudRates, value); }
+bool TOptions::ScanOnStartup() const { return ReadBool(K::ScanOnStartup); }
+void TOptions::SetScanOnStartup(bool value) { WriteBool(K::ScanOnStartup, value); }
+bool TOptions::ScanStartWithOptions() const { return ReadBool(K::ScanStartWithOptions); }
+void TOptions::SetScanStartWithOptions(bool value) { WriteBool(K::ScanStartWithOptions, value); }
+bool TOptions::MeterParamsLoadOnStartup() const { return ReadBool(K::MeterParamsLoadOnStartup); }
+void TOptions::SetMeterParamsLoadOnStartup(bool value) { WriteBool(K::MeterParamsLoadOnStartup, value); }
+bool TOptions::UpdateAddress() const { return ReadBool(K::UpdateAddress); }
+void TOptions::SetUpdateAddress(bool value) { WriteBool(K::UpdateAddress, value); }
+int TOptions::PageControlMain() const { return ReadInt(K::PageControlMain); }
+void TOptions::SetPageControlMain(int value) { WriteInt(K::PageControlMain, value); }
+bool TOptions::DebugMode() const { return ReadBool(K::DebugMode); }
+bool TOptions::SetBusCredit() const { return ReadBool(K::SetBusCredit); }
+int TOptions::SelectedItem() const { return ReadInt(K::SelectedItem); }
+void TOptions::SetSelectedItem(int value) { WriteInt(K::SelectedItem, value); }
+bool TOptions::ShowDetails() const { return ReadBool(K::ShowDetails); }
+void TOptions::SetShowDetails(bool value) { WriteBool(K::ShowDetails, value); }
+void TOptions::SetShowStatusBar(bool value) { WriteBool(K::ShowStatusBar, value); }
+void TOptions::SetShowResults(bool value) { WriteBool(K::ShowResults, value); }
+void TOptions::SetShowMeterInfo(bool value) { WriteBool(K::ShowMeterInfo, value); }
+QString TOptions::MakerCodeA() const { return ReadText(K::MakerCodeA); }
+QString TOptions::MakerCodeB() const { return ReadText(K::MakerCodeB); }
+QString TOptions::MakerCodeC() const { return ReadText(K::MakerCodeC); }
+QString TOptions::MakerCodeD() const { return ReadText(K::MakerCodeD); }
+QString TOptions::MakerCodeE() const { return ReadText(K::MakerCodeE); }
+QString TOptions::MakerCodeF() const { return ReadText(K::MakerCodeF); }
+uint32_t TOptions::DefaultOperatorPassword() const { return uint32_t(ReadInt(K::DefaultOperatorPassword)); }
+
+int TOptions::ListColumnWidth(const QString &listName, int column, int designedWidth) const
+{
+    return m_store.ReadInteger(listName, S(kWidths) + QString::asprintf("%2d", column), designedWidth);
+}
+
+void TOptions::SetListColumnWidth(const QString &listName, int column, int width)
+{
+    m_store.WriteInteger(listName, S(kWidths) + QString::asprintf("%2d", column), width);
+}
+
+QString TOptions::FormStorageSection(const QString &formName) { return QStringLiteral("Form Storage\\") + formName; }
+QString TOptions::DockStorageSection() { return QStringLiteral("Dock Storage"); }
+QString TOptions::DockOriginalSection() { return QStringLiteral("Dock Original"); }
+QString TOptions::BarStorageSection() { return QStringLiteral("Bar Storage 03"); }
+QString TOptions::ViewSection(const QString &viewName) { return QStringLiteral("Views\\") + viewName; }
+QString TOptions::ExportGridSection(const QString &gridName) { return S(kExportGrid) + QLatin1Char('\\') + gridName; }
+
+QString TOptions::ExportLastDir(const QString &gridName) const
+{
+    return m_store.ReadString(ExportGridSection(gridName), QStringLiteral("WYSIWYG_LastDir"), QString());
+}
+void TOptions::SetExportLastDir(const QString &gridName, const QString &folder)
+{
+    m_store.WriteString(ExportGridSection(gridName), QStringLiteral("WYSIWYG_LastDir"), folder);
+}
+int TOptions::ExportGroupType(const QString &gridName) const
+{
+    return m_store.ReadInteger(ExportGridSection(gridName), QStringLiteral("WysiwygGroupType"), 0);
+}
+void TOptions::SetExportGroupType(const QString &gridName, int value)
+{
+    m_store.WriteInteger(ExportGridSection(gridName), QStringLiteral("WysiwygGroupType"), value);
+}
+int TOptions::ExportGroupSaveAll(const QString &gridName) const
+{
+    return m_store.ReadInteger(ExportGridSection(gridName), QStringLiteral("WysiwygGroupSaveAll"), 1);
+}
+void TOptions::SetExportGroupSaveAll(const QString &gridName, int value)
+{
+    m_store.WriteInteger(ExportGridSection(gridName), QStringLiteral("WysiwygGroupSaveAll"), value);
+}
+bool TOptions::ExportExpand(const QString &gridName) const
+{
+    return m_store.ReadBool(ExportGridSection(gridName), QStringLiteral("WysiwygExpand"), true);
+}
+void TOptions::SetExportExpand(const QString &gridName, bool value)
+{
+    m_store.WriteBool(ExportGridSection(gridName), QStringLiteral("WysiwygExpand"), value);
+}
+bool TOptions::ExportOpen(const QString &gridName) const
+{
+    return m_store.ReadBool(ExportGridSection(gridName), QStringLiteral("WysiwygOpen"), true);
+}
+void TOptions::SetExportOpen(const QString &gridName, bool value)
+{
+    m_store.WriteBool(ExportGridSection(gridName), QStringLiteral("WysiwygOpen"), value);
+}
+int TOptions::ExportDelimiter(const QString &gridName) const
+{
+    return m_store.ReadInteger(ExportGridSection(gridName), QStringLiteral("xRadioGroupDelimiter"), 1);
+}
+void TOptions::SetExportDelimiter(const QString &gridName, int value)
+{
+    m_store.WriteInteger(ExportGridSection(gridName), QStringLiteral("xRadioGroupDelimiter"), value);
+}
+
+QString TOptions::BillingDays(const QString &internalTypeName) const
+{
+    return m_store.ReadString(MeterParamsSection(internalTypeName), S(kBillingDays), QString());
+}
+void TOptions::SetBillingDays(const QString &internalTypeName, const QString &days)
+{
+    m_store.WriteString(MeterParamsSection(internalTypeName), S(kBillingDays), days);
+}
+
+uint32_t TOptions::NimbraPassword() const
+{
+    return m_store.ReadProtectedInteger(S(kNimbraPassword), S(kNimbraPassword), 0);
+}
+void TOptions::SetNimbraPassword(uint32_t value)
+{
+    m_store.WriteProtectedInteger(S(kNimbraPassword), S(kNimbraPassword), value, 0);
+}
+
+QString TOptions::MeterParamsSection(const QString &internalTypeName)
+{
+    return S(MeterParamKeys::SectionPrefix) + internalTypeName;
+}
+
+// ---------------------------------------------------------------------------
+// Scan baud rates
+
+QVector<TScanBaudRateItem> ScanBaudRateList(const QString &storedText)
+{
+    QVector<TScanBaudRateItem> list{{300, false}, {2400, false}};
+    int position = 0;  // where the next stored rate found in the list goes
+    for (const QString &item : SplitCommaText(storedText)) {
+        bool ok = false;
+        const int baud = item.toInt(&ok);
+        if (!ok)
+            continue;
+        const auto it = std::find_if(list.begin(), list.end(), [&](const auto &e) { return e.Baud == baud; });
+        if (it == list.end() || it->Checked)
+            continue;
+        TScanBaudRateItem entry{baud, true};
+        list.erase(it);
+        list.insert(position++, entry);
+    }
+    return list;
+}
+
+QString ScanBaudRatesText(const QVector<TScanBaudRateItem> &list)
+{
+    QStringList checked;
+    for (const TScanBaudRateItem &item : list)
+        if (item.Checked)
+            checked << QString::number(item.Baud);
+    return checked.join(QLatin1Char(','));
+}
+
+QVector<int> ScanBaudRateValues(const QString &storedText)
+{
+    QVector<int> rates;
+    for (const QString &item : SplitCommaText(storedText)) {
+        bool ok = false;
+        const int baud = item.toInt(&ok);
+        if (ok && baud > 0)
+            rates << baud;
+    }
+    return rates;
+}
