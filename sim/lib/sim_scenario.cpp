@@ -222,11 +222,11 @@ QVector<TSimRecord> ParseRecords(const TReader &r, const QJsonValue &v, const QS
 QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const QString &prefix)
 {
     if (!v.isArray())
-        r.Fail(prefix + QStringLiteral("blocks"), QStringLiteral("must be a list"));
+        r.Fail(prefix + QStringLiteral("fixed"), QStringLiteral("must be a list of blocks"));
     QVector<TSimFixedBlock> blocks;
     const QJsonArray arr = v.toArray();
     for (int i = 0; i < arr.size(); ++i) {
-        const QString p = prefix + QStringLiteral("blocks[%1].").arg(i);
+        const QString p = prefix + QStringLiteral("fixed[%1].").arg(i);
         const QJsonObject o = arr[i].toObject();
         r.CheckKeys(o, p, {"medium", "units", "values"});
         TSimFixedBlock b;
@@ -281,13 +281,12 @@ QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
                 t.CI = mode2 ? 0x76 : 0x72;
                 t.UserData = BuildVariableUserData(recs, status, order, more, mfr);
             } else {
-                const QVector<TSimFixedBlock> blocks = ParseBlocks(r, o[QStringLiteral("fixed")], p + QStringLiteral("fixed."));
+                const QVector<TSimFixedBlock> blocks = ParseBlocks(r, o[QStringLiteral("fixed")], p);
                 t.CI = mode2 ? 0x77 : 0x73;
                 t.UserData = BuildFixedUserData(blocks, status, order);
             }
         } catch (const ESimFieldError &e) {
-            const QString sub = o.contains(QStringLiteral("fixed")) ? QStringLiteral("fixed.") : QString();
-            r.Fail(p + sub + e.Field(), QString::fromStdString(e.what()));
+            r.Fail(p + e.Field(), QString::fromStdString(e.what()));
         } catch (const EQuillonException &e) {
             r.Fail(p.chopped(1), e.Message());
         }
@@ -310,14 +309,14 @@ uint32_t ParseId(const TReader &r, const QJsonValue &v)
 
 TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
 {
-    r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
-                        "parity", "stop_bits", "wakeup", "reply_delay_ms", "telegrams", "device"});
     TSimMeterConfig m;
     const auto address = r.Int(o, QStringLiteral("address"), 0, 250);
     if (!address)
         r.Fail(QStringLiteral("address"), QStringLiteral("is missing"));
     m.Address = *address;
     r.SetWhere(QStringLiteral("meter %1 (address %2)").arg(index).arg(m.Address));
+    r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
+                        "parity", "stop_bits", "wakeup", "reply_delay_ms", "telegrams", "device"});
     m.Name = o[QStringLiteral("name")].toString();
     m.Type = r.Int(o, QStringLiteral("type"), 0, 26).value_or(0);
     m.Baud = r.Int(o, QStringLiteral("baud"), 1, 256000).value_or(2400);

@@ -164,7 +164,7 @@ QByteArray BuildFixedUserData(const QVector<TSimFixedBlock> &blocks, uint8_t sta
     auto reorder = [order](QByteArray b) { return order == TSimByteOrder::MsbFirst ? Reversed(b) : b; };
     for (int i = 0; i < blocks.size(); ++i) {
         const TSimFixedBlock &b = blocks[i];
-        const QString prefix = QStringLiteral("blocks[%1].").arg(i);
+        const QString prefix = QStringLiteral("fixed[%1].").arg(i);
         if (b.Medium < 0 || b.Medium > 15)
             throw ESimFieldError(prefix + QStringLiteral("medium"), QStringLiteral("must be 0 to 15"));
         if (b.Unit1 < 0 || b.Unit1 > 63 || b.Unit2 < 0 || b.Unit2 > 63)
