@@ -251,9 +251,8 @@ TSettingsLocation TRegCurrentUser::LegacyLocation()
 #else
     // Beside the current file: <config>/Holt/Quillon 3/3.6.conf
     const QFileInfo current(UserLocation().Path);
-    QDir config = current.dir();
-    config.cdUp();
-    return {config.filePath(QStringLiteral("Holt/") + BuildProductName() + QLatin1Char('/') + current.fileName()),
+    const QString config = QFileInfo(current.absolutePath()).absolutePath();
+    return {config + QStringLiteral("/Holt/") + BuildProductName() + QLatin1Char('/') + current.fileName(),
             QSettings::NativeFormat};
 #endif
 }
@@ -285,6 +284,15 @@ bool TRegCurrentUser::CopyLegacySettings(const TSettingsLocation &legacy, const 
         to.setValue(key, from.value(key));
     to.sync();
     return to.status() == QSettings::NoError;
+}
+
+std::unique_ptr<TRegCurrentUser> TRegCurrentUser::OpenAtStartUp()
+{
+    ApplicationInfo();
+    CopyLegacySettings(LegacyLocation(), UserLocation());
+    auto store = std::make_unique<TRegCurrentUser>();
+    SetInstance(store.get());
+    return store;
 }
 
 TRegCurrentUser &TRegCurrentUser::Instance()

@@ -84,6 +84,13 @@ public:
     // kinds) and leaves the legacy store in place. Returns whether it copied.
     static bool CopyLegacySettings(const TSettingsLocation &legacy, const TSettingsLocation &store);
 
+    // The start-up of the settings, before any window: computes the
+    // application information (creating the user data folder; a failure throws
+    // EHoltInternalError), copies the legacy store on the first start, opens
+    // the user's store and installs it as the instance. The caller keeps it
+    // until the end of the program.
+    static std::unique_ptr<TRegCurrentUser> OpenAtStartUp();
+
     // The one store of the process. The start-up installs it before any window
     // (tests install one on a temporary file); Instance() without an installed
     // store opens the user's own store on first use.

@@ -286,3 +286,20 @@ TEST(ApplicationInfo, FailedStepNamesItself)
     const EQuillonActionException a(QStringLiteral("Command is not supported for this meter type."));
     EXPECT_STREQ(a.what(), "Command is not supported for this meter type.");
 }
+
+TEST(StartUp, CopiesTheLegacyStoreAndInstallsTheUserStore)
+{
+    // The user locations point into the scratch folder of this test run.
+    const TSettingsLocation user = TRegCurrentUser::UserLocation();
+    const TSettingsLocation legacy = TRegCurrentUser::LegacyLocation();
+    ASSERT_FALSE(TRegCurrentUser::LocationExists(user)) << qPrintable(user.Path);
+    {
+        QSettings old(legacy.Path, legacy.Format);
+        old.setValue("Options/RangeTo", 42);
+    }
+    const std::unique_ptr<TRegCurrentUser> store = TRegCurrentUser::OpenAtStartUp();
+    EXPECT_EQ(&RegCurrentUser(), store.get());
+    EXPECT_EQ(TOptions().RangeTo(), 42);
+    EXPECT_TRUE(QFileInfo(ApplicationInfo().UserDataFolder).isDir());
+    TRegCurrentUser::SetInstance(nullptr);
+}
