@@ -1,0 +1,82 @@
+// The demo bus: every telegram decodes cleanly with the core's decoder, and
+// every typed meter is recognised by the type detection with the default
+// manufacturer codes at its type's default baud rate.
+
+#include "sim_scenario.h"
+#include "sim_telegram.h"
+
+#include "mbus/un_mbus_decode.h"
+#include "meters/Unit_MeterType.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TSimScenario &Demo()
+{
+    static const TSimScenario demo = LoadScenario(QStringLiteral(QUILLON_SIM_SCENARIOS "/demo.json"));
+    return demo;
+}
+
+const TMakerCodes kDefaultMakers{QStringLiteral("QXA"), QStringLiteral("QXB"), QStringLiteral("QXC"),
+                                 QStringLiteral("QXD"), QStringLiteral("QXE"), QStringLiteral("QXF")};
+
+// Tavik-C0 is detected by the letters "N/A", which no manufacturer code
+// yields (each letter is 40h plus five bits); its own protocol comes with the device.
+constexpr int kTypeNotFromLetters = 17;
+
+}  // namespace
+
+TEST(SimDemo, EveryTelegramDecodesWithoutErrors)
+{
+    for (const TSimMeterConfig &m : Demo().Meters) {
+        for (int t = 0; t < m.Telegrams.size(); ++t) {
+            const TDecodedTelegram d = DecodeTelegram(BuildAnswerFrame(m.Telegrams[t], m, uint8_t(m.Address), 0));
+            SCOPED_TRACE(QStringLiteral("%1, telegram %2").arg(m.Name).arg(t).toStdString());
+            EXPECT_TRUE(d.FrameValid);
+            EXPECT_TRUE(d.Error.isEmpty()) << d.Error.toStdString();
+            EXPECT_FALSE(d.Records.isEmpty());
+            for (const TCounterResult &r : d.Records)
+                EXPECT_TRUE(r.ErrorText.isEmpty()) << r.ErrorText.toStdString() << " in " << r.DIB.toHex().constData();
+            EXPECT_EQ(d.MoreRecordsFollow, t + 1 < m.Telegrams.size());
+            EXPECT_EQ(d.Header.Id, m.Id);
+        }
+    }
+}
+
+TEST(SimDemo, TypedMetersAreDetectedAtTheirDefaultBaudRate)
+{
+    QSet<int> types;
+    for (const TSimMeterConfig &m : Demo().Meters) {
+        if (m.Type == 0)
+            continue;
+        SCOPED_TRACE(m.Name.toStdString());
+        types.insert(m.Type);
+        const TDecodedTelegram d = DecodeTelegram(BuildAnswerFrame(m.Telegrams[0], m, uint8_t(m.Address), 0));
+        const uint8_t detected = DetectType(d.Header, d.Records, d.Frame.Structure(), kDefaultMakers);
+        EXPECT_EQ(detected, m.Type == kTypeNotFromLetters ? 0 : m.Type);
+        EXPECT_EQ(m.Baud, MeterTypeParams(uint8_t(m.Type)).Baud);
+    }
+    for (int id = 1; id <= 26; ++id)
+        EXPECT_EQ(types.contains(id), id != 9 && id != 10) << "type " << id;
+}
+
+TEST(SimDemo, HoldsTheSpecialMeters)
+{
+    const auto &meters = Demo().Meters;
+    auto any = [&meters](auto pred) { return std::any_of(meters.begin(), meters.end(), pred); };
+    EXPECT_TRUE(any([](const TSimMeterConfig &m) { return m.Telegrams.size() >= 2; }));
+    EXPECT_TRUE(any([](const TSimMeterConfig &m) { return m.Type == 0 && (m.Telegrams[0].CI & 0x01); }));
+    EXPECT_TRUE(any([](const TSimMeterConfig &m) { return (m.Telegrams[0].CI & 0x04) != 0; }));
+    // Two IDs that differ only in the second-last digit.
+    EXPECT_TRUE(any([&meters](const TSimMeterConfig &a) {
+        return std::any_of(meters.begin(), meters.end(), [&a](const TSimMeterConfig &b) {
+            return a.Id != b.Id && (a.Id ^ b.Id) <= 0xF0 && ((a.Id ^ b.Id) & 0x0F) == 0;
+        });
+    }));
+    QSet<int> addresses;
+    for (const TSimMeterConfig &m : meters)
+        addresses.insert(m.Address);
+    EXPECT_EQ(addresses.size(), meters.size()) << "every meter has its own primary address";
+}
