@@ -1,0 +1,619 @@
+#include "transport/un_cmm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("un_cmm", text);
+}
+
+constexpr int kLogLineBytes = 32;
+constexpr int kPollCycleMs = 100;
+// The driver input queue of a serial port; bytes beyond it are lost there too.
+constexpr qsizetype kMaxHeldBack = 8192;
+
+QString NameOf(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+// One item of a comma-separated settings text, quoted when it must be.
+QString CommaItem(const QString &item)
+{
+    if (!item.contains(QLatin1Char(' ')) && !item.contains(QLatin1Char(',')) && !item.contains(QLatin1Char('"')))
+        return item;
+    QString quoted = item;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void TAutoResetEvent::Set()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_signalled = true;
+    }
+    m_cv.notify_one();
+}
+
+void TAutoResetEvent::Reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_signalled = false;
+}
+
+bool TAutoResetEvent::Wait(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_cv.wait_for(lock, timeout, [this] { return m_signalled; }))
+        return false;
+    m_signalled = false;
+    return true;
+}
+
+bool TAutoResetEvent::TryTake()
+{
+    std::lock_guard lock(m_mutex);
+    const bool was = m_signalled;
+    m_signalled = false;
+    return was;
+}
+
+TByteSet MakeByteSet(std::initializer_list<uint8_t> bytes)
+{
+    TByteSet set;
+    for (uint8_t b : bytes)
+        set.set(b);
+    return set;
+}
+
+// ---------------------------------------------------------------------------
+
+TCommunicator::TCommunicator() = default;
+TCommunicator::~TCommunicator() = default;
+
+QString TCommunicator::GetSetting(const QString &name) const
+{
+    for (const QString &line : m_settings) {
+        if (NameOf(line).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    }
+    return {};
+}
+
+void TCommunicator::SetSetting(const QString &name, const QString &value)
+{
+    const QString line = name + QLatin1Char('=') + value;
+    for (QString &existing : m_settings) {
+        if (NameOf(existing).compare(name, Qt::CaseInsensitive) == 0) {
+            existing = line;
+            return;
+        }
+    }
+    m_settings.append(line);
+}
+
+bool TCommunicator::IsConnected() const
+{
+    return m_connected;
+}
+
+void TCommunicator::SetBusy(bool busy)
+{
+    m_busy = busy;
+    if (OnBusyChange) {
+        try {
+            OnBusyChange(this);
+        } catch (...) {
+        }
+    }
+}
+
+bool TCommunicator::IsCancelled() const
+{
+    if (!OnCancelQuery)
+        return false;
+    try {
+        return OnCancelQuery();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TCommunicator::Log(const QString &text, TLogColour colour)
+{
+    if (!OnLog)
+        return;
+    try {
+        OnLog(text, colour);
+    } catch (...) {
+    }
+}
+
+void TCommunicator::ShowStatus(const QString &text)
+{
+    if (!OnStatus)
+        return;
+    try {
+        OnStatus(text, TLogColour::WindowText);
+    } catch (...) {
+    }
+}
+
+void TCommunicator::Progress(int value)
+{
+    if (!OnProgress)
+        return;
+    try {
+        OnProgress(value, 0);
+    } catch (...) {
+    }
+}
+
+int TCommunicator::ReplyTime(int, int) const
+{
+    return static_cast<int>(std::nearbyint(1000.0 * TimeoutScale)) + TimeoutOffset;
+}
+
+int TCommunicator::ReplyTimeFor(int count) const
+{
+    return TCommunicator::ReplyTime(count, 0);
+}
+
+QString TCommunicator::GetDescription() const
+{
+    QStringList items;
+    for (const QString &line : m_settings)
+        items.append(CommaItem(line));
+    return items.join(QLatin1Char(','));
+}
+
+void TCommunicator::RaiseError(const QString &text, TErrorSetUp setUp, EComException::TKind kind)
+{
+    if (setUp == TErrorSetUp::With) {
+        const QString source = SourceName.isEmpty() ? tr("unknown") : SourceName;
+        const QString info = tr("Source: %1, Current setup: %2").arg(source, GetDescription());
+        Log(text + QStringLiteral(" (") + info + QLatin1Char(')'));
+        throw EComException(text + QStringLiteral("\r\n") + info, kind);
+    }
+    Log(text);
+    throw EComException(text, kind);
+}
+
+void TCommunicator::RefreshStatus()
+{
+    if (IsConnected())
+        ShowStatus(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+    else
+        ShowStatus(tr("Disconnected."));
+}
+
+void TCommunicator::Connect()
+{
+    ShowStatus(tr("Connecting..."));
+    SetBusy(true);
+    try {
+        Log(tr("Connecting..."));
+        {
+            std::lock_guard lock(m_lock);
+            m_logBuffer.clear();
+        }
+        DoConnect();
+        m_connected = true;
+        const QString line = tr("Connected to") + QLatin1Char(' ') + GetDescription();
+        Log(line);
+        ShowStatus(line);
+    } catch (const EComException &) {
+        ShowStatus(tr("Disconnected."));
+        SetBusy(false);
+        throw;
+    } catch (const std::exception &e) {
+        ShowStatus(tr("Disconnected."));
+        SetBusy(false);
+        RaiseError(QString::fromUtf8(e.what()), TErrorSetUp::Without);
+    }
+    SetBusy(false);
+}
+
+void TCommunicator::Disconnect()
+{
+    const bool previousIgnore = IgnoreCancel;
+    IgnoreCancel = true;
+    struct Restore {
+        TCommunicator *c;
+        bool value;
+        ~Restore()
+        {
+            c->IgnoreCancel = value;
+            c->SetBusy(false);
+        }
+    } restore{this, previousIgnore};
+
+    ShowStatus(tr("Disconnecting..."));
+    SetBusy(true);
+    try {
+        Log(tr("Disconnecting..."));
+        {
+            std::lock_guard lock(m_lock);
+            m_logBuffer.clear();
+        }
+        DoDisconnect();
+        m_connected = false;
+        Log(tr("Disconnected from") + QLatin1Char(' ') + GetDescription());
+        ShowStatus(tr("Disconnected."));
+    } catch (const EComException &) {
+        Log(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+        throw;
+    } catch (const std::exception &e) {
+        Log(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+        RaiseError(QString::fromUtf8(e.what()), TErrorSetUp::Without);
+    }
+}
+
+void TCommunicator::AppendSentToLog(const QByteArray &bytes, const TSecretSpan &secret)
+{
+    std::lock_guard lock(m_lock);
+    if (secret.Length <= 0) {
+        m_logBuffer.append(bytes);
+        return;
+    }
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (!secret.Contains(i))
+            m_logBuffer.append(bytes.at(i));
+    }
+}
+
+void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
+{
+    ShowStatus(tr("Sending..."));
+    SetBusy(true);
+    try {
+        AppendSentToLog(bytes, mask.Sent);
+        WriteLog(TLogDirection::Sent, TLogFlush::All);
+        WriteData(bytes);
+    } catch (...) {
+        RefreshStatus();
+        SetBusy(false);
+        throw;
+    }
+    RefreshStatus();
+    SetBusy(false);
+}
+
+void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplete, const TLogMask &mask)
+{
+    SetBusy(true);
+    bool normal = false;
+    try {
+        if (!bytes.isEmpty()) {
+            ShowStatus(tr("Sending..."));
+            AppendSentToLog(bytes, mask.Sent);
+            WriteLog(TLogDirection::Sent, TLogFlush::All);
+        }
+        {
+            std::lock_guard lock(m_lock);
+            m_isComplete = isComplete;
+            m_mask = mask;
+            m_sent = bytes;
+            m_received.clear();
+            m_logBuffer.clear();
+            m_rawCount = 0;
+            m_echoRemoved = 0;
+            m_echoCandidate = true;
+            m_complete = false;
+            m_receiving = true;
+        }
+        auto stopReceiving = [&] {
+            std::lock_guard lock(m_lock);
+            m_receiving = false;
+            bytes = m_received;
+        };
+        try {
+            SendAndWait(bytes);
+        } catch (...) {
+            stopReceiving();
+            // Bytes that slipped in after the wait's last log write still get their line.
+            WriteLog(TLogDirection::Received, TLogFlush::All);
+            throw;
+        }
+        stopReceiving();
+        WriteLog(TLogDirection::Received, TLogFlush::All);
+        normal = true;
+        if (bytes.isEmpty())
+            Log(tr("No response."));
+    } catch (...) {
+        RefreshStatus();
+        SetBusy(false);
+        throw;
+    }
+    (void)normal;
+    RefreshStatus();
+    SetBusy(false);
+}
+
+void TCommunicator::TransmitUntilLength(QByteArray &bytes, int length, const TLogMask &mask)
+{
+    ExpectedLength = length;
+    Transmit(bytes, [length](const QByteArray &r) { return r.size() >= length; }, mask);
+}
+
+void TCommunicator::TransmitUntilAnyOf(QByteArray &bytes, const TByteSet &terminators, const TLogMask &mask)
+{
+    Terminators = terminators;
+    Transmit(bytes,
+             [terminators](const QByteArray &r) {
+                 for (qsizetype i = r.size() - 1; i >= 0; --i) {
+                     if (terminators.test(static_cast<uint8_t>(r.at(i))))
+                         return true;
+                 }
+                 return false;
+             },
+             mask);
+}
+
+void TCommunicator::Listen(QByteArray &bytes, int durationMs)
+{
+    TotalTimeout = durationMs;
+    RaiseOnTimeout = false;
+    try {
+        Transmit(bytes, &TCommunicator::IsWhollyComplete);
+    } catch (...) {
+        RaiseOnTimeout = true;
+        throw;
+    }
+    RaiseOnTimeout = true;
+}
+
+void TCommunicator::Delay(int ms)
+{
+    const bool previous = LogFrames.exchange(false);
+    try {
+        while (ms > 0) {
+            if (IsCancelled())
+                RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollCycleMs));
+            ms -= kPollCycleMs;
+        }
+    } catch (...) {
+        LogFrames = previous;
+        throw;
+    }
+    LogFrames = previous;
+}
+
+void TCommunicator::SendAndWait(const QByteArray &bytes)
+{
+    m_completeEvent.Reset();
+    m_dataEvent.Reset();
+    WriteData(bytes);
+    WaitForAnswer();
+}
+
+void TCommunicator::WaitForAnswer()
+{
+    ShowStatus(tr("Waiting for answer..."));
+    int total = TotalTimeout;
+    int gap = FirstCharTimeout;
+    int idle = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.elapsed();
+
+    auto isComplete = [this] {
+        std::lock_guard lock(m_lock);
+        return m_complete;
+    };
+    bool lost = false;
+
+    while (!isComplete() && total > 0) {
+        if (!IgnoreCancel && IsCancelled()) {
+            WriteLog(TLogDirection::Received, TLogFlush::All);
+            RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+        }
+        m_completeEvent.Wait(std::chrono::milliseconds(kPollCycleMs));
+        const qint64 now = clock.elapsed();
+        const int elapsed = static_cast<int>(std::llabs(now - last));
+        last = now;
+        const bool complete = isComplete();
+        if (!complete && !LineLostReason().isEmpty()) {
+            lost = true;
+            break;
+        }
+        if (!complete)
+            total -= elapsed;
+        const bool data = m_dataEvent.TryTake();
+        if (!data)
+            gap -= elapsed;
+        if (CharTimeouts && gap <= 0)
+            break;
+        if (data) {
+            ShowStatus(tr("Receiving..."));
+            idle = 0;
+            gap = NextCharTimeout;
+            WriteLog(TLogDirection::Received, TLogFlush::Complete);
+        } else {
+            ++idle;
+            if (idle > 10)
+                ShowStatus(tr("Waiting for answer..."));
+        }
+    }
+    WriteLog(TLogDirection::Received, TLogFlush::All);
+
+    if (lost)
+        RaiseError(LineLostReason(), TErrorSetUp::With);
+    if (!RaiseOnTimeout)
+        return;
+    if ((CharTimeouts && gap <= 0) || !isComplete()) {
+        bool empty;
+        {
+            std::lock_guard lock(m_lock);
+            empty = m_received.isEmpty();
+        }
+        const QString what = empty ? tr("Device is not responding.") : tr("Response is invalid or incomplete.");
+        RaiseError(tr("Timeout expired.") + QLatin1Char(' ') + what, TErrorSetUp::With,
+                   EComException::TKind::Timeout);
+    }
+}
+
+void TCommunicator::DataReceived(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    std::unique_lock lock(m_lock);
+    if (!m_receiving) {
+        const qsizetype room = kMaxHeldBack - m_heldBack.size();
+        if (room > 0)
+            m_heldBack.append(chunk.left(room));
+        return;
+    }
+    QByteArray bytes;
+    if (!m_heldBack.isEmpty()) {
+        bytes = m_heldBack + chunk;
+        m_heldBack.clear();
+    } else {
+        bytes = chunk;
+    }
+    m_dataEvent.Set();
+
+    // The log copy leaves out password bytes: those of the sent frame while the
+    // reply is still a faithful echo of it, and those of the reply itself.
+    const bool logIt = LogFrames;
+    const bool echoOff = !RemoveEcho;
+    const qsizetype sentSize = m_sent.size();
+    for (char b : bytes) {
+        const qsizetype raw = m_rawCount++;
+        bool secret = false;
+        if (raw < sentSize) {
+            if (m_echoCandidate && b != m_sent.at(raw))
+                m_echoCandidate = false;
+            if (m_echoCandidate)
+                secret = m_mask.Sent.Contains(static_cast<int>(raw));
+        }
+        if (!secret) {
+            const qsizetype replyIndex =
+                (m_echoCandidate && raw >= sentSize && !echoOff) ? raw - sentSize : raw;
+            if (!(m_echoCandidate && raw < sentSize && !echoOff))
+                secret = m_mask.Reply.Contains(static_cast<int>(replyIndex));
+        }
+        if (logIt && !secret)
+            m_logBuffer.append(b);
+    }
+    m_received.append(bytes);
+
+    if (RemoveEcho && !m_sent.isEmpty() && m_received.startsWith(m_sent)) {
+        m_received.remove(0, m_sent.size());
+        m_echoRemoved += m_sent.size();
+    }
+    if (!m_complete && m_isComplete && m_isComplete(m_received)) {
+        m_complete = true;
+        m_completeEvent.Set();
+    }
+}
+
+void TCommunicator::LineLost(const QString &reason)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_lostReason.isEmpty())
+            m_lostReason = reason.isEmpty() ? tr("Connection lost.") : reason;
+    }
+    m_completeEvent.Set();
+}
+
+QString TCommunicator::LineLostReason() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lostReason;
+}
+
+void TCommunicator::ResetLineState()
+{
+    std::lock_guard lock(m_lock);
+    m_heldBack.clear();
+    m_lostReason.clear();
+}
+
+QString TCommunicator::FormatHexLine(TLogDirection dir, const QByteArray &bytes)
+{
+    QString line = dir == TLogDirection::Sent ? QStringLiteral(">> ") : QStringLiteral("<< ");
+    line.reserve(3 + bytes.size() * 3);
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            line.append(QLatin1Char('|'));
+        const auto b = static_cast<uint8_t>(bytes.at(i));
+        line.append(QLatin1Char(digits[b >> 4]));
+        line.append(QLatin1Char(digits[b & 0x0F]));
+    }
+    return line;
+}
+
+QString TCommunicator::FormatTextLine(TLogDirection dir, const QByteArray &bytes)
+{
+    QString line = dir == TLogDirection::Sent ? QStringLiteral(">> ") : QStringLiteral("<< ");
+    static const char digits[] = "0123456789ABCDEF";
+    for (char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x20) {
+            line.append(QLatin1Char('#'));
+            line.append(QLatin1Char(digits[b >> 4]));
+            line.append(QLatin1Char(digits[b & 0x0F]));
+        } else {
+            line.append(QChar(QLatin1Char(c)));
+        }
+    }
+    return line;
+}
+
+void TCommunicator::WriteLog(TLogDirection dir, TLogFlush flush)
+{
+    // Cut the lines under the lock, write them after it: the reader thread
+    // must never wait for a log callback.
+    QList<QByteArray> pieces;
+    {
+        std::lock_guard lock(m_lock);
+        if (!LogFrames) {
+            m_logBuffer.clear();
+            return;
+        }
+        if (TextLog) {
+            const QByteArray &end = dir == TLogDirection::Sent ? SentLineEnd : ReceivedLineEnd;
+            qsizetype from = 0;
+            if (!end.isEmpty()) {
+                for (qsizetype at = m_logBuffer.indexOf(end); at >= 0; at = m_logBuffer.indexOf(end, from)) {
+                    pieces.append(m_logBuffer.mid(from, at + end.size() - from));
+                    from = at + end.size();
+                }
+            }
+            if (flush == TLogFlush::All && from < m_logBuffer.size()) {
+                pieces.append(m_logBuffer.mid(from));
+                from = m_logBuffer.size();
+            }
+            m_logBuffer.remove(0, from);
+        } else {
+            qsizetype from = 0;
+            while (m_logBuffer.size() - from >= kLogLineBytes) {
+                pieces.append(m_logBuffer.mid(from, kLogLineBytes));
+                from += kLogLineBytes;
+            }
+            if (flush == TLogFlush::All && from < m_logBuffer.size()) {
+                pieces.append(m_logBuffer.mid(from));
+                from = m_logBuffer.size();
+            }
+            m_logBuffer.remove(0, from);
+        }
+    }
+    for (const QByteArray &piece : pieces)
+        Log(TextLog ? FormatTextLine(dir, piece) : FormatHexLine(dir, piece));
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+// The byte-stream line through which every meter exchange passes: settings,
+// opening and closing, writing a frame, waiting for the reply under a time
+// budget and a completion test, the frame log and the cancel request.
+//
+// Threads: the communicator is synchronous. Every member is called on one
+// operation thread at a time (the CLI's main thread, or the window's operation
+// thread); the only other thread is the line's reader, which hands received
+// chunks to DataReceived. The callbacks run on the operation thread (never on
+// the reader); a window that attaches them queues them to itself.
+
+#include "transport/un_exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// A line failure: reply timeout, cancel, port or connection failure.
+class EComException : public EQuillonException {
+public:
+    enum class TKind { Failure, Timeout };
+    explicit EComException(QString message, TKind kind = TKind::Failure)
+        : EQuillonException(std::move(message)), IsTimeout(kind == TKind::Timeout) {}
+
+    // True only for an expired reply budget ("Timeout expired." texts); callers
+    // that retry an exchange on a timeout test it.
+    bool IsTimeout = false;
+};
+
+// An event that wakes one waiter and resets itself when the wait consumes it.
+class TAutoResetEvent {
+public:
+    void Set();
+    void Reset();
+    // Waits up to timeout for the event; true when it was signalled (and is now reset).
+    bool Wait(std::chrono::milliseconds timeout);
+    // Takes the signal without waiting; true when it was signalled.
+    bool TryTake();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_signalled = false;
+};
+
+// The two colours of the output window: ordinary lines and success messages.
+enum class TLogColour : uint8_t { WindowText, Success };
+// RGB value of a log colour for views that paint it; WindowText has none of
+// its own (the view uses its palette), so 0 is returned for it.
+constexpr uint32_t LogColourRgb(TLogColour c) { return c == TLogColour::Success ? 0x008000u : 0u; }
+
+// Bytes of a frame that must never reach the frame log (a password).
+struct TSecretSpan {
+    int Position = 0;
+    int Length = 0;
+    bool Contains(int index) const { return Length > 0 && index >= Position && index < Position + Length; }
+};
+
+// Password bytes of one exchange: in the frame sent, and in the reply as the
+// caller receives it (after echo removal). The frame log leaves them out;
+// nothing changes on the wire.
+struct TLogMask {
+    TSecretSpan Sent;
+    TSecretSpan Reply;
+};
+
+// Completion test of an exchange, given every byte received so far.
+using TCompletionTest = std::function<bool(const QByteArray &received)>;
+
+// Set of byte values that end an exchange (TransmitUntilAnyOf).
+using TByteSet = std::bitset<256>;
+TByteSet MakeByteSet(std::initializer_list<uint8_t> bytes);
+
+enum class TErrorSetUp { Without, With };
+enum class TLogDirection { Sent, Received };
+enum class TLogFlush { Complete, All };
+
+class TCommunicator {
+public:
+    TCommunicator();
+    virtual ~TCommunicator();
+    TCommunicator(const TCommunicator &) = delete;
+    TCommunicator &operator=(const TCommunicator &) = delete;
+
+    // --- Reply timing and behaviour, set by the protocol and operation layers.
+    // Remove an echo of the sent bytes (a level converter's) from the front of the reply.
+    std::atomic<bool> RemoveEcho{false};
+    // Enforce FirstCharTimeout and NextCharTimeout in the reply wait.
+    bool CharTimeouts = false;
+    int TimeoutOffset = 300;    // ms added to every computed reply time
+    double TimeoutScale = 1.0;  // factor on the transmission time
+    int FirstCharTimeout = 3000;  // ms of silence allowed before the first byte (CharTimeouts)
+    int NextCharTimeout = 3000;   // ms of silence allowed after each chunk (CharTimeouts)
+    int TotalTimeout = 1000;      // ms budget of one exchange
+    bool RaiseOnTimeout = true;   // an expired budget raises; otherwise the exchange just ends
+    // Frames go to the log (debug mode). Off while a Delay runs.
+    std::atomic<bool> LogFrames{true};
+    // Log frames as text cut at line ends instead of 32-byte hex lines.
+    bool TextLog = false;
+    QByteArray SentLineEnd = QByteArrayLiteral("\r\n");
+    QByteArray ReceivedLineEnd = QByteArrayLiteral("\r\n");
+    // The cancel query is not asked (while disconnecting).
+    bool IgnoreCancel = false;
+    // Name of the far end in error texts ("COM port", "M-Bus slave", ...).
+    QString SourceName;
+    // Completion data of TransmitUntilAnyOf / TransmitUntilLength.
+    TByteSet Terminators;
+    int ExpectedLength = 0;
+
+    // --- Callbacks (all optional; an exception they throw is swallowed).
+    std::function<void(TCommunicator *sender)> OnBusyChange;
+    std::function<void(const QString &text, TLogColour colour)> OnLog;
+    std::function<void(const QString &text, TLogColour colour)> OnStatus;
+    std::function<void(int value, int max)> OnProgress;
+    std::function<bool()> OnCancelQuery;
+
+    // --- Settings: name=value lines, names compared without regard to case.
+    virtual QString GetSetting(const QString &name) const;
+    void SetSetting(const QString &name, const QString &value);
+    const QStringList &Settings() const { return m_settings; }
+
+    // --- State.
+    virtual bool IsConnected() const;
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy);
+    bool IsCancelled() const;
+
+    // --- Opening and closing (failures raise EComException).
+    void Connect();
+    void Disconnect();
+    void RefreshStatus();
+
+    // --- Exchanges. bytes in: the frame to send (may be empty); bytes out:
+    // everything received (echo removed), empty when nothing came.
+    void Transmit(QByteArray &bytes, const TCompletionTest &isComplete, const TLogMask &mask = {});
+    void TransmitUntilLength(QByteArray &bytes, int length, const TLogMask &mask = {});
+    void TransmitUntilAnyOf(QByteArray &bytes, const TByteSet &terminators, const TLogMask &mask = {});
+    // Sends and collects whatever comes within durationMs; silence is no error.
+    virtual void Listen(QByteArray &bytes, int durationMs);
+    // Writes without waiting for an answer.
+    void Send(const QByteArray &bytes, const TLogMask &mask = {});
+
+    // --- Reply budgets in ms for sendCount bytes sent and replyCount expected.
+    virtual int ReplyTime(int sendCount, int replyCount) const;
+    virtual int ReplyTimeFor(int count) const;
+    virtual QString GetDescription() const;
+
+    // A cancellable pause: sleeps in 100 ms steps (67 ms sleeps 100 ms).
+    void Delay(int ms);
+
+    // Logs text (with the set-up info in brackets when asked) and raises EComException.
+    [[noreturn]] void RaiseError(const QString &text, TErrorSetUp setUp,
+                                 EComException::TKind kind = EComException::TKind::Failure);
+
+    void Log(const QString &text, TLogColour colour = TLogColour::WindowText);
+    void ShowStatus(const QString &text);
+    void Progress(int value);
+
+    // Called by the line's reader with each chunk it read. While an exchange
+    // is receiving, the chunk joins its reply; otherwise it is held back and
+    // delivered in front of the next chunk that arrives during an exchange,
+    // as bytes left in a port's input queue would be.
+    void DataReceived(const QByteArray &chunk);
+    // Called by the line's reader when the line is gone (port unplugged,
+    // connection closed): a running or later reply wait ends with reason.
+    void LineLost(const QString &reason);
+
+    // Line changes; the serial line implements them, the base ignores them.
+    virtual void SetBaudRate(int /*rate*/) {}
+    virtual void SetParity(QChar /*letter*/) {}
+    enum class TLogIt { No, Yes };
+    virtual void SetDataBits(int /*bits*/, TLogIt /*logIt*/ = TLogIt::Yes) {}
+    virtual void SetDTR(bool /*on*/, TLogIt /*logIt*/ = TLogIt::Yes) {}
+    virtual void SetRTS(bool /*on*/, TLogIt /*logIt*/ = TLogIt::Yes) {}
+
+    // Text of one frame-log line (exposed for the output window and tests).
+    static QString FormatHexLine(TLogDirection dir, const QByteArray &bytes);
+    static QString FormatTextLine(TLogDirection dir, const QByteArray &bytes);
+
+protected:
+    virtual void DoDisconnect() = 0;
+    virtual void DoConnect() = 0;
+    virtual void WriteData(const QByteArray &bytes) = 0;
+    // Resets both events, writes, then waits for the answer.
+    virtual void SendAndWait(const QByteArray &bytes);
+    void WaitForAnswer();
+
+    // Discards held-back input and a recorded line loss (a fresh line).
+    void ResetLineState();
+    // The reason given to LineLost since the line was opened, empty if none.
+    QString LineLostReason() const;
+
+    std::atomic<bool> m_connected{false};
+
+private:
+    void WriteLog(TLogDirection dir, TLogFlush flush);
+    void AppendSentToLog(const QByteArray &bytes, const TSecretSpan &secret);
+    static bool IsWhollyComplete(const QByteArray &) { return false; }
+
+    QStringList m_settings;
+    std::atomic<bool> m_busy{false};
+    TAutoResetEvent m_dataEvent;
+    TAutoResetEvent m_completeEvent;
+
+    // Shared with the reader thread, guarded by m_lock.
+    mutable std::mutex m_lock;
+    QByteArray m_logBuffer;
+    QByteArray m_sent;
+    QByteArray m_received;
+    QByteArray m_heldBack;
+    TCompletionTest m_isComplete;
+    TLogMask m_mask;
+    bool m_receiving = false;
+    bool m_complete = false;
+    qsizetype m_rawCount = 0;      // bytes received by this exchange, echo included
+    qsizetype m_echoRemoved = 0;   // bytes taken off the front by echo removal
+    bool m_echoCandidate = true;   // the raw bytes so far equal the front of m_sent
+    QString m_lostReason;
+};
