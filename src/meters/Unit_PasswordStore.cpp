@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <utility>
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -127,45 +129,65 @@ void TProtectedPasswords::Tell(const QString &text)
 TPasswordKeeping TProtectedPasswords::Store(const QString &key, const QByteArray &secret)
 {
     const QString error = m_backend ? m_backend->Write(key, secret) : QStringLiteral("no keyring");
-    if (error.isEmpty()) {
-        m_session.remove(key);
-        return TPasswordKeeping::Protected;
+    bool tell = false;
+    {
+        const std::lock_guard guard(m_lock);
+        if (error.isEmpty()) {
+            m_session.remove(key);
+            return TPasswordKeeping::Protected;
+        }
+        m_session.insert(key, secret);
+        tell = !std::exchange(m_toldWriteFailure, true);
     }
-    m_session.insert(key, secret);
-    if (!m_toldWriteFailure) {
-        m_toldWriteFailure = true;
+    if (tell)
         Tell(QCoreApplication::translate(
                  "Unit_PasswordStore",
                  "The password could not be stored in the system keyring (%1). "
                  "It is kept for this session only and must be entered again after a restart.")
                  .arg(error));
-    }
     return TPasswordKeeping::SessionOnly;
 }
 
 std::optional<QByteArray> TProtectedPasswords::Load(const QString &key)
 {
-    if (auto it = m_session.constFind(key); it != m_session.cend())
-        return *it;
+    {
+        const std::lock_guard guard(m_lock);
+        if (auto it = m_session.constFind(key); it != m_session.cend())
+            return *it;
+    }
     if (!m_backend)
         return std::nullopt;
     const TSecretRead read = m_backend->Read(key);
     if (read.Status == TSecretStatus::Found)
         return read.Secret;
-    if (read.Status == TSecretStatus::Failed && !m_toldReadFailure) {
-        m_toldReadFailure = true;
-        Tell(QCoreApplication::translate(
-                 "Unit_PasswordStore",
-                 "A stored password could not be read from the system keyring (%1). "
-                 "The default is used instead until the keyring is available.")
-                 .arg(read.Error));
+    if (read.Status == TSecretStatus::Failed) {
+        bool tell = false;
+        {
+            const std::lock_guard guard(m_lock);
+            tell = !std::exchange(m_toldReadFailure, true);
+        }
+        if (tell)
+            Tell(QCoreApplication::translate(
+                     "Unit_PasswordStore",
+                     "A stored password could not be read from the system keyring (%1). "
+                     "The default is used instead until the keyring is available.")
+                     .arg(read.Error));
     }
     return std::nullopt;
 }
 
 void TProtectedPasswords::Remove(const QString &key)
 {
-    m_session.remove(key);
+    {
+        const std::lock_guard guard(m_lock);
+        m_session.remove(key);
+    }
     if (m_backend)
         m_backend->Remove(key);
+}
+
+bool TProtectedPasswords::HasSessionValue(const QString &key) const
+{
+    const std::lock_guard guard(m_lock);
+    return m_session.contains(key);
 }

@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 enum class TSecretStatus { Found, NotFound, Failed };
@@ -48,7 +50,7 @@ public:
 private:
     QString m_service;
     int m_timeoutMs;
-    bool m_hung = false;  // a call timed out: the keyring is not asked again
+    std::atomic<bool> m_hung = false;  // a call timed out: the keyring is not asked again
 };
 
 // Shows a text to the user (an information box in the window, a line on
@@ -73,11 +75,14 @@ public:
     std::optional<QByteArray> Load(const QString &key);
     // Forgets the secret in the session and in the keyring.
     void Remove(const QString &key);
-    bool HasSessionValue(const QString &key) const { return m_session.contains(key); }
+    bool HasSessionValue(const QString &key) const;
 
 private:
     void Tell(const QString &text);
 
+    // Guards the session values and the told flags; the keyring itself is
+    // asked outside it (its wait runs an event loop).
+    mutable std::mutex m_lock;
     std::unique_ptr<TSecretBackend> m_backend;
     QHash<QString, QByteArray> m_session;
     TUserNotice m_notice;

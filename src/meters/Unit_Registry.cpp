@@ -100,18 +100,21 @@ QString TRegCurrentUser::Key(const QString &section, const QString &name)
 
 int TRegCurrentUser::ReadInteger(const QString &section, const QString &name, int defaultValue) const
 {
+    const std::lock_guard guard(m_lock);
     int value = defaultValue;
     return VariantToInteger(m_settings->value(Key(section, name)), value) ? value : defaultValue;
 }
 
 bool TRegCurrentUser::ReadBool(const QString &section, const QString &name, bool defaultValue) const
 {
+    const std::lock_guard guard(m_lock);
     int value = 0;
     return VariantToInteger(m_settings->value(Key(section, name)), value) ? value != 0 : defaultValue;
 }
 
 QString TRegCurrentUser::ReadString(const QString &section, const QString &name, const QString &defaultValue) const
 {
+    const std::lock_guard guard(m_lock);
     const QVariant v = m_settings->value(Key(section, name));
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -126,6 +129,7 @@ QString TRegCurrentUser::ReadString(const QString &section, const QString &name,
 
 int TRegCurrentUser::ReadBinaryStream(const QString &section, const QString &name, QByteArray &data) const
 {
+    const std::lock_guard guard(m_lock);
     const QVariant v = m_settings->value(Key(section, name));
     if (v.typeId() != QMetaType::QByteArray)
         return 0;
@@ -138,6 +142,7 @@ int TRegCurrentUser::ReadBinaryStream(const QString &section, const QString &nam
 
 void TRegCurrentUser::WriteInteger(const QString &section, const QString &name, int value)
 {
+    const std::lock_guard guard(m_lock);
     const QString key = Key(section, name);
     // A value that another program keeps as text stays text.
     if (m_settings->value(key).typeId() == QMetaType::QString)
@@ -148,27 +153,32 @@ void TRegCurrentUser::WriteInteger(const QString &section, const QString &name, 
 
 void TRegCurrentUser::WriteBool(const QString &section, const QString &name, bool value)
 {
+    const std::lock_guard guard(m_lock);
     m_settings->setValue(Key(section, name), value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TRegCurrentUser::WriteString(const QString &section, const QString &name, const QString &value)
 {
+    const std::lock_guard guard(m_lock);
     m_settings->setValue(Key(section, name), value);
 }
 
 void TRegCurrentUser::WriteBinaryStream(const QString &section, const QString &name, const QByteArray &data)
 {
+    const std::lock_guard guard(m_lock);
     // An empty byte array must stay a binary value, not turn into an empty text.
     m_settings->setValue(Key(section, name), data.isNull() ? QByteArray("", 0) : data);
 }
 
 bool TRegCurrentUser::ValueExists(const QString &section, const QString &name) const
 {
+    const std::lock_guard guard(m_lock);
     return m_settings->contains(Key(section, name));
 }
 
 bool TRegCurrentUser::SectionExists(const QString &section) const
 {
+    const std::lock_guard guard(m_lock);
     const QString prefix = Key(section, QString());
     if (prefix.isEmpty())
         return !m_settings->allKeys().isEmpty();
@@ -178,11 +188,13 @@ bool TRegCurrentUser::SectionExists(const QString &section) const
 
 void TRegCurrentUser::DeleteValue(const QString &section, const QString &name)
 {
+    const std::lock_guard guard(m_lock);
     m_settings->remove(Key(section, name));
 }
 
 void TRegCurrentUser::Sync()
 {
+    const std::lock_guard guard(m_lock);
     m_settings->sync();
 }
 
@@ -191,10 +203,29 @@ QString TRegCurrentUser::RootPath() const
     return m_location.Path;
 }
 
+// The keyring is asked without holding the lock: its wait runs an event loop.
+QVariant TRegCurrentUser::Value(const QString &key) const
+{
+    const std::lock_guard guard(m_lock);
+    return m_settings->value(key);
+}
+
+void TRegCurrentUser::SetValue(const QString &key, const QVariant &value)
+{
+    const std::lock_guard guard(m_lock);
+    m_settings->setValue(key, value);
+}
+
+void TRegCurrentUser::Remove(const QString &key)
+{
+    const std::lock_guard guard(m_lock);
+    m_settings->remove(key);
+}
+
 uint32_t TRegCurrentUser::ReadProtectedInteger(const QString &section, const QString &name, uint32_t defaultValue)
 {
     const QString key = Key(section, name);
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = Value(key);
     if ((stored.typeId() == QMetaType::QString && stored.toString() == kProtectedMarker) ||
         m_passwords.HasSessionValue(key)) {
         if (const auto secret = m_passwords.Load(key)) {
@@ -215,19 +246,19 @@ TPasswordKeeping TRegCurrentUser::WriteProtectedInteger(const QString &section, 
                                                         uint32_t plainDefault)
 {
     const QString key = Key(section, name);
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = Value(key);
     const bool hadProtected = stored.typeId() == QMetaType::QString && stored.toString() == kProtectedMarker;
     if (value == plainDefault) {
-        m_settings->remove(key);
+        Remove(key);
         if (hadProtected || m_passwords.HasSessionValue(key))
             m_passwords.Remove(key);
         return TPasswordKeeping::Protected;
     }
     const TPasswordKeeping kept = m_passwords.Store(key, QByteArray::number(value));
     if (kept == TPasswordKeeping::Protected)
-        m_settings->setValue(key, kProtectedMarker);
+        SetValue(key, kProtectedMarker);
     else
-        m_settings->remove(key);  // never in the clear; the session keeps it
+        Remove(key);  // never in the clear; the session keeps it
     return kept;
 }
 

@@ -18,10 +18,12 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // Where a store lives: a registry path (Windows) or a settings file.
 struct TSettingsLocation {
@@ -100,7 +102,13 @@ public:
 
 private:
     static QString Key(const QString &section, const QString &name);
+    QVariant Value(const QString &key) const;
+    void SetValue(const QString &key, const QVariant &value);
+    void Remove(const QString &key);
 
+    // Operations read options on their own thread while the window may write
+    // them; every access to the settings object goes under this lock.
+    mutable std::recursive_mutex m_lock;
     TSettingsLocation m_location;
     std::unique_ptr<QSettings> m_settings;
     TProtectedPasswords m_passwords;
