@@ -28,14 +28,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wait until the Secret Service is on the bus (at most about 5 s).
-for _ in $(seq 50); do
+# Wait until the Secret Service is on the bus (at most about 15 s).
+up=0
+for _ in $(seq 150); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
        org.freedesktop.DBus.ListNames 2>/dev/null | grep -q '"org.freedesktop.secrets"'; then
+    up=1
     break
   fi
   sleep 0.1
 done
+if [ "$up" != 1 ]; then
+  echo "with-keyring: the keyring did not come up; its log follows" >&2
+  cat "$tmp/daemon.log" >&2 || true
+fi
 
 # Tests that need the keyring fail instead of skipping inside this session.
 export QUILLON_REQUIRE_KEYRING=1
