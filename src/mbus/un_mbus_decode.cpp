@@ -65,6 +65,21 @@ int variablePayloadLength(uint8_t lvar)
     return 0;
 }
 
+// Bytes [offset, offset + length) of the telegram's user data as a byte
+// string that shares the received buffer instead of copying it: the DIB and
+// VIB of every record are such slices, which spares two allocations a record.
+// The slice is not followed by a terminating zero; it detaches like any
+// shared byte string when it is changed.
+QByteArray sharedSlice(QByteArray &whole, qsizetype offset, qsizetype length)
+{
+    QByteArray::DataPointer slice = whole.data_ptr();  // one more reference to the buffer
+    if (!slice.d_ptr())  // raw data that we do not own: copy
+        return QByteArray(whole.constData() + offset, length);
+    slice.ptr += offset;
+    slice.size = length;
+    return QByteArray(std::move(slice));
+}
+
 enum class TPayload { Number, Text };
 
 // Decodes the number of the data field into RawValue (step 2 of a record).
@@ -80,9 +95,13 @@ bool decodeNumber(TCounterResult &r, const char *data, int size, TPayload payloa
     case 5:
         r.RawValue = Real32ToFloat(QByteArray::fromRawData(data, size));
         break;
-    case 9: case 10: case 11: case 12: case 14:
-        r.RawValue = BcdToFloat(data, size);
+    case 9: case 10: case 11: case 12: case 14: {
+        // A meter's error marker (digits above 9) is common: no exception for it.
+        double value = 0;
+        if (TryBcdToFloat(data, size, value, &r.ErrorText))
+            r.RawValue = value;
         break;
+    }
     case 1: case 2: case 3: case 4: case 6: case 7:
         r.RawValue = SignedBinToFloat(data, size);
         break;
@@ -111,8 +130,12 @@ bool decodeNumber(TCounterResult &r, const char *data, int size, TPayload payloa
 
 // Decodes one data record whose DIB is already split into r; pos points after
 // the DIB and is moved past what the record consumed, also when it fails.
-void decodeRecord(TCounterResult &r, const char *d, qsizetype n, qsizetype &pos, TByteOrder order)
+void decodeRecord(TCounterResult &r, QByteArray &userData, qsizetype &pos, TByteOrder order)
 {
+    const char *d = userData.constData();
+    const qsizetype n = userData.size();
+    const qsizetype vibStart = pos;
+    bool vibContiguous = true;
     // VIB, with the characters of a plain-text unit taken out.
     uint8_t vib[kMaxVib];
     int vibLength = 0;
@@ -133,6 +156,7 @@ void decodeRecord(TCounterResult &r, const char *d, qsizetype n, qsizetype &pos,
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
                 failVib();
+            vibContiguous = false;
             plainTextUnit.resize(length);
             for (int i = 0; i < length; ++i)  // sent last character first
                 plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
@@ -141,7 +165,8 @@ void decodeRecord(TCounterResult &r, const char *d, qsizetype n, qsizetype &pos,
         if (!(b & 0x80))
             break;
     }
-    r.VIB = QByteArray(reinterpret_cast<const char *>(vib), vibLength);
+    r.VIB = vibContiguous ? sharedSlice(userData, vibStart, vibLength)
+                          : QByteArray(reinterpret_cast<const char *>(vib), vibLength);
 
     // Data field. A field cut short by the end of the data keeps what remains.
     char field[1 + 255];
@@ -271,8 +296,9 @@ TRspUd DecodeRspUd(const QByteArray &frame)
     return r;
 }
 
-bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramHeader &header, TCounterList &list)
+bool DecodeVariableData(const QByteArray &data, TByteOrder order, TTelegramHeader &header, TCounterList &list)
 {
+    QByteArray userData = data;  // shares the buffer with the caller's, for the record slices
     const char *d = userData.constData();
     const qsizetype n = userData.size();
     if (n < 12)
@@ -313,11 +339,11 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
         }
 
         TCounterResult r;
-        r.DIB = QByteArray(d + dibStart, pos - dibStart);
+        r.DIB = sharedSlice(userData, dibStart, pos - dibStart);
         r.Medium = header.Medium;
         splitDib(r, d + dibStart, int(pos - dibStart));
         try {
-            decodeRecord(r, d, n, pos, order);
+            decodeRecord(r, userData, pos, order);
         } catch (const std::exception &e) {
             r.ErrorText = messageOf(e);
         }

@@ -8,18 +8,34 @@
 
 namespace {
 
-void appendInt(QByteArray &out, qint64 value)
+void appendInt(std::string &out, qint64 value)
 {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr - buf);
+    out.append(buf, size_t(res.ptr - buf));
 }
 
-void appendKey(QByteArray &out, const char *key, bool first = false)
+// ,"key": (without the comma for the first key of an object)
+template <size_t N>
+void appendKey(std::string &out, const char (&key)[N], bool first = false)
 {
     if (!first)
-        out.append(',');
-    out.append('"').append(key).append("\":");
+        out += ',';
+    out += '"';
+    out.append(key, N - 1);
+    out += "\":";
+}
+
+void appendHex(std::string &out, const QByteArray &bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += '"';
+    for (const char c : bytes) {
+        const auto b = uint8_t(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0x0F];
+    }
+    out += '"';
 }
 
 // The ISO 8601 text of a time, date or date-time record (value kinds 3 to 5).
@@ -41,10 +57,10 @@ QString isoText(int kind, double serial)
 
 }  // namespace
 
-void AppendJsonString(QByteArray &out, const QString &text)
+void AppendJsonString(std::string &out, const QString &text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.append('"');
+    out += '"';
     bool plain = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -55,45 +71,50 @@ void AppendJsonString(QByteArray &out, const QString &text)
     }
     if (plain) {
         for (const QChar c : text)
-            out.append(char(c.unicode()));
+            out += char(c.unicode());
     } else {
         const QByteArray utf8 = text.toUtf8();
         for (const char ch : utf8) {
             const auto b = uint8_t(ch);
             if (b == '"' || b == '\\') {
-                out.append('\\').append(char(b));
+                out += '\\';
+                out += char(b);
             } else if (b < 0x20) {
                 switch (b) {
-                case '\n': out.append("\\n"); break;
-                case '\r': out.append("\\r"); break;
-                case '\t': out.append("\\t"); break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
                 default:
-                    out.append("\\u00").append(kHex[b >> 4]).append(kHex[b & 0x0F]);
+                    out += "\\u00";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 0x0F];
                 }
             } else {
-                out.append(char(b));
+                out += char(b);
             }
         }
     }
-    out.append('"');
+    out += '"';
 }
 
-void AppendJsonNumber(QByteArray &out, double value)
+void AppendJsonNumber(std::string &out, double value)
 {
     if (!std::isfinite(value)) {
-        out.append("null");
+        out += "null";
         return;
     }
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr - buf);
+    out.append(buf, size_t(res.ptr - buf));
 }
 
-void AppendHeaderJson(QByteArray &out, const TTelegramHeader &header)
+void AppendHeaderJson(std::string &out, const TTelegramHeader &header)
 {
-    char id[16];
-    std::snprintf(id, sizeof id, "%08X", unsigned(header.Id));
-    out.append("{\"id\":\"").append(id).append('"');
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "{\"id\":\"";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kDigits[(header.Id >> shift) & 0x0F];
+    out += '"';
     appendKey(out, "manufacturer");
     AppendJsonString(out, header.ManufacturerText);
     appendKey(out, "manufacturer_code");
@@ -106,18 +127,18 @@ void AppendHeaderJson(QByteArray &out, const TTelegramHeader &header)
     AppendJsonString(out, MediumText(header.Medium));
     appendKey(out, "status");
     appendInt(out, header.Status);
-    out.append('}');
+    out += '}';
 }
 
-void AppendRecordJson(QByteArray &out, const TCounterResult &r, qsizetype index)
+void AppendRecordJson(std::string &out, const TCounterResult &r, qsizetype index)
 {
-    out.append('{');
+    out += '{';
     appendKey(out, "index", true);
     appendInt(out, index);
     appendKey(out, "dib");
-    out.append('"').append(r.DIB.toHex().toUpper()).append('"');
+    appendHex(out, r.DIB);
     appendKey(out, "vib");
-    out.append('"').append(r.VIB.toHex().toUpper()).append('"');
+    appendHex(out, r.VIB);
     appendKey(out, "data_type");
     AppendJsonString(out, DataTypeName(r.DataField));
     appendKey(out, "function");
@@ -146,7 +167,7 @@ void AppendRecordJson(QByteArray &out, const TCounterResult &r, qsizetype index)
         appendKey(out, "iso");
         const QString iso = std::isfinite(serial) ? isoText(r.ValueKind, serial) : QString();
         if (iso.isEmpty())
-            out.append("null");
+            out += "null";
         else
             AppendJsonString(out, iso);
     }
@@ -160,59 +181,59 @@ void AppendRecordJson(QByteArray &out, const TCounterResult &r, qsizetype index)
     AppendJsonString(out, r.Remark);
     appendKey(out, "error");
     AppendJsonString(out, r.ErrorText);
-    out.append('}');
+    out += '}';
 }
 
-void AppendTelegramJson(QByteArray &out, const TDecodedTelegram &t)
+void AppendTelegramJson(std::string &out, const TDecodedTelegram &t)
 {
-    out.append('{');
+    out += '{';
     appendKey(out, "address", true);
     if (t.FrameValid)
         appendInt(out, t.Frame.Address);
     else
-        out.append("null");
+        out += "null";
     appendKey(out, "ci");
     if (t.FrameValid)
         appendInt(out, t.Frame.CI);
     else
-        out.append("null");
+        out += "null";
     appendKey(out, "fixed");
-    out.append(t.FrameValid && t.Frame.FixedStructure ? "true" : "false");
+    out += t.FrameValid && t.Frame.FixedStructure ? "true" : "false";
     appendKey(out, "mode2");
-    out.append(t.FrameValid && t.Frame.Mode2 ? "true" : "false");
+    out += t.FrameValid && t.Frame.Mode2 ? "true" : "false";
     appendKey(out, "more_records_follow");
-    out.append(t.MoreRecordsFollow ? "true" : "false");
+    out += t.MoreRecordsFollow ? "true" : "false";
     appendKey(out, "header");
     if (t.HeaderValid)
         AppendHeaderJson(out, t.Header);
     else
-        out.append("null");
+        out += "null";
     appendKey(out, "records");
-    out.append('[');
+    out += '[';
     for (qsizetype i = 0; i < t.Records.size(); ++i) {
         if (i)
-            out.append(',');
+            out += ',';
         AppendRecordJson(out, t.Records.at(i), i);
     }
-    out.append(']');
+    out += ']';
     appendKey(out, "error");
     if (t.Error.isEmpty())
-        out.append("null");
+        out += "null";
     else
         AppendJsonString(out, t.Error);
-    out.append('}');
+    out += '}';
 }
 
 QByteArray TelegramsJson(const QList<TDecodedTelegram> &telegrams)
 {
-    QByteArray out;
-    out.reserve(4096 * telegrams.size());
-    out.append("{\"telegrams\":[");
+    std::string out;
+    out.reserve(size_t(4096 * telegrams.size()));
+    out += "{\"telegrams\":[";
     for (qsizetype i = 0; i < telegrams.size(); ++i) {
         if (i)
-            out.append(',');
+            out += ',';
         AppendTelegramJson(out, telegrams.at(i));
     }
-    out.append("]}\n");
-    return out;
+    out += "]}\n";
+    return QByteArray(out.data(), qsizetype(out.size()));
 }

@@ -6,30 +6,51 @@
 #include <QLocale>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
-// The decimal separator of the user's locale, as one character.
+// The decimal separator of the number texts, read from the default locale
+// once and again after each RefreshNumberFormat (asking the locale on every
+// number would cost more than writing the number).
+std::atomic<char16_t> g_decimalSeparator{0};
+
 QChar decimalSeparator()
 {
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    char16_t sep = g_decimalSeparator.load(std::memory_order_relaxed);
+    if (sep == 0) {
+        const QString point = QLocale().decimalPoint();
+        sep = point.isEmpty() ? u'.' : point.at(0).unicode();
+        g_decimalSeparator.store(sep, std::memory_order_relaxed);
+    }
+    return QChar(sep);
 }
 
 QString tr(const char *text) { return QCoreApplication::translate("un_mbustypes", text); }
 
-[[noreturn]] void failInvalidDateTime(const QString &suffix)
-{
-    throw EMBusException(tr("MBus error: Invalid date/time") + suffix);
-}
-
-[[noreturn]] void failInvalidValue() { throw EMBusException(tr("MBus - invalid value")); }
-
 const QDate kSerialEpoch(1899, 12, 30);
 
+// Today's date for the dates that leave out their year or month. Asking the
+// clock for the local date reads the time-zone rules each time, so the date
+// is kept for the rest of the current second.
+QDate today()
+{
+    static thread_local std::time_t lastSecond = -1;
+    static thread_local QDate date;
+    const std::time_t now = std::time(nullptr);
+    if (now != lastSecond) {
+        lastSecond = now;
+        date = QDate::currentDate();
+    }
+    return date;
+}
+
 }  // namespace
+
+void RefreshNumberFormat() { g_decimalSeparator.store(0, std::memory_order_relaxed); }
 
 // Writes like the general floating-point format of the system: up to 15
 // significant digits, trailing zeros dropped, fixed notation unless the number
@@ -188,23 +209,34 @@ QDateTime SerialToDateTime(TDateTime serial)
 
 // ---------------------------------------------------------------------------
 
-double BcdToFloat(const char *bytes, qsizetype count)
+bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error)
 {
-    double value = 0;
+    double v = 0;
     double scale = 1;
     for (qsizetype i = 0; i < count; ++i) {
         const auto b = uint8_t(bytes[i]);
         const int lo = b & 0x0F;
         const int hi = b >> 4;
-        for (const int nibble : {lo, hi}) {
-            if (nibble > 9)
-                throw EMBusException(tr("MBus - invalid BCD") + QStringLiteral(" (") +
-                                     QStringLiteral("%1").arg(nibble, 2, 16, QLatin1Char('0')).toUpper() +
-                                     QStringLiteral(")"));
+        if (lo > 9 || hi > 9) {
+            if (error)
+                *error = tr("MBus - invalid BCD") + QStringLiteral(" (") +
+                         QStringLiteral("%1").arg(lo > 9 ? lo : hi, 2, 16, QLatin1Char('0')).toUpper() +
+                         QStringLiteral(")");
+            return false;
         }
-        value += (lo + 10 * hi) * scale;
+        v += (lo + 10 * hi) * scale;
         scale *= 100;
     }
+    value = v;
+    return true;
+}
+
+double BcdToFloat(const char *bytes, qsizetype count)
+{
+    double value = 0;
+    QString error;
+    if (!TryBcdToFloat(bytes, count, value, &error))
+        throw EMBusException(error);
     return value;
 }
 
@@ -287,26 +319,41 @@ QByteArray FloatToReal32(double value)
     return IntToBytes(int32_t(bits), 4);
 }
 
-TDateTime DateGToDate(const QByteArray &bytes)
+bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
 {
-    if (bytes.size() < 2)
-        failInvalidDateTime(QStringLiteral("."));
+    if (bytes.size() < 2) {
+        if (error)
+            *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+        return false;
+    }
     const auto b0 = uint8_t(bytes.at(0));
     const auto b1 = uint8_t(bytes.at(1));
     const int day = b0 & 0x1F;
     int month = b1 & 0x0F;
     int year = (b0 >> 5) + 8 * (b1 >> 4);
-    const QDate today = QDate::currentDate();
     if (year == 0)
-        year = today.year();
+        year = today().year();
     else if (year < 100)
-        year += today.year() / 100 * 100;
+        year += today().year() / 100 * 100;
     if (month < 1 || month > 12)
-        month = today.month();
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        failInvalidDateTime(QStringLiteral("(%1).").arg(day));
-    return DateToSerial(date);
+        month = today().month();
+    const QDate d(year, month, day);
+    if (!d.isValid()) {
+        if (error)
+            *error = tr("MBus error: Invalid date/time") + QStringLiteral("(%1).").arg(day);
+        return false;
+    }
+    date = DateToSerial(d);
+    return true;
+}
+
+TDateTime DateGToDate(const QByteArray &bytes)
+{
+    TDateTime date = 0;
+    QString error;
+    if (!TryDateGToDate(bytes, date, &error))
+        throw EMBusException(error);
+    return date;
 }
 
 QByteArray DateToDateG(const QDate &date)
@@ -320,23 +367,44 @@ QByteArray DateToDateG(const QDate &date)
 
 QByteArray DateToDateG(TDateTime date) { return DateToDateG(SerialToDate(date)); }
 
-TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
+bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
 {
-    if (bytes.size() < 4)
-        failInvalidDateTime(QStringLiteral("."));
+    if (bytes.size() < 4) {
+        if (error)
+            *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+        return false;
+    }
     const auto b0 = uint8_t(bytes.at(0));
     const auto b1 = uint8_t(bytes.at(1));
-    if (b0 & 0x80)
-        failInvalidValue();
+    if (b0 & 0x80) {
+        if (error)
+            *error = tr("MBus - invalid value");
+        return false;
+    }
     const int minute = b0 & 0x3F;
     const int hour = b1 & 0x1F;
     if (summerTime)
         *summerTime = (b1 & 0x80) ? TSummerTime::Summer : TSummerTime::Standard;
-    const TDateTime date = DateGToDate(bytes.mid(2, 2));
-    if (hour > 23 || minute > 59)
-        throw EMBusException(tr("Invalid argument to time encode"));
+    TDateTime date = 0;
+    if (!TryDateGToDate(bytes.mid(2, 2), date, error))
+        return false;
+    if (hour > 23 || minute > 59) {
+        if (error)
+            *error = tr("Invalid argument to time encode");
+        return false;
+    }
     const double fraction = (hour * 60 + minute) / 1440.0;
-    return date >= 0 ? date + fraction : date - fraction;
+    dateTime = date >= 0 ? date + fraction : date - fraction;
+    return true;
+}
+
+TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
+{
+    TDateTime dateTime = 0;
+    QString error;
+    if (!TryDateTimeFToDateTime(bytes, dateTime, &error, summerTime))
+        throw EMBusException(error);
+    return dateTime;
 }
 
 QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime)

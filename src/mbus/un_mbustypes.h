@@ -48,6 +48,10 @@ using TCounterList = QVector<TCounterResult>;
 QString FloatToText(double value);
 // Reads back a number written by FloatToText; false when the text is no number.
 bool TextToFloat(const QString &text, double &value);
+// The two above take the decimal separator of the default locale as it was
+// at their first use; call this after QLocale::setDefault (a change of the
+// user interface language) so that they take the new one.
+void RefreshNumberFormat();
 
 // ---------------------------------------------------------------------------
 // Records and lists
@@ -81,6 +85,9 @@ QDateTime SerialToDateTime(TDateTime serial);  // local time, milliseconds round
 // BCD, two digits per byte, least significant pair first; a nibble above 9 fails.
 double BcdToFloat(const QByteArray &bytes);
 double BcdToFloat(const char *bytes, qsizetype count);
+// The same without raising, for hot paths that keep the failure as a text:
+// false, with the message in *error when given.
+bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error = nullptr);
 // The truncated integer part as `count` BCD bytes, least significant pair first.
 QByteArray FloatToBcd(double value, int count);
 // Two's complement integer of any length.
@@ -97,11 +104,14 @@ double Real32ToFloat(const QByteArray &bytes);
 QByteArray FloatToReal32(double value);
 // Date type G (2 bytes) to a day number (no time part) and back.
 TDateTime DateGToDate(const QByteArray &bytes);
+bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error = nullptr);
 QByteArray DateToDateG(TDateTime date);
 QByteArray DateToDateG(const QDate &date);
 // Date-time type F (4 bytes) to a day number and back; the summer-time flag
 // is reported but changes nothing. Seconds are dropped when encoding.
 TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime = nullptr);
+bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error = nullptr,
+                            TSummerTime *summerTime = nullptr);
 QByteArray DateTimeToDateTimeF(TDateTime dateTime, TSummerTime summerTime = TSummerTime::Standard);
 QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime = TSummerTime::Standard);
 // Manufacturer code <-> three letters (5 bits each, plus 40h).

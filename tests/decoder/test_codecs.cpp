@@ -149,13 +149,13 @@ TEST(Codecs, NumberTextIsTheGeneralFormat)
 
 TEST(Codecs, NumberTextFollowsTheDecimalSeparator)
 {
-    QLocale::setDefault(QLocale(QLocale::German));
+    CLocaleScope::UseLocale(QLocale(QLocale::German));
     EXPECT_EQ(FloatToText(5.97), QStringLiteral("5,97"));
     double v = 0;
     EXPECT_TRUE(TextToFloat(QStringLiteral("5,97"), v));
     EXPECT_EQ(v, 5.97);
     EXPECT_FALSE(TextToFloat(QStringLiteral("5.97"), v));
-    QLocale::setDefault(QLocale::c());
+    CLocaleScope::UseLocale(QLocale::c());
     EXPECT_TRUE(TextToFloat(QStringLiteral("1.5E-6"), v));
     EXPECT_EQ(v, 1.5e-6);
     EXPECT_FALSE(TextToFloat(QStringLiteral("MBus - invalid value"), v));

@@ -218,10 +218,10 @@ TEST(Json, TelegramShape)
 
 TEST(Json, NumbersIgnoreTheLocaleAndTextsAreEscaped)
 {
-    QLocale::setDefault(QLocale(QLocale::German));
+    CLocaleScope::UseLocale(QLocale(QLocale::German));
     const QByteArray user = hex("78 56 34 12 24 40 01 07 55 00 00 00 04 13 39 30 00 00 0D FD 0C 04 0A 22 5C 41");
     const QByteArray doc = TelegramsJson({DecodeTelegram(BuildLongFrame(0x08, 0x05, 0x72, user))});
-    QLocale::setDefault(QLocale::c());
+    CLocaleScope::UseLocale(QLocale::c());
     EXPECT_TRUE(doc.contains("\"value\":12.345,")) << doc.toStdString();
     EXPECT_TRUE(doc.contains("\"value_text\":\"12,345\"")) << doc.toStdString();
     const QJsonObject t = QJsonDocument::fromJson(doc).object()["telegrams"].toArray().at(0).toObject();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+
+#include "mbus/un_mbustypes.h"
 #include <string>
 
 // Hex text with optional blanks to bytes.
@@ -10,7 +12,12 @@ inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(
 
 // Every test runs in the C locale so that number texts do not depend on the machine.
 struct CLocaleScope {
-    CLocaleScope() { QLocale::setDefault(QLocale::c()); }
+    CLocaleScope() { UseLocale(QLocale::c()); }
+    static void UseLocale(const QLocale &locale)
+    {
+        QLocale::setDefault(locale);
+        RefreshNumberFormat();
+    }
 };
 
 template <class F>
