@@ -6,3 +6,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build"
 "$root/scripts/with-keyring.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+"$root/scripts/sanitize.sh"
