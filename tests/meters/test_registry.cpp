@@ -10,7 +10,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using Registry = TempStoreTest;
 
@@ -302,4 +304,26 @@ TEST(StartUp, CopiesTheLegacyStoreAndInstallsTheUserStore)
     EXPECT_EQ(TOptions().RangeTo(), 42);
     EXPECT_TRUE(QFileInfo(ApplicationInfo().UserDataFolder).isDir());
     TRegCurrentUser::SetInstance(nullptr);
+}
+
+TEST_F(Registry, OptionsReadOnOneThreadWhileAnotherWrites)
+{
+    // An operation reads the reply timing on its own thread while the window
+    // may store options.
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const TOptions o(*m_store);
+        while (!done) {
+            const int v = o.FirstReaction();
+            ASSERT_TRUE(v == 800 || (v >= 1000 && v < 3000)) << v;
+        }
+    });
+    TOptions o(*m_store);
+    for (int i = 0; i < 2000; ++i) {
+        o.SetFirstReaction(1000 + i);
+        o.SetScanBaudRates(i % 2 ? "300" : "2400");
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(o.FirstReaction(), 2999);
 }
