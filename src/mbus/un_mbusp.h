@@ -1,0 +1,113 @@
+#pragma once
+
+// M-Bus link and application operations over a communicator: SND_NKE,
+// REQ_UD2 with multi-telegram collection, selection by secondary address,
+// probes, standard SND_UD writes, the wake-up transmission and the bus scans.
+
+#include "mbus/un_mbus.h"
+#include "mbus/un_mbustypes.h"
+#include "transport/un_cmm.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// A failure of a device-specific protocol exchange.
+class EQuillonProtocolException : public EQuillonException {
+public:
+    using EQuillonException::EQuillonException;
+};
+
+// Frame count bit of the first REQ_UD2 of a readout.
+enum class TFcb { Clear, Set };
+// Whether a readout writes its address line, dumps and success line to the log.
+enum class TReadLog { Silent, Logged };
+// Outcome of a probe: nobody answered, exactly one E5h came back, or several
+// meters answered / the answer was damaged.
+enum TProbeResult : int { ProbeSilent = 0, ProbeOne = 1, ProbeCollision = 2 };
+// How a meter was found by a scan.
+enum class TFoundBy { Primary, Secondary };
+
+// What a readout fills in besides the records.
+struct TReadState {
+    uint8_t Address = 254;        // in: the address to read; out: the A field of the last telegram
+    TTelegramHeader Header;       // header of the last telegram
+    bool FixedStructure = false;  // CI bit 0 of the last telegram
+    bool Mode2 = false;           // CI bit 2 of the last telegram
+};
+
+// What a scan needs from its caller, and the records list it reuses.
+struct TScanContext {
+    int Attempts = 1;
+    TCounterList Records;
+    // True when the scanned list already holds a meter with this identification number.
+    std::function<bool(uint32_t id)> IsKnownMeter;
+    // A meter answered alone and was read.
+    std::function<void(const TReadState &answer, const TCounterList &records, TFoundBy foundBy)> MeterFound;
+};
+
+class TMbusProtocol {
+public:
+    virtual ~TMbusProtocol() = default;
+
+    TCommunicator *Communicator = nullptr;  // the line; not owned
+    // Told by the scans which address and attempt are being tried.
+    std::function<void(const QString &address, int attempt)> OnScanProgress;
+    int RetryCount = 1;  // attempts of one exchange in ExecuteWithRetries
+    QByteArray Request;   // the request frame of the current exchange
+    QByteArray Response;  // the reply of the last exchange
+
+    // Exchanges: each sends Request and leaves the reply in Response.
+    bool ReqUD2Exchange();
+    bool AckExchange();
+    bool AckOrNakExchange();
+    using TExchange = bool (TMbusProtocol::*)();
+    // Runs an exchange up to RetryCount times, logging label (and the attempt from the second on).
+    void ExecuteWithRetries(const QString &label, TExchange exchange);
+
+    void Select(const TTelegramHeader &secondaryAddress);
+    // SND_NKE to 253; never fails.
+    void Deselect();
+    int ProbePrimary(uint8_t address);
+    int ProbeSecondary(const TTelegramHeader &secondaryAddress);
+    void SendWakeup(const QByteArray &bytes);
+
+    // Readout of one meter: all telegrams (maxTelegrams -1) or the first maxTelegrams.
+    void ReadMeterPrimary(TReadState &state, TCounterList &records, int maxTelegrams, TReadLog log, TFcb fcb);
+    void ReadMeterSecondary(const TTelegramHeader &secondaryAddress, TReadState &state, TCounterList &records,
+                            int maxTelegrams, TReadLog log, TFcb fcb);
+    void ReadMeter(TReadState &state, TCounterList &records, int maxTelegrams, TReadLog log, TFcb fcb);
+
+    // Standard SND_UD writes (CI 51h), each acknowledged by E5h.
+    void WritePrimaryAddress(uint8_t address, uint8_t newAddress);
+    void WriteCustomerLocation(uint8_t address, uint32_t value);
+    void WriteDate(uint8_t address, const QDate &date);
+    void WriteMeterId(uint8_t address, uint32_t bcdId);
+
+    // One pass of a bus scan at the current baud rate.
+    void ScanPrimary(int from, int to, int attempts, bool broadcast, TScanContext &context);
+    void ScanSecondary(int attempts, TScanContext &context);
+    int ScanAddress(uint8_t address, TScanContext &context);
+    void SearchLevel(const TTelegramHeader &parent, int depth, TScanContext &context);
+
+    // Raises "Communication terminated by the user." when the user asked to cancel.
+    void CheckCancel();
+
+protected:
+    // The communicator; raises "Communicator not assigned." when there is none.
+    TCommunicator &Com() const;
+    void Log(const QString &text, TLogColour colour = TLogColour::WindowText) const;
+    // Sends frame once and waits for E5h; a broadcast (255) ends silently after its budget.
+    void SendAcknowledged(const QByteArray &frame, uint8_t address, const TLogMask &mask = {});
+    void WriteStandard(uint8_t address, const QByteArray &data);
+};
+
+class TProtocolQuillon : public TMbusProtocol {
+public:
+    // SND_NKE with retries.
+    void SndNke(uint8_t address);
+    // A general SND_UD that expects an acknowledge (one attempt, no label).
+    void SendUserDataAck(uint8_t address, uint8_t ci, const QByteArray &data, const TLogMask &mask = {});
+};
