@@ -10,6 +10,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -118,6 +120,13 @@ void TSimulator::StartPty(const QString &linkPath)
         }
         m_linkPath = linkPath;
     }
+    // A tool that opens the port exclusively (TIOCEXCL) leaves the flag on
+    // the pseudo-terminal when it closes, because our own descriptor keeps
+    // the device alive; a real port loses it with its last close. Watching
+    // the closes of the device lets the simulator clear it the same way.
+    m_closeWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_closeWatch >= 0 && ::inotify_add_watch(m_closeWatch, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        CloseFd(m_closeWatch);
     StartThread();
 }
 
@@ -155,6 +164,7 @@ void TSimulator::Stop()
     CloseFd(m_stopPipe[0]);
     CloseFd(m_stopPipe[1]);
     CloseFd(m_listen);
+    CloseFd(m_closeWatch);
     CloseFd(m_slave);
     CloseFd(m_master);
     if (!m_linkPath.isEmpty()) {
@@ -198,6 +208,19 @@ void TSimulator::RunTcp()
     }
 }
 
+void TSimulator::OnDeviceClosed()
+{
+    alignas(inotify_event) char events[4096];
+    bool closed = false;
+    while (::read(m_closeWatch, events, sizeof events) > 0)
+        closed = true;
+    if (!closed)
+        return;
+    ::ioctl(m_slave, TIOCNXCL);
+    m_log.Add({std::chrono::duration_cast<std::chrono::milliseconds>(TSimClock::now() - m_origin).count(),
+               TSimDirection::Rx, {}, -1, QStringLiteral("port closed")});
+}
+
 bool TSimulator::Serve(int fd, bool pty)
 {
     QByteArray buffer(4096, '\0');
@@ -216,12 +239,14 @@ bool TSimulator::Serve(int fd, bool pty)
             ts.tv_nsec = static_cast<long>(ns % 1000000000);
             timeout = &ts;
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-        const int r = ::ppoll(fds, 2, timeout, nullptr);
+        pollfd fds[3] = {{fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}, {pty ? m_closeWatch : -1, POLLIN, 0}};
+        const int r = ::ppoll(fds, 3, timeout, nullptr);
         if (r < 0 && errno != EINTR)
             return true;
         if (fds[1].revents)
             return true;
+        if (r > 0 && (fds[2].revents & POLLIN))
+            OnDeviceClosed();
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
             const TSimTime arrival = TSimClock::now();

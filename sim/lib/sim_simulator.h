@@ -49,6 +49,7 @@ private:
     // Plays the bus on one line; true when the simulator is to stop, false when a TCP client left.
     bool Serve(int fd, bool pty);
     void StartThread();
+    void OnDeviceClosed();
 
     TSimScenario m_scenario;
     TSimFrameLog m_log;
@@ -58,6 +59,7 @@ private:
 
     int m_master = -1;
     int m_slave = -1;       // kept open so that the tool may close and reopen the port
+    int m_closeWatch = -1;  // inotify on the slave device: the master closed the port
     int m_listen = -1;
     int m_stopPipe[2] = {-1, -1};
     QString m_slavePath;

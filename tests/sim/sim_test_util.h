@@ -15,16 +15,21 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+enum class TOpenMode { Shared, Exclusive };
+
 class TPtyClient {
 public:
-    explicit TPtyClient(const QString &path)
+    explicit TPtyClient(const QString &path, TOpenMode mode = TOpenMode::Shared)
     {
         m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fd < 0)
             return;
+        if (mode == TOpenMode::Exclusive)
+            ::ioctl(m_fd, TIOCEXCL);  // as the tool's serial line does
         termios t{};
         ::tcgetattr(m_fd, &t);
         ::cfmakeraw(&t);
@@ -38,6 +43,11 @@ public:
             ::close(m_fd);
     }
     bool IsOpen() const { return m_fd >= 0; }
+    bool IsExclusive() const
+    {
+        int on = 0;
+        return ::ioctl(m_fd, TIOCGEXCL, &on) == 0 && on != 0;
+    }
 
     void SetBaud(speed_t speed)
     {

@@ -276,11 +276,18 @@ TEST(SimLine, ClosingAndReopeningThePortKeepsTheBus)
     const QString link = QDir::tempPath() + QStringLiteral("/quillon-sim-test-%1").arg(::getpid());
     sim.StartPty(link);
     {
-        TPtyClient first(link);
+        TPtyClient first(link, TOpenMode::Exclusive);
         ASSERT_TRUE(first.IsOpen());
+        EXPECT_TRUE(first.IsExclusive());
         EXPECT_EQ(Transact(sim, first, BuildSndNke(1)), Ack());
     }
+    // Closed: the port is free again, as a real port is after its last close
+    // (otherwise only root could reopen it).
+    ASSERT_TRUE(sim.Log().WaitFor(
+        [](const QVector<TSimLogEntry> &log) { return !log.isEmpty() && log.back().Note == QLatin1String("port closed"); },
+        std::chrono::seconds(5)));
     TPtyClient second(link);
+    EXPECT_FALSE(second.IsExclusive());
     EXPECT_EQ(Transact(sim, second, BuildSndNke(1)), Ack());
     sim.Stop();
     EXPECT_FALSE(QFileInfo::exists(link)) << "the link goes with the simulator";
