@@ -294,7 +294,6 @@ void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
 void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplete, const TLogMask &mask)
 {
     SetBusy(true);
-    bool normal = false;
     try {
         if (!bytes.isEmpty()) {
             ShowStatus(tr("Sending..."));
@@ -309,8 +308,8 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
             m_received.clear();
             m_logBuffer.clear();
             m_rawCount = 0;
-            m_echoRemoved = 0;
             m_echoCandidate = true;
+            m_echoPending.clear();
             m_complete = false;
             m_receiving = true;
         }
@@ -329,7 +328,6 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
         }
         stopReceiving();
         WriteLog(TLogDirection::Received, TLogFlush::All);
-        normal = true;
         if (bytes.isEmpty())
             Log(tr("No response."));
     } catch (...) {
@@ -337,7 +335,6 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
         SetBusy(false);
         throw;
     }
-    (void)normal;
     RefreshStatus();
     SetBusy(false);
 }
@@ -486,35 +483,42 @@ void TCommunicator::DataReceived(const QByteArray &chunk)
     }
     m_dataEvent.Set();
 
-    // The log copy leaves out password bytes: those of the sent frame while the
-    // reply is still a faithful echo of it, and those of the reply itself.
+    // The log copy leaves out password bytes: those of the sent frame in its
+    // echo, and those of the reply (counted after the echo when echo removal
+    // is on). Bytes that may still be an echo wait until that is decided.
     const bool logIt = LogFrames;
-    const bool echoOff = !RemoveEcho;
+    const bool removeEcho = RemoveEcho;
     const qsizetype sentSize = m_sent.size();
-    for (char b : bytes) {
-        const qsizetype raw = m_rawCount++;
-        bool secret = false;
-        if (raw < sentSize) {
-            if (m_echoCandidate && b != m_sent.at(raw))
-                m_echoCandidate = false;
-            if (m_echoCandidate)
-                secret = m_mask.Sent.Contains(static_cast<int>(raw));
-        }
-        if (!secret) {
-            const qsizetype replyIndex =
-                (m_echoCandidate && raw >= sentSize && !echoOff) ? raw - sentSize : raw;
-            if (!(m_echoCandidate && raw < sentSize && !echoOff))
-                secret = m_mask.Reply.Contains(static_cast<int>(replyIndex));
-        }
+    auto logByte = [&](char b, bool secret) {
         if (logIt && !secret)
             m_logBuffer.append(b);
+    };
+    for (char b : bytes) {
+        const qsizetype raw = m_rawCount++;
+        if (m_echoCandidate && raw < sentSize) {
+            if (b == m_sent.at(raw)) {
+                m_echoPending.append(b);
+                if (raw == sentSize - 1) {
+                    // A whole echo: its password bytes are those of the sent frame.
+                    for (int i = 0; i < m_echoPending.size(); ++i)
+                        logByte(m_echoPending.at(i), m_mask.Sent.Contains(i) || (!removeEcho && m_mask.Reply.Contains(i)));
+                    m_echoPending.clear();
+                }
+                continue;
+            }
+            // Not an echo after all: the bytes so far are the reply's first ones.
+            m_echoCandidate = false;
+            for (int i = 0; i < m_echoPending.size(); ++i)
+                logByte(m_echoPending.at(i), m_mask.Reply.Contains(i));
+            m_echoPending.clear();
+        }
+        const qsizetype replyIndex = (removeEcho && m_echoCandidate) ? raw - sentSize : raw;
+        logByte(b, m_mask.Reply.Contains(static_cast<int>(replyIndex)));
     }
     m_received.append(bytes);
 
-    if (RemoveEcho && !m_sent.isEmpty() && m_received.startsWith(m_sent)) {
+    if (removeEcho && !m_sent.isEmpty() && m_received.startsWith(m_sent))
         m_received.remove(0, m_sent.size());
-        m_echoRemoved += m_sent.size();
-    }
     if (!m_complete && m_isComplete && m_isComplete(m_received)) {
         m_complete = true;
         m_completeEvent.Set();
@@ -583,6 +587,14 @@ void TCommunicator::WriteLog(TLogDirection dir, TLogFlush flush)
     QList<QByteArray> pieces;
     {
         std::lock_guard lock(m_lock);
+        if (dir == TLogDirection::Received && flush == TLogFlush::All && !m_echoPending.isEmpty()) {
+            // An echo cut short: hide whatever either password span covers.
+            for (int i = 0; i < m_echoPending.size(); ++i) {
+                if (!m_mask.Sent.Contains(i) && !m_mask.Reply.Contains(i))
+                    m_logBuffer.append(m_echoPending.at(i));
+            }
+            m_echoPending.clear();
+        }
         if (!LogFrames) {
             m_logBuffer.clear();
             return;

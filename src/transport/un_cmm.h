@@ -222,7 +222,7 @@ private:
     bool m_receiving = false;
     bool m_complete = false;
     qsizetype m_rawCount = 0;      // bytes received by this exchange, echo included
-    qsizetype m_echoRemoved = 0;   // bytes taken off the front by echo removal
     bool m_echoCandidate = true;   // the raw bytes so far equal the front of m_sent
+    QByteArray m_echoPending;      // bytes of a possible echo, not yet in the log
     QString m_lostReason;
 };

@@ -263,6 +263,18 @@ TEST_F(PtyLine, PasswordBytesNeverReachTheLog)
         EXPECT_FALSE(line.contains(QLatin1String("B2|C3"))) << line.toStdString();
 }
 
+TEST_F(PtyLine, ReplyPasswordIsHiddenWithoutAnEcho)
+{
+    // The reply starts like the request (68h), so it looks like an echo for a byte.
+    comm.RemoveEcho = true;
+    peer.SetScript(Answer({{0, Hex("6801A1B2C3D416")}}));
+    comm.TotalTimeout = 2000;
+    QByteArray bytes = Hex("6803036808FE51AA16");
+    comm.TransmitUntilLength(bytes, 7, TLogMask{{}, {2, 4}});
+    EXPECT_EQ(bytes, Hex("6801A1B2C3D416"));
+    EXPECT_EQ(FrameLines().last(), QStringLiteral("<< 68|01|16"));
+}
+
 TEST_F(PtyLine, SendMasksPasswordToo)
 {
     comm.Send(Hex("0F011F2020A1B2C3D4"), TLogMask{{5, 4}, {}});

@@ -113,7 +113,10 @@ TEST(PortList, NumbersOutsideTheListChangeNothing)
 
 TEST(PortsCommand, JsonListsPresentPortsAndBadFlagsAreRefused)
 {
+    // The command is run as the user runs it, from the same build.
     const QString cli = QStringLiteral(QUILLON_BIN_DIR "/quillon-cli");
+    if (!QFile::exists(cli))
+        GTEST_SKIP() << "quillon-cli is not built";
     QProcess p;
     p.start(cli, {QStringLiteral("ports"), QStringLiteral("--json")});
     ASSERT_TRUE(p.waitForFinished(20000));

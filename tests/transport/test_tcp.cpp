@@ -111,3 +111,40 @@ TEST(TcpOpen, InvalidAddressIsRefusedBeforeConnecting)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TcpOpen, ConnectTimeIsBounded)
+{
+    // A gateway that never accepts: once its queue is full, new connections
+    // get no answer at all.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 0), 0);
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        fillers.push_back(c);
+    }
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(a.sin_port));
+    TTcpCommunicator comm(address);
+    comm.SetSetting(QStringLiteral("ConnectTimeout"), QStringLiteral("300"));
+    try {
+        comm.Connect();
+        FAIL() << "connected";
+    } catch (const EComException &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Can't connect to %1 Connection timed out").arg(address)))
+            << e.what();
+    }
+    for (int c : fillers)
+        ::close(c);
+    ::close(s);
+}
+
+}  // namespace
