@@ -5,6 +5,7 @@
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbustypes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,7 @@ constexpr std::array<int, 15> kBaudRates = {110, 300, 600, 1200, 2400, 4800, 960
 {
     QString text = file + QStringLiteral(": ") + where;
     if (!field.isEmpty())
-        text += QStringLiteral(": field \"%1\"").arg(field);
+        text += QStringLiteral(": ") + QCoreApplication::translate("sim_scenario", "field \"%1\"").arg(field);
     text += QStringLiteral(": ") + what;
     throw ESimScenarioError(text.toStdString());
 }
@@ -53,7 +54,7 @@ public:
             bool ok = std::any_of(known.begin(), known.end(),
                                   [&](const char *k) { return it.key() == QLatin1String(k); });
             if (!ok)
-                Fail(prefix + it.key(), QStringLiteral("unknown field"));
+                Fail(prefix + it.key(), QCoreApplication::translate("sim_scenario", "unknown field"));
         }
     }
 
@@ -62,7 +63,7 @@ public:
         if (!obj.contains(key))
             return std::nullopt;
         if (!obj[key].isBool())
-            Fail(prefix + key, QStringLiteral("must be true or false"));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be true or false"));
         return obj[key].toBool();
     }
 
@@ -73,10 +74,10 @@ public:
             return std::nullopt;
         const QJsonValue v = obj[key];
         if (!v.isDouble())
-            Fail(prefix + key, QStringLiteral("must be a number"));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be a number"));
         const double d = v.toDouble();
         if (!(d >= min && d <= max))
-            Fail(prefix + key, QStringLiteral("%1 is outside %2 to %3").arg(d).arg(min).arg(max));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "%1 is outside %2 to %3").arg(d).arg(min).arg(max));
         return d;
     }
 
@@ -87,7 +88,7 @@ public:
         if (!d)
             return std::nullopt;
         if (std::floor(*d) != *d)
-            Fail(prefix + key, QStringLiteral("must be a whole number"));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be a whole number"));
         return static_cast<int>(*d);
     }
 
@@ -97,7 +98,7 @@ public:
         if (obj.contains(key) && obj[key].isString()) {
             const QByteArray b = Hex(obj, key, prefix).value_or(QByteArray());
             if (b.size() != 1)
-                Fail(prefix + key, QStringLiteral("must be one byte"));
+                Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be one byte"));
             return static_cast<uint8_t>(b.at(0));
         }
         return Int(obj, key, 0, 255, prefix);
@@ -109,12 +110,12 @@ public:
         if (!obj.contains(key))
             return std::nullopt;
         if (!obj[key].isString())
-            Fail(prefix + key, QStringLiteral("must be a text of hexadecimal bytes"));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be a text of hexadecimal bytes"));
         QString text = obj[key].toString();
         text.remove(QRegularExpression(QStringLiteral("[\\s|:]")));
         static const QRegularExpression hexOnly(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
         if (!hexOnly.match(text).hasMatch())
-            Fail(prefix + key, QStringLiteral("is no sequence of hexadecimal bytes"));
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "is no sequence of hexadecimal bytes"));
         return QByteArray::fromHex(text.toLatin1());
     }
 
@@ -134,7 +135,7 @@ TSimParity ParseParity(const TReader &r, const QJsonObject &obj)
         return TSimParity::None;
     if (p == QLatin1String("O"))
         return TSimParity::Odd;
-    r.Fail(QStringLiteral("parity"), QStringLiteral("must be \"E\", \"N\" or \"O\""));
+    r.Fail(QStringLiteral("parity"), QCoreApplication::translate("sim_scenario", "must be \"E\", \"N\" or \"O\""));
 }
 
 TSimBusOptions ParseBus(const TReader &r, const QJsonObject &bus)
@@ -162,7 +163,7 @@ TSimWakeup ParseWakeup(const TReader &r, const QJsonValue &v)
         return w;
     }
     if (!v.isObject())
-        r.Fail(QStringLiteral("wakeup"), QStringLiteral("must be true, false or an object"));
+        r.Fail(QStringLiteral("wakeup"), QCoreApplication::translate("sim_scenario", "must be true, false or an object"));
     const QJsonObject o = v.toObject();
     const QString p = QStringLiteral("wakeup.");
     r.CheckKeys(o, p, {"byte", "min_count", "awake_ms"});
@@ -178,10 +179,10 @@ TSimTelegram ParseHexTelegram(const TReader &r, const QByteArray &frame, const Q
     try {
         CheckLongFrame(frame);
     } catch (const EMBusException &e) {
-        r.Fail(field, QStringLiteral("is no valid long frame (%1)").arg(e.Message()));
+        r.Fail(field, QCoreApplication::translate("sim_scenario", "is no valid long frame (%1)").arg(e.Message()));
     }
     if (frame.size() != static_cast<uint8_t>(frame.at(1)) + 6)
-        r.Fail(field, QStringLiteral("its L field does not match its length"));
+        r.Fail(field, QCoreApplication::translate("sim_scenario", "its L field does not match its length"));
     TSimTelegram t;
     t.C = static_cast<uint8_t>(frame.at(4));
     t.CI = static_cast<uint8_t>(frame.at(6));
@@ -192,25 +193,25 @@ TSimTelegram ParseHexTelegram(const TReader &r, const QByteArray &frame, const Q
 QVector<TSimRecord> ParseRecords(const TReader &r, const QJsonValue &v, const QString &prefix)
 {
     if (!v.isArray())
-        r.Fail(prefix + QStringLiteral("records"), QStringLiteral("must be a list"));
+        r.Fail(prefix + QStringLiteral("records"), QCoreApplication::translate("sim_scenario", "must be a list"));
     QVector<TSimRecord> records;
     const QJsonArray arr = v.toArray();
     for (int i = 0; i < arr.size(); ++i) {
         const QString p = prefix + QStringLiteral("records[%1].").arg(i);
         if (!arr[i].isObject())
-            r.Fail(p.chopped(1), QStringLiteral("must be an object"));
+            r.Fail(p.chopped(1), QCoreApplication::translate("sim_scenario", "must be an object"));
         const QJsonObject o = arr[i].toObject();
         r.CheckKeys(o, p, {"dib", "vib", "value", "data"});
         TSimRecord rec;
         rec.DIB = r.Hex(o, QStringLiteral("dib"), p).value_or(QByteArray());
         rec.VIB = r.Hex(o, QStringLiteral("vib"), p).value_or(QByteArray());
         if (rec.DIB.isEmpty())
-            r.Fail(p + QStringLiteral("dib"), QStringLiteral("is missing"));
+            r.Fail(p + QStringLiteral("dib"), QCoreApplication::translate("sim_scenario", "is missing"));
         if (rec.DIB.size() > 11 || std::any_of(rec.DIB.begin(), rec.DIB.end() - 1, [](char c) { return !(c & 0x80); })
             || (rec.DIB.back() & 0x80))
-            r.Fail(p + QStringLiteral("dib"), QStringLiteral("extension bits (bit 7) do not match the DIB length"));
+            r.Fail(p + QStringLiteral("dib"), QCoreApplication::translate("sim_scenario", "extension bits (bit 7) do not match the DIB length"));
         if (rec.VIB.isEmpty())
-            r.Fail(p + QStringLiteral("vib"), QStringLiteral("is missing"));
+            r.Fail(p + QStringLiteral("vib"), QCoreApplication::translate("sim_scenario", "is missing"));
         rec.Value = o.value(QStringLiteral("value"));
         if (o.contains(QStringLiteral("data")))
             rec.Data = r.Hex(o, QStringLiteral("data"), p).value_or(QByteArray(""));
@@ -222,7 +223,7 @@ QVector<TSimRecord> ParseRecords(const TReader &r, const QJsonValue &v, const QS
 QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const QString &prefix)
 {
     if (!v.isArray())
-        r.Fail(prefix + QStringLiteral("fixed"), QStringLiteral("must be a list of blocks"));
+        r.Fail(prefix + QStringLiteral("fixed"), QCoreApplication::translate("sim_scenario", "must be a list of blocks"));
     QVector<TSimFixedBlock> blocks;
     const QJsonArray arr = v.toArray();
     for (int i = 0; i < arr.size(); ++i) {
@@ -234,9 +235,9 @@ QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const
         const QJsonArray units = o[QStringLiteral("units")].toArray();
         const QJsonArray values = o[QStringLiteral("values")].toArray();
         if (units.size() != 2 || !units[0].isDouble() || !units[1].isDouble())
-            r.Fail(p + QStringLiteral("units"), QStringLiteral("must be two unit codes"));
+            r.Fail(p + QStringLiteral("units"), QCoreApplication::translate("sim_scenario", "must be two unit codes"));
         if (values.size() != 2 || !values[0].isDouble() || !values[1].isDouble())
-            r.Fail(p + QStringLiteral("values"), QStringLiteral("must be two numbers"));
+            r.Fail(p + QStringLiteral("values"), QCoreApplication::translate("sim_scenario", "must be two numbers"));
         b.Unit1 = units[0].toInt(-1);
         b.Unit2 = units[1].toInt(-1);
         b.Counter1 = values[0].toDouble();
@@ -249,19 +250,19 @@ QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const
 QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
 {
     if (!v.isArray() || v.toArray().isEmpty())
-        r.Fail(QStringLiteral("telegrams"), QStringLiteral("must be a list of at least one telegram"));
+        r.Fail(QStringLiteral("telegrams"), QCoreApplication::translate("sim_scenario", "must be a list of at least one telegram"));
     const QJsonArray arr = v.toArray();
     QVector<TSimTelegram> out;
     for (int i = 0; i < arr.size(); ++i) {
         const QString p = QStringLiteral("telegrams[%1].").arg(i);
         if (!arr[i].isObject())
-            r.Fail(p.chopped(1), QStringLiteral("must be an object"));
+            r.Fail(p.chopped(1), QCoreApplication::translate("sim_scenario", "must be an object"));
         const QJsonObject o = arr[i].toObject();
         r.CheckKeys(o, p, {"hex", "records", "fixed", "status", "mode2", "more", "mfr_data", "c"});
         const int kinds = o.contains(QStringLiteral("hex")) + o.contains(QStringLiteral("records"))
                           + o.contains(QStringLiteral("fixed"));
         if (kinds != 1)
-            r.Fail(p.chopped(1), QStringLiteral("needs exactly one of \"hex\", \"records\" or \"fixed\""));
+            r.Fail(p.chopped(1), QCoreApplication::translate("sim_scenario", "needs exactly one of \"hex\", \"records\" or \"fixed\""));
         if (o.contains(QStringLiteral("hex"))) {
             out.append(ParseHexTelegram(r, *r.Hex(o, QStringLiteral("hex"), p), p + QStringLiteral("hex")));
             continue;
@@ -279,7 +280,8 @@ QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
                 const bool more = r.Bool(o, QStringLiteral("more"), p).value_or(i + 1 < arr.size());
                 const QByteArray mfr = r.Hex(o, QStringLiteral("mfr_data"), p).value_or(QByteArray());
                 t.CI = mode2 ? 0x76 : 0x72;
-                t.UserData = BuildVariableUserData(recs, status, order, more, mfr);
+                t.UserData = BuildVariableUserData(recs, status, order,
+                                                   more ? TSimMore::MoreFollows : TSimMore::LastTelegram, mfr);
             } else {
                 const QVector<TSimFixedBlock> blocks = ParseBlocks(r, o[QStringLiteral("fixed")], p);
                 t.CI = mode2 ? 0x77 : 0x73;
@@ -291,7 +293,7 @@ QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
             r.Fail(p.chopped(1), e.Message());
         }
         if (t.UserData.size() > mbus::kMaxUserData)
-            r.Fail(p.chopped(1), QStringLiteral("user data of %1 bytes exceed the 252 of a long frame").arg(t.UserData.size()));
+            r.Fail(p.chopped(1), QCoreApplication::translate("sim_scenario", "user data of %1 bytes exceed the 252 of a long frame").arg(t.UserData.size()));
         out.append(t);
     }
     return out;
@@ -303,7 +305,7 @@ uint32_t ParseId(const TReader &r, const QJsonValue &v)
     const QString text = v.isDouble() ? QString::number(static_cast<qint64>(v.toDouble())) : v.toString();
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
     if (!digits.match(text).hasMatch())
-        r.Fail(QStringLiteral("id"), QStringLiteral("must be up to eight decimal digits"));
+        r.Fail(QStringLiteral("id"), QCoreApplication::translate("sim_scenario", "must be up to eight decimal digits"));
     return text.toUInt(nullptr, 16);
 }
 
@@ -312,23 +314,23 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     TSimMeterConfig m;
     const auto address = r.Int(o, QStringLiteral("address"), 0, 250);
     if (!address)
-        r.Fail(QStringLiteral("address"), QStringLiteral("is missing"));
+        r.Fail(QStringLiteral("address"), QCoreApplication::translate("sim_scenario", "is missing"));
     m.Address = *address;
-    r.SetWhere(QStringLiteral("meter %1 (address %2)").arg(index).arg(m.Address));
+    r.SetWhere(QCoreApplication::translate("sim_scenario", "meter %1 (address %2)").arg(index).arg(m.Address));
     r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
                         "parity", "stop_bits", "wakeup", "reply_delay_ms", "telegrams", "device"});
     m.Name = o[QStringLiteral("name")].toString();
     m.Type = r.Int(o, QStringLiteral("type"), 0, 26).value_or(0);
     m.Baud = r.Int(o, QStringLiteral("baud"), 1, 256000).value_or(2400);
     if (std::find(kBaudRates.begin(), kBaudRates.end(), m.Baud) == kBaudRates.end())
-        r.Fail(QStringLiteral("baud"), QStringLiteral("%1 is not a supported baud rate").arg(m.Baud));
+        r.Fail(QStringLiteral("baud"), QCoreApplication::translate("sim_scenario", "%1 is not a supported baud rate").arg(m.Baud));
     m.Parity = ParseParity(r, o);
     m.StopBits = r.Int(o, QStringLiteral("stop_bits"), 1, 2).value_or(1);
     m.ReplyDelayMs = r.Int(o, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(-1);
     m.Wakeup = ParseWakeup(r, o.value(QStringLiteral("wakeup")));
     m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
     if (o.contains(QStringLiteral("device")) && !o[QStringLiteral("device")].isObject())
-        r.Fail(QStringLiteral("device"), QStringLiteral("must be an object"));
+        r.Fail(QStringLiteral("device"), QCoreApplication::translate("sim_scenario", "must be an object"));
     m.Device = o[QStringLiteral("device")].toObject();
 
     // The identity defaults to the header of a first hex telegram of the
@@ -352,7 +354,7 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     if (o.contains(QStringLiteral("id")))
         m.Id = ParseId(r, o[QStringLiteral("id")]);
     else if (!headerInFirst)
-        r.Fail(QStringLiteral("id"), QStringLiteral("is missing"));
+        r.Fail(QStringLiteral("id"), QCoreApplication::translate("sim_scenario", "is missing"));
     if (o.contains(QStringLiteral("manufacturer"))) {
         const QJsonValue v = o[QStringLiteral("manufacturer")];
         static const QRegularExpression letters(QStringLiteral("^[A-Z]{3}$"));
@@ -361,14 +363,14 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
         else if (const auto code = r.Int(o, QStringLiteral("manufacturer"), 0, 0x7FFF); code && v.isDouble())
             m.Manufacturer = static_cast<uint16_t>(*code);
         else
-            r.Fail(QStringLiteral("manufacturer"), QStringLiteral("must be three letters A to Z or a code up to 7FFFh"));
+            r.Fail(QStringLiteral("manufacturer"), QCoreApplication::translate("sim_scenario", "must be three letters A to Z or a code up to 7FFFh"));
     } else if (!headerInFirst && variable) {
-        r.Fail(QStringLiteral("manufacturer"), QStringLiteral("is missing"));
+        r.Fail(QStringLiteral("manufacturer"), QCoreApplication::translate("sim_scenario", "is missing"));
     }
     for (const char *key : {"version", "medium"}) {
         const auto b = r.Byte(o, QString::fromLatin1(key));
         if (!b && !headerInFirst && variable)
-            r.Fail(QString::fromLatin1(key), QStringLiteral("is missing"));
+            r.Fail(QString::fromLatin1(key), QCoreApplication::translate("sim_scenario", "is missing"));
         if (b)
             (QLatin1String(key) == QLatin1String("version") ? m.Version : m.Medium) = static_cast<uint8_t>(*b);
     }
@@ -392,27 +394,27 @@ TSimScenario ParseScenario(const QByteArray &json, const QString &fileName)
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError)
-        Fail(fileName, QStringLiteral("line %1").arg(LineOf(json, err.offset)), {}, err.errorString());
+        Fail(fileName, QCoreApplication::translate("sim_scenario", "line %1").arg(LineOf(json, err.offset)), {}, err.errorString());
     if (!doc.isObject())
-        Fail(fileName, QStringLiteral("top level"), {}, QStringLiteral("must be an object with \"bus\" and \"meters\""));
+        Fail(fileName, QCoreApplication::translate("sim_scenario", "top level"), {}, QCoreApplication::translate("sim_scenario", "must be an object with \"bus\" and \"meters\""));
     const QJsonObject root = doc.object();
-    TReader top(fileName, QStringLiteral("top level"));
+    TReader top(fileName, QCoreApplication::translate("sim_scenario", "top level"));
     top.CheckKeys(root, {}, {"bus", "meters"});
 
     TSimScenario s;
     s.FileName = fileName;
-    if (root.contains(QStringLiteral("bus"))) {
-        if (!root[QStringLiteral("bus")].isObject())
-            top.Fail(QStringLiteral("bus"), QStringLiteral("must be an object"));
-        s.Bus = ParseBus(TReader(fileName, QStringLiteral("bus")), root[QStringLiteral("bus")].toObject());
+    if (root.contains(QCoreApplication::translate("sim_scenario", "bus"))) {
+        if (!root[QCoreApplication::translate("sim_scenario", "bus")].isObject())
+            top.Fail(QCoreApplication::translate("sim_scenario", "bus"), QCoreApplication::translate("sim_scenario", "must be an object"));
+        s.Bus = ParseBus(TReader(fileName, QCoreApplication::translate("sim_scenario", "bus")), root[QCoreApplication::translate("sim_scenario", "bus")].toObject());
     }
     if (!root[QStringLiteral("meters")].isArray())
-        top.Fail(QStringLiteral("meters"), QStringLiteral("must be a list"));
+        top.Fail(QStringLiteral("meters"), QCoreApplication::translate("sim_scenario", "must be a list"));
     const QJsonArray meters = root[QStringLiteral("meters")].toArray();
     for (int i = 0; i < meters.size(); ++i) {
-        TReader r(fileName, QStringLiteral("meter %1").arg(i));
+        TReader r(fileName, QCoreApplication::translate("sim_scenario", "meter %1").arg(i));
         if (!meters[i].isObject())
-            r.Fail({}, QStringLiteral("must be an object"));
+            r.Fail({}, QCoreApplication::translate("sim_scenario", "must be an object"));
         s.Meters.append(ParseMeter(r, meters[i].toObject(), i));
     }
     return s;
@@ -422,6 +424,6 @@ TSimScenario LoadScenario(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        Fail(fileName, QStringLiteral("file"), {}, f.errorString());
+        Fail(fileName, QCoreApplication::translate("sim_scenario", "file"), {}, f.errorString());
     return ParseScenario(f.readAll(), fileName);
 }

@@ -180,7 +180,7 @@ void TSimulator::Stop()
 
 void TSimulator::Run()
 {
-    Serve(m_master, true);
+    Serve(m_master, TLineKind::Pty);
 }
 
 void TSimulator::RunTcp()
@@ -201,7 +201,7 @@ void TSimulator::RunTcp()
             continue;
         m_log.Add({std::chrono::duration_cast<std::chrono::milliseconds>(TSimClock::now() - m_origin).count(),
                    TSimDirection::Rx, {}, -1, QStringLiteral("client connected")});
-        const bool stopped = Serve(client, false);
+        const bool stopped = Serve(client, TLineKind::Tcp);
         CloseFd(client);
         if (stopped)
             return;
@@ -221,8 +221,9 @@ void TSimulator::OnDeviceClosed()
                TSimDirection::Rx, {}, -1, QStringLiteral("port closed")});
 }
 
-bool TSimulator::Serve(int fd, bool pty)
+bool TSimulator::Serve(int fd, TLineKind kind)
 {
+    const bool pty = kind == TLineKind::Pty;
     QByteArray buffer(4096, '\0');
     for (;;) {
         std::optional<TSimTime> deadline;

@@ -47,7 +47,8 @@ private:
     void Run();
     void RunTcp();
     // Plays the bus on one line; true when the simulator is to stop, false when a TCP client left.
-    bool Serve(int fd, bool pty);
+    enum class TLineKind { Pty, Tcp };
+    bool Serve(int fd, TLineKind kind);
     void StartThread();
     void OnDeviceClosed();
 

@@ -3,6 +3,7 @@
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbustypes.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
@@ -35,11 +36,11 @@ bool IsWholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v; }
 QByteArray EncodeInteger(double value, int length)
 {
     if (!IsWholeNumber(value))
-        throw ESimFieldError(QStringLiteral("value"), QStringLiteral("%1 is not a whole number").arg(value));
+        throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "%1 is not a whole number").arg(value));
     const double limit = std::ldexp(1.0, 8 * length - 1);
     if (value < -limit || value >= limit)
         throw ESimFieldError(QStringLiteral("value"),
-                             QStringLiteral("%1 does not fit into %2 signed bytes").arg(value).arg(length));
+                             QCoreApplication::translate("sim_telegram", "%1 does not fit into %2 signed bytes").arg(value).arg(length));
     if (length <= 4)
         return IntToBytes(static_cast<int32_t>(static_cast<int64_t>(value)), length);
     QByteArray out;
@@ -53,10 +54,10 @@ QByteArray EncodeBcd(double value, int length)
 {
     if (!IsWholeNumber(value) || value < 0)
         throw ESimFieldError(QStringLiteral("value"),
-                             QStringLiteral("%1 is not a whole number of zero or more").arg(value));
+                             QCoreApplication::translate("sim_telegram", "%1 is not a whole number of zero or more").arg(value));
     if (value >= std::pow(10.0, 2 * length))
         throw ESimFieldError(QStringLiteral("value"),
-                             QStringLiteral("%1 has more than %2 BCD digits").arg(value).arg(2 * length));
+                             QCoreApplication::translate("sim_telegram", "%1 has more than %2 BCD digits").arg(value).arg(2 * length));
     return FloatToBcd(value, length);
 }
 
@@ -67,14 +68,14 @@ QByteArray EncodeDateText(const QString &text, uint8_t vif, int length)
     if (vif == kVifDate && length == 2) {
         const QDate date = QDate::fromString(text, Qt::ISODate);
         if (!date.isValid())
-            throw ESimFieldError(QStringLiteral("value"), QStringLiteral("\"%1\" is no date (YYYY-MM-DD)").arg(text));
+            throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "\"%1\" is no date (YYYY-MM-DD)").arg(text));
         return DateToDateG(date);
     }
     if (vif == kVifDateTime && length == 4) {
         const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
         if (!dt.isValid())
             throw ESimFieldError(QStringLiteral("value"),
-                                 QStringLiteral("\"%1\" is no date-time (YYYY-MM-DDTHH:MM)").arg(text));
+                                 QCoreApplication::translate("sim_telegram", "\"%1\" is no date-time (YYYY-MM-DDTHH:MM)").arg(text));
         return DateTimeToDateTimeF(dt);
     }
     throw ESimFieldError(QStringLiteral("value"),
@@ -87,42 +88,42 @@ QByteArray EncodeDateText(const QString &text, uint8_t vif, int length)
 QByteArray EncodeRecordData(const TSimRecord &record, TSimByteOrder order)
 {
     if (record.DIB.isEmpty())
-        throw ESimFieldError(QStringLiteral("dib"), QStringLiteral("is empty"));
+        throw ESimFieldError(QStringLiteral("dib"), QCoreApplication::translate("sim_telegram", "is empty"));
     const int code = static_cast<uint8_t>(record.DIB.at(0)) & 0x0F;
     const int length = kDataFieldLength[code];
     const TCoding coding = kDataFieldCoding[code];
     if (coding == TCoding::Invalid)
         throw ESimFieldError(QStringLiteral("dib"),
-                             QStringLiteral("data field code %1h is no value a meter sends").arg(code, 0, 16));
+                             QCoreApplication::translate("sim_telegram", "data field code %1h is no value a meter sends").arg(code, 0, 16));
     if (!record.Data.isNull()) {
         if (length >= 0 && record.Data.size() != length)
             throw ESimFieldError(QStringLiteral("data"),
-                                 QStringLiteral("holds %1 bytes, the DIF asks for %2").arg(record.Data.size()).arg(length));
+                                 QCoreApplication::translate("sim_telegram", "holds %1 bytes, the DIF asks for %2").arg(record.Data.size()).arg(length));
         return record.Data;
     }
     if (coding == TCoding::None) {
         if (!record.Value.isUndefined() && !record.Value.isNull())
-            throw ESimFieldError(QStringLiteral("value"), QStringLiteral("data field 0 carries no value"));
+            throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "data field 0 carries no value"));
         return {};
     }
     if (record.Value.isUndefined() || record.Value.isNull())
-        throw ESimFieldError(QStringLiteral("value"), QStringLiteral("is missing"));
+        throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "is missing"));
 
     const uint8_t vif = record.VIB.isEmpty() ? 0 : static_cast<uint8_t>(record.VIB.at(0)) & 0x7F;
     QByteArray out;
     if (coding == TCoding::Variable) {
         if (!record.Value.isString())
-            throw ESimFieldError(QStringLiteral("value"), QStringLiteral("data field Dh takes a text"));
+            throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "data field Dh takes a text"));
         const QByteArray text = record.Value.toString().toLatin1();
         if (text.size() > 0xBF)
-            throw ESimFieldError(QStringLiteral("value"), QStringLiteral("text longer than 191 characters"));
+            throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "text longer than 191 characters"));
         // A text goes last character first; its length byte stays in front.
         return QByteArray(1, static_cast<char>(text.size())) + Reversed(text);
     }
     if (record.Value.isString()) {
         out = EncodeDateText(record.Value.toString(), vif, length);
     } else if (!record.Value.isDouble()) {
-        throw ESimFieldError(QStringLiteral("value"), QStringLiteral("must be a number or a text"));
+        throw ESimFieldError(QStringLiteral("value"), QCoreApplication::translate("sim_telegram", "must be a number or a text"));
     } else {
         const double v = record.Value.toDouble();
         switch (coding) {
@@ -136,7 +137,7 @@ QByteArray EncodeRecordData(const TSimRecord &record, TSimByteOrder order)
 }
 
 QByteArray BuildVariableUserData(const QVector<TSimRecord> &records, uint8_t status,
-                                 TSimByteOrder order, bool moreFollows,
+                                 TSimByteOrder order, TSimMore more,
                                  const QByteArray &manufacturerData)
 {
     // ID, manufacturer, version and medium are stamped when the frame is sent.
@@ -149,7 +150,7 @@ QByteArray BuildVariableUserData(const QVector<TSimRecord> &records, uint8_t sta
             throw ESimFieldError(QStringLiteral("records[%1].%2").arg(i).arg(e.Field()), QString::fromStdString(e.what()));
         }
     }
-    if (moreFollows)
+    if (more == TSimMore::MoreFollows)
         data.append('\x1F');
     else if (!manufacturerData.isEmpty())
         data += QByteArray(1, '\x0F') + manufacturerData;
@@ -166,9 +167,9 @@ QByteArray BuildFixedUserData(const QVector<TSimFixedBlock> &blocks, uint8_t sta
         const TSimFixedBlock &b = blocks[i];
         const QString prefix = QStringLiteral("fixed[%1].").arg(i);
         if (b.Medium < 0 || b.Medium > 15)
-            throw ESimFieldError(prefix + QStringLiteral("medium"), QStringLiteral("must be 0 to 15"));
+            throw ESimFieldError(prefix + QStringLiteral("medium"), QCoreApplication::translate("sim_telegram", "must be 0 to 15"));
         if (b.Unit1 < 0 || b.Unit1 > 63 || b.Unit2 < 0 || b.Unit2 > 63)
-            throw ESimFieldError(prefix + QStringLiteral("units"), QStringLiteral("unit codes are 0 to 63"));
+            throw ESimFieldError(prefix + QStringLiteral("units"), QCoreApplication::translate("sim_telegram", "unit codes are 0 to 63"));
         QByteArray units(2, '\0');
         units[0] = static_cast<char>(b.Unit1 | ((b.Medium & 0x03) << 6));
         units[1] = static_cast<char>(b.Unit2 | (((b.Medium >> 2) & 0x03) << 6));

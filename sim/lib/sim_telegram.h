@@ -23,7 +23,8 @@ private:
 };
 
 enum class TSimByteOrder { LsbFirst, MsbFirst };
-enum class TSimMore { Auto, MoreFollows, LastTelegram };
+// Whether a telegram tells the master that more telegrams follow (DIF 1Fh).
+enum class TSimMore { LastTelegram, MoreFollows };
 
 // One data record of a variable data structure.
 struct TSimRecord {
@@ -41,7 +42,7 @@ QByteArray EncodeRecordData(const TSimRecord &record, TSimByteOrder order);
 // bytes are filled when sent, the records, then DIF 1Fh when more telegrams
 // follow, or DIF 0Fh and the manufacturer data when some are given.
 QByteArray BuildVariableUserData(const QVector<TSimRecord> &records, uint8_t status,
-                                 TSimByteOrder order, bool moreFollows,
+                                 TSimByteOrder order, TSimMore more,
                                  const QByteArray &manufacturerData);
 
 // One block of a fixed data structure: 4-bit medium, two unit codes and two counters.
