@@ -62,6 +62,7 @@ void BM_DecodeJson(benchmark::State &state)
 {
     const QList<QByteArray> frames = corpus();
     int64_t records = 0;
+    std::string json;  // the output buffer keeps its capacity, as a long-running writer's would
     for (auto _ : state) {
         QList<TDecodedTelegram> telegrams;
         telegrams.reserve(frames.size());
@@ -69,8 +70,9 @@ void BM_DecodeJson(benchmark::State &state)
             telegrams << DecodeTelegram(frame);
             records += telegrams.last().Records.size();
         }
-        const QByteArray json = TelegramsJson(telegrams);
-        benchmark::DoNotOptimize(json.constData());
+        json.clear();
+        AppendTelegramsJson(json, telegrams);
+        benchmark::DoNotOptimize(json.data());
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * frames.size(), benchmark::Counter::kIsRate);
     state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);

@@ -236,7 +236,7 @@ void decodeRecord(TCounterResult &r, QByteArray &userData, qsizetype &pos, TByte
         next = vif == 0x7F ? vibLength : 2;
         break;
     default:
-        ApplyPrimaryVif(r, vif);
+        ApplyPrimaryVif(r, vif, data);
     }
 
     if (std::isnan(r.RawValue)) {

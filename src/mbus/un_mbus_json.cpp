@@ -224,10 +224,8 @@ void AppendTelegramJson(std::string &out, const TDecodedTelegram &t)
     out += '}';
 }
 
-QByteArray TelegramsJson(const QList<TDecodedTelegram> &telegrams)
+void AppendTelegramsJson(std::string &out, const QList<TDecodedTelegram> &telegrams)
 {
-    std::string out;
-    out.reserve(size_t(4096 * telegrams.size()));
     out += "{\"telegrams\":[";
     for (qsizetype i = 0; i < telegrams.size(); ++i) {
         if (i)
@@ -235,5 +233,11 @@ QByteArray TelegramsJson(const QList<TDecodedTelegram> &telegrams)
         AppendTelegramJson(out, telegrams.at(i));
     }
     out += "]}\n";
+}
+
+QByteArray TelegramsJson(const QList<TDecodedTelegram> &telegrams)
+{
+    std::string out;
+    AppendTelegramsJson(out, telegrams);
     return QByteArray(out.data(), qsizetype(out.size()));
 }

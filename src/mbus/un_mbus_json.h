@@ -20,6 +20,7 @@ void AppendRecordJson(std::string &out, const TCounterResult &record, qsizetype 
 // Appends {"address":…, "ci":…, …, "header":{…}, "records":[…], "error":…}.
 void AppendTelegramJson(std::string &out, const TDecodedTelegram &telegram);
 // The document of the decode command: {"telegrams":[…]}.
+void AppendTelegramsJson(std::string &out, const QList<TDecodedTelegram> &telegrams);
 QByteArray TelegramsJson(const QList<TDecodedTelegram> &telegrams);
 
 // Pieces for other documents.

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -64,15 +65,24 @@ QString FloatToText(double value)
     if (value == 0.0)
         return QStringLiteral("0");
 
+    // The shortest text that reads back as the same number has the same
+    // digits as the rounding to 15 significant digits whenever it has at most
+    // 15 digits (the common case, and much cheaper to get); otherwise round.
+    // Subnormal numbers are too coarse for that shortcut.
     char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    int mantissaDigits = 0;
+    for (const char *q = sci; q < res.ptr && *q != 'e'; ++q)
+        mantissaDigits += *q >= '0' && *q <= '9';
+    if (mantissaDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+        res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
     const char *p = sci;
     const char *end = res.ptr;
     const bool negative = *p == '-';
     if (negative)
         ++p;
     // Mantissa digits d.dddddddddddddd, then 'e' and the exponent.
-    char digits[16];
+    char digits[20];
     int nd = 0;
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.')
