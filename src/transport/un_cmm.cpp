@@ -8,11 +8,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("un_cmm", text);
-}
-
 constexpr int kLogLineBytes = 32;
 constexpr int kPollCycleMs = 100;
 // The driver input queue of a serial port; bytes beyond it are lost there too.
@@ -182,8 +177,9 @@ QString TCommunicator::GetDescription() const
 void TCommunicator::RaiseError(const QString &text, TErrorSetUp setUp, EComException::TKind kind)
 {
     if (setUp == TErrorSetUp::With) {
-        const QString source = SourceName.isEmpty() ? tr("unknown") : SourceName;
-        const QString info = tr("Source: %1, Current setup: %2").arg(source, GetDescription());
+        const QString source = SourceName.isEmpty() ? QCoreApplication::translate("un_cmm", "unknown") : SourceName;
+        const QString info =
+            QCoreApplication::translate("un_cmm", "Source: %1, Current setup: %2").arg(source, GetDescription());
         Log(text + QStringLiteral(" (") + info + QLatin1Char(')'));
         throw EComException(text + QStringLiteral("\r\n") + info, kind);
     }
@@ -194,32 +190,33 @@ void TCommunicator::RaiseError(const QString &text, TErrorSetUp setUp, EComExcep
 void TCommunicator::RefreshStatus()
 {
     if (IsConnected())
-        ShowStatus(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+        ShowStatus(QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription());
     else
-        ShowStatus(tr("Disconnected."));
+        ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));
 }
 
 void TCommunicator::Connect()
 {
-    ShowStatus(tr("Connecting..."));
+    ShowStatus(QCoreApplication::translate("un_cmm", "Connecting..."));
     SetBusy(true);
     try {
-        Log(tr("Connecting..."));
+        Log(QCoreApplication::translate("un_cmm", "Connecting..."));
         {
             std::lock_guard lock(m_lock);
             m_logBuffer.clear();
         }
         DoConnect();
         m_connected = true;
-        const QString line = tr("Connected to") + QLatin1Char(' ') + GetDescription();
+        const QString line =
+            QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription();
         Log(line);
         ShowStatus(line);
     } catch (const EComException &) {
-        ShowStatus(tr("Disconnected."));
+        ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));
         SetBusy(false);
         throw;
     } catch (const std::exception &e) {
-        ShowStatus(tr("Disconnected."));
+        ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));
         SetBusy(false);
         RaiseError(QString::fromUtf8(e.what()), TErrorSetUp::Without);
     }
@@ -240,23 +237,23 @@ void TCommunicator::Disconnect()
         }
     } restore{this, previousIgnore};
 
-    ShowStatus(tr("Disconnecting..."));
+    ShowStatus(QCoreApplication::translate("un_cmm", "Disconnecting..."));
     SetBusy(true);
     try {
-        Log(tr("Disconnecting..."));
+        Log(QCoreApplication::translate("un_cmm", "Disconnecting..."));
         {
             std::lock_guard lock(m_lock);
             m_logBuffer.clear();
         }
         DoDisconnect();
         m_connected = false;
-        Log(tr("Disconnected from") + QLatin1Char(' ') + GetDescription());
-        ShowStatus(tr("Disconnected."));
+        Log(QCoreApplication::translate("un_cmm", "Disconnected from") + QLatin1Char(' ') + GetDescription());
+        ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));
     } catch (const EComException &) {
-        Log(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+        Log(QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription());
         throw;
     } catch (const std::exception &e) {
-        Log(tr("Connected to") + QLatin1Char(' ') + GetDescription());
+        Log(QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription());
         RaiseError(QString::fromUtf8(e.what()), TErrorSetUp::Without);
     }
 }
@@ -276,7 +273,7 @@ void TCommunicator::AppendSentToLog(const QByteArray &bytes, const TSecretSpan &
 
 void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
 {
-    ShowStatus(tr("Sending..."));
+    ShowStatus(QCoreApplication::translate("un_cmm", "Sending..."));
     SetBusy(true);
     try {
         AppendSentToLog(bytes, mask.Sent);
@@ -296,7 +293,7 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
     SetBusy(true);
     try {
         if (!bytes.isEmpty()) {
-            ShowStatus(tr("Sending..."));
+            ShowStatus(QCoreApplication::translate("un_cmm", "Sending..."));
             AppendSentToLog(bytes, mask.Sent);
             WriteLog(TLogDirection::Sent, TLogFlush::All);
         }
@@ -329,7 +326,7 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
         stopReceiving();
         WriteLog(TLogDirection::Received, TLogFlush::All);
         if (bytes.isEmpty())
-            Log(tr("No response."));
+            Log(QCoreApplication::translate("un_cmm", "No response."));
     } catch (...) {
         RefreshStatus();
         SetBusy(false);
@@ -342,21 +339,23 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
 void TCommunicator::TransmitUntilLength(QByteArray &bytes, int length, const TLogMask &mask)
 {
     ExpectedLength = length;
-    Transmit(bytes, [length](const QByteArray &r) { return r.size() >= length; }, mask);
+    Transmit(
+        bytes, [length](const QByteArray &r) { return r.size() >= length; }, mask);
 }
 
 void TCommunicator::TransmitUntilAnyOf(QByteArray &bytes, const TByteSet &terminators, const TLogMask &mask)
 {
     Terminators = terminators;
-    Transmit(bytes,
-             [terminators](const QByteArray &r) {
-                 for (qsizetype i = r.size() - 1; i >= 0; --i) {
-                     if (terminators.test(static_cast<uint8_t>(r.at(i))))
-                         return true;
-                 }
-                 return false;
-             },
-             mask);
+    Transmit(
+        bytes,
+        [terminators](const QByteArray &r) {
+            for (qsizetype i = r.size() - 1; i >= 0; --i) {
+                if (terminators.test(static_cast<uint8_t>(r.at(i))))
+                    return true;
+            }
+            return false;
+        },
+        mask);
 }
 
 void TCommunicator::Listen(QByteArray &bytes, int durationMs)
@@ -378,7 +377,8 @@ void TCommunicator::Delay(int ms)
     try {
         while (ms > 0) {
             if (IsCancelled())
-                RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+                RaiseError(QCoreApplication::translate("un_cmm", "Communication terminated by the user."),
+                           TErrorSetUp::Without);
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollCycleMs));
             ms -= kPollCycleMs;
         }
@@ -399,7 +399,7 @@ void TCommunicator::SendAndWait(const QByteArray &bytes)
 
 void TCommunicator::WaitForAnswer()
 {
-    ShowStatus(tr("Waiting for answer..."));
+    ShowStatus(QCoreApplication::translate("un_cmm", "Waiting for answer..."));
     int total = TotalTimeout;
     int gap = FirstCharTimeout;
     int idle = 0;
@@ -416,7 +416,8 @@ void TCommunicator::WaitForAnswer()
     while (!isComplete() && total > 0) {
         if (!IgnoreCancel && IsCancelled()) {
             WriteLog(TLogDirection::Received, TLogFlush::All);
-            RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+            RaiseError(QCoreApplication::translate("un_cmm", "Communication terminated by the user."),
+                       TErrorSetUp::Without);
         }
         m_completeEvent.Wait(std::chrono::milliseconds(kPollCycleMs));
         const qint64 now = clock.elapsed();
@@ -435,14 +436,14 @@ void TCommunicator::WaitForAnswer()
         if (CharTimeouts && gap <= 0)
             break;
         if (data) {
-            ShowStatus(tr("Receiving..."));
+            ShowStatus(QCoreApplication::translate("un_cmm", "Receiving..."));
             idle = 0;
             gap = NextCharTimeout;
             WriteLog(TLogDirection::Received, TLogFlush::Complete);
         } else {
             ++idle;
             if (idle > 10)
-                ShowStatus(tr("Waiting for answer..."));
+                ShowStatus(QCoreApplication::translate("un_cmm", "Waiting for answer..."));
         }
     }
     WriteLog(TLogDirection::Received, TLogFlush::All);
@@ -457,9 +458,10 @@ void TCommunicator::WaitForAnswer()
             std::lock_guard lock(m_lock);
             empty = m_received.isEmpty();
         }
-        const QString what = empty ? tr("Device is not responding.") : tr("Response is invalid or incomplete.");
-        RaiseError(tr("Timeout expired.") + QLatin1Char(' ') + what, TErrorSetUp::With,
-                   EComException::TKind::Timeout);
+        const QString what = empty ? QCoreApplication::translate("un_cmm", "Device is not responding.")
+                                   : QCoreApplication::translate("un_cmm", "Response is invalid or incomplete.");
+        RaiseError(QCoreApplication::translate("un_cmm", "Timeout expired.") + QLatin1Char(' ') + what,
+                   TErrorSetUp::With, EComException::TKind::Timeout);
     }
 }
 
@@ -501,7 +503,8 @@ void TCommunicator::DataReceived(const QByteArray &chunk)
                 if (raw == sentSize - 1) {
                     // A whole echo: its password bytes are those of the sent frame.
                     for (int i = 0; i < m_echoPending.size(); ++i)
-                        logByte(m_echoPending.at(i), m_mask.Sent.Contains(i) || (!removeEcho && m_mask.Reply.Contains(i)));
+                        logByte(m_echoPending.at(i),
+                                m_mask.Sent.Contains(i) || (!removeEcho && m_mask.Reply.Contains(i)));
                     m_echoPending.clear();
                 }
                 continue;
@@ -530,7 +533,7 @@ void TCommunicator::LineLost(const QString &reason)
     {
         std::lock_guard lock(m_lock);
         if (m_lostReason.isEmpty())
-            m_lostReason = reason.isEmpty() ? tr("Connection lost.") : reason;
+            m_lostReason = reason.isEmpty() ? QCoreApplication::translate("un_cmm", "Connection lost.") : reason;
     }
     m_completeEvent.Set();
 }

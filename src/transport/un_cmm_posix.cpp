@@ -32,8 +32,8 @@ struct TBaudCode {
 };
 // Rates with a code of their own; the others go as custom rates (BOTHER).
 constexpr TBaudCode kBaudCodes[] = {
-    {110, B110},     {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+    {110, B110},   {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
+    {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 };
 
 unsigned BaudCode(int rate)
@@ -69,11 +69,20 @@ void ApplyTermios(int fd, const TLineParameters &p)
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
     t.c_cflag |= CREAD | CLOCAL | (p.DataBits == 7 ? CS7 : CS8);
     switch (p.Parity) {
-    case TParity::None: break;
-    case TParity::Odd: t.c_cflag |= PARENB | PARODD; break;
-    case TParity::Even: t.c_cflag |= PARENB; break;
-    case TParity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case TParity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+    case TParity::None:
+        break;
+    case TParity::Odd:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case TParity::Even:
+        t.c_cflag |= PARENB;
+        break;
+    case TParity::Mark:
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case TParity::Space:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
     }
     // termios knows no 1.5 stop bits for 7 or 8 data bits: two is the nearest.
     if (p.StopBits != TStopBits::One)
@@ -235,7 +244,8 @@ void TPosixSerialPort::Open(const QString &device, const TLineParameters &params
     m_lost = false;
     try {
         m_reader.Start(
-            fd, [this](const QByteArray &chunk) {
+            fd,
+            [this](const QByteArray &chunk) {
                 if (OnChunk)
                     OnChunk(chunk);
             },
@@ -360,7 +370,8 @@ void TPosixTcpPort::Open(const QString &hostAndPort, const TLineParameters &)
     int fd = -1;
     int error = ETIMEDOUT;
     for (const addrinfo *ai = list; ai != nullptr && fd < 0; ai = ai->ai_next) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             error = ETIMEDOUT;
             break;
@@ -380,7 +391,8 @@ void TPosixTcpPort::Open(const QString &hostAndPort, const TLineParameters &)
     m_lost = false;
     try {
         m_reader.Start(
-            fd, [this](const QByteArray &chunk) {
+            fd,
+            [this](const QByteArray &chunk) {
                 if (OnChunk)
                     OnChunk(chunk);
             },

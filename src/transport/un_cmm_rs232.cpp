@@ -11,23 +11,12 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("un_cmm_rs232", text);
-}
-
-// Texts shared with the communicator core keep its context, so they translate once.
-QString trCore(const char *text)
-{
-    return QCoreApplication::translate("un_cmm", text);
-}
-
 struct TSettingDefault {
     const char *name;
     const char *value;
 };
 constexpr TSettingDefault kSettingDefaults[] = {
-    {"ComNumber", "1"}, {"BaudRate", "2400"},   {"Parity", "N"},     {"DataBits", "8"},
+    {"ComNumber", "1"}, {"BaudRate", "2400"},  {"Parity", "N"},        {"DataBits", "8"},
     {"StopBits", "1"},  {"DTREnable", "True"}, {"RTSEnable", "False"}, {"InitDelay", "0"},
 };
 
@@ -127,7 +116,9 @@ int ComNumberOfDevice(const QString &path, const TPortBindings &bindings)
 
 // ---------------------------------------------------------------------------
 
-TSerialCommunicator::TSerialCommunicator() : TSerialCommunicator(MakeSystemSerialPort()) {}
+TSerialCommunicator::TSerialCommunicator() : TSerialCommunicator(MakeSystemSerialPort())
+{
+}
 
 TSerialCommunicator::TSerialCommunicator(std::unique_ptr<TLinePort> port) : m_port(std::move(port))
 {
@@ -167,7 +158,8 @@ QString TSerialCommunicator::GetDescription() const
     const QString device = TCommunicator::GetSetting(QStringLiteral("Device"));
     if (!device.isEmpty())
         return QStringLiteral("%1, %2 bps").arg(device, GetSetting(QStringLiteral("BaudRate")));
-    return QStringLiteral("COM%1, %2 bps").arg(GetSetting(QStringLiteral("ComNumber")), GetSetting(QStringLiteral("BaudRate")));
+    return QStringLiteral("COM%1, %2 bps")
+        .arg(GetSetting(QStringLiteral("ComNumber")), GetSetting(QStringLiteral("BaudRate")));
 }
 
 int TSerialCommunicator::CharTime(int n) const
@@ -200,23 +192,22 @@ TLineParameters TSerialCommunicator::BuildLineParameters() const
     const QString baudText = GetSetting(QStringLiteral("BaudRate"));
     p.BaudRate = baudText.toInt();
     if (std::find(kBaudRates.begin(), kBaudRates.end(), p.BaudRate) == kBaudRates.end())
-        throw EQuillonException(tr("Invalid baudrate (%1).").arg(baudText));
+        throw EQuillonException(QCoreApplication::translate("un_cmm_rs232", "Invalid baudrate (%1).").arg(baudText));
 
     p.DataBits = GetSetting(QStringLiteral("DataBits")) == QLatin1String("7") ? 7 : 8;
 
     const QString parityText = GetSetting(QStringLiteral("Parity"));
-    const auto parity = std::find_if(std::begin(kParities), std::end(kParities), [&](const TParityCode &c) {
-        return parityText == QLatin1Char(c.letter);
-    });
+    const auto parity = std::find_if(std::begin(kParities), std::end(kParities),
+                                     [&](const TParityCode &c) { return parityText == QLatin1Char(c.letter); });
     if (parity == std::end(kParities))
-        throw EQuillonException(tr("Invalid parity (%1).").arg(parityText));
+        throw EQuillonException(QCoreApplication::translate("un_cmm_rs232", "Invalid parity (%1).").arg(parityText));
     p.Parity = parity->parity;
 
     const QString stopText = GetSetting(QStringLiteral("StopBits"));
     const auto stop = std::find_if(std::begin(kStopBits), std::end(kStopBits),
                                    [&](const TStopBitsCode &c) { return stopText == QLatin1String(c.text); });
     if (stop == std::end(kStopBits))
-        throw EQuillonException(tr("Invalid stopbits (%1).").arg(stopText));
+        throw EQuillonException(QCoreApplication::translate("un_cmm_rs232", "Invalid stopbits (%1).").arg(stopText));
     p.StopBits = stop->stopBits;
     return p;
 }
@@ -231,7 +222,7 @@ QString TSerialCommunicator::DevicePath() const
 
 QString TSerialCommunicator::PortSourceName() const
 {
-    return tr("COM port");
+    return QCoreApplication::translate("un_cmm_rs232", "COM port");
 }
 
 QString TSerialCommunicator::OpenFailureText(const ELinePortError &e) const
@@ -241,14 +232,19 @@ QString TSerialCommunicator::OpenFailureText(const ELinePortError &e) const
     switch (e.Kind) {
     case ELinePortError::TKind::NotFound:
         if (device.isEmpty())
-            return tr("Invalid port number (COM%1)").arg(number) + QLatin1Char(' ') + e.SystemText;
-        return tr("Can't open device %1").arg(device) + QLatin1Char(' ') + e.SystemText;
+            return QCoreApplication::translate("un_cmm_rs232", "Invalid port number (COM%1)").arg(number) +
+                   QLatin1Char(' ') + e.SystemText;
+        return QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) + QLatin1Char(' ') +
+               e.SystemText;
     case ELinePortError::TKind::CannotOpen:
         if (device.isEmpty())
-            return tr("Can't open device COM%1").arg(number) + QLatin1Char(' ') + e.SystemText;
-        return tr("Can't open device %1").arg(device) + QLatin1Char(' ') + e.SystemText;
+            return QCoreApplication::translate("un_cmm_rs232", "Can't open device COM%1").arg(number) +
+                   QLatin1Char(' ') + e.SystemText;
+        return QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) + QLatin1Char(' ') +
+               e.SystemText;
     case ELinePortError::TKind::Parameters:
-        return tr("Error setting parameters from DCB") + QLatin1Char(' ') + e.SystemText;
+        return QCoreApplication::translate("un_cmm_rs232", "Error setting parameters from DCB") + QLatin1Char(' ') +
+               e.SystemText;
     case ELinePortError::TKind::Io:
         break;
     }
@@ -257,7 +253,7 @@ QString TSerialCommunicator::OpenFailureText(const ELinePortError &e) const
 
 QString TSerialCommunicator::LostText(const QString &reason) const
 {
-    return tr("Connection to the port lost.") + QLatin1Char(' ') + reason;
+    return QCoreApplication::translate("un_cmm_rs232", "Connection to the port lost.") + QLatin1Char(' ') + reason;
 }
 
 void TSerialCommunicator::DoConnect()
@@ -275,7 +271,8 @@ void TSerialCommunicator::DoConnect()
             if (device.isEmpty()) {
                 const int n = GetSetting(QStringLiteral("ComNumber")).toInt();
                 if (n <= 0)
-                    throw EQuillonException(tr("Invalid port number (COM%1)").arg(n));
+                    throw EQuillonException(
+                        QCoreApplication::translate("un_cmm_rs232", "Invalid port number (COM%1)").arg(n));
                 if (DevicePath().isEmpty())
                     throw ELinePortError(ELinePortError::TKind::NotFound, SysText(ENODEV));
             }
@@ -338,17 +335,19 @@ void TSerialCommunicator::SetBaudRate(int rate)
     const QString text = QString::number(rate);
     if (GetSetting(QStringLiteral("BaudRate")) == text)
         return;
-    Log(tr("Changing baudrate ...") + QStringLiteral(" (") + text + QLatin1Char(')'));
+    Log(QCoreApplication::translate("un_cmm_rs232", "Changing baudrate ...") + QStringLiteral(" (") + text +
+        QLatin1Char(')'));
     SetSetting(QStringLiteral("BaudRate"), text);
     ApplyIfOpen();
-    ShowStatus(trCore("Connected to") + QLatin1Char(' ') + GetDescription());
+    ShowStatus(QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription());
 }
 
 void TSerialCommunicator::SetParity(QChar letter)
 {
     if (GetSetting(QStringLiteral("Parity")).left(1) == QString(letter))
         return;
-    Log(tr("Changing parity ...") + QStringLiteral(" (") + letter + QLatin1Char(')'));
+    Log(QCoreApplication::translate("un_cmm_rs232", "Changing parity ...") + QStringLiteral(" (") + letter +
+        QLatin1Char(')'));
     SetSetting(QStringLiteral("Parity"), QString(letter));
     ApplyIfOpen();
 }
@@ -359,7 +358,8 @@ void TSerialCommunicator::SetDataBits(int bits, TLogIt logIt)
     if (GetSetting(QStringLiteral("DataBits")) == text)
         return;
     if (logIt == TLogIt::Yes)
-        Log(tr("Changing data bits ...") + QStringLiteral(" (") + text + QLatin1Char(')'));
+        Log(QCoreApplication::translate("un_cmm_rs232", "Changing data bits ...") + QStringLiteral(" (") + text +
+            QLatin1Char(')'));
     SetSetting(QStringLiteral("DataBits"), text);
     ApplyIfOpen();
 }
@@ -367,7 +367,8 @@ void TSerialCommunicator::SetDataBits(int bits, TLogIt logIt)
 void TSerialCommunicator::SetDTR(bool on, TLogIt logIt)
 {
     if (logIt == TLogIt::Yes)
-        Log(on ? tr("Setting DTR...") : tr("Clearing DTR..."));
+        Log(on ? QCoreApplication::translate("un_cmm_rs232", "Setting DTR...")
+               : QCoreApplication::translate("un_cmm_rs232", "Clearing DTR..."));
     if (m_port->IsOpen())
         m_port->SetSignal(TLineSignal::DTR, on ? TSignalLevel::High : TSignalLevel::Low);
 }
@@ -375,7 +376,8 @@ void TSerialCommunicator::SetDTR(bool on, TLogIt logIt)
 void TSerialCommunicator::SetRTS(bool on, TLogIt logIt)
 {
     if (logIt == TLogIt::Yes)
-        Log(on ? tr("Setting RTS...") : tr("Clearing RTS..."));
+        Log(on ? QCoreApplication::translate("un_cmm_rs232", "Setting RTS...")
+               : QCoreApplication::translate("un_cmm_rs232", "Clearing RTS..."));
     if (m_port->IsOpen())
         m_port->SetSignal(TLineSignal::RTS, on ? TSignalLevel::High : TSignalLevel::Low);
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("un_cmm_tcp", text);
-}
-
 constexpr int kDefaultConnectTimeoutMs = 3000;
 
 }  // namespace
@@ -25,8 +20,8 @@ QString NormalizeTcpAddress(const QString &text)
     if (!url.isValid() || url.host().isEmpty() || url.port() <= 0 || !url.userInfo().isEmpty() ||
         !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
         return {};
-    const QString host = url.host().contains(QLatin1Char(':')) ? QLatin1Char('[') + url.host() + QLatin1Char(']')
-                                                               : url.host();
+    const QString host =
+        url.host().contains(QLatin1Char(':')) ? QLatin1Char('[') + url.host() + QLatin1Char(']') : url.host();
     return QStringLiteral("tcp://%1:%2").arg(host).arg(url.port());
 }
 
@@ -63,7 +58,8 @@ void TTcpCommunicator::DoConnect()
     SourceName = PortSourceName();
     const QString device = TCommunicator::GetSetting(QStringLiteral("Device"));
     if (NormalizeTcpAddress(device).isEmpty())
-        RaiseError(tr("Invalid gateway address (%1).").arg(device), TErrorSetUp::With);
+        RaiseError(QCoreApplication::translate("un_cmm_tcp", "Invalid gateway address (%1).").arg(device),
+                   TErrorSetUp::With);
     const int timeout = GetSetting(QStringLiteral("ConnectTimeout")).toInt();
     m_tcp->ConnectTimeoutMs = timeout > 0 ? timeout : kDefaultConnectTimeoutMs;
     TSerialCommunicator::DoConnect();
@@ -71,20 +67,21 @@ void TTcpCommunicator::DoConnect()
 
 QString TTcpCommunicator::PortSourceName() const
 {
-    return tr("TCP gateway");
+    return QCoreApplication::translate("un_cmm_tcp", "TCP gateway");
 }
 
 QString TTcpCommunicator::OpenFailureText(const ELinePortError &e) const
 {
     if (e.Kind == ELinePortError::TKind::NotFound || e.Kind == ELinePortError::TKind::CannotOpen)
-        return tr("Can't connect to %1").arg(TCommunicator::GetSetting(QStringLiteral("Device"))) + QLatin1Char(' ') +
-               e.SystemText;
+        return QCoreApplication::translate("un_cmm_tcp", "Can't connect to %1")
+                   .arg(TCommunicator::GetSetting(QStringLiteral("Device"))) +
+               QLatin1Char(' ') + e.SystemText;
     return TSerialCommunicator::OpenFailureText(e);
 }
 
 QString TTcpCommunicator::LostText(const QString &reason) const
 {
     if (reason.isEmpty())
-        return tr("The gateway closed the connection.");
-    return tr("Connection to the gateway lost.") + QLatin1Char(' ') + reason;
+        return QCoreApplication::translate("un_cmm_tcp", "The gateway closed the connection.");
+    return QCoreApplication::translate("un_cmm_tcp", "Connection to the gateway lost.") + QLatin1Char(' ') + reason;
 }
