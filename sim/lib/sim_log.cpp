@@ -28,6 +28,9 @@ void TSimFrameLog::Add(TSimLogEntry entry)
             std::fflush(m_file);
         }
         m_entries.append(std::move(entry));
+        // A simulator may run for days: memory keeps the newest entries, the file keeps all.
+        if (m_entries.size() > kMaxMemoryEntries)
+            m_entries.remove(0, kMaxMemoryEntries / 10);
     }
     m_changed.notify_all();
 }

@@ -25,6 +25,9 @@ struct TSimLogEntry {
 
 class TSimFrameLog {
 public:
+    // Entries kept in memory; older ones are dropped in batches (the file keeps everything).
+    static constexpr int kMaxMemoryEntries = 100000;
+
     TSimFrameLog() = default;
     ~TSimFrameLog();
     TSimFrameLog(const TSimFrameLog &) = delete;
