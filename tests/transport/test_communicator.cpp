@@ -92,6 +92,11 @@ struct TimeoutCase {
     int receivedCount;
 };
 
+void PrintTo(const TimeoutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PtyTimeouts : public PtyLine, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(PtyTimeouts, ExpiredBudgetRaisesTimeoutWithSetUp)
@@ -151,6 +156,11 @@ struct EchoCase {
     std::vector<TPeerWrite> writes;
     QByteArray expected;
 };
+
+void PrintTo(const EchoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PtyEcho : public PtyLine, public ::testing::WithParamInterface<EchoCase> {};
 
@@ -217,6 +227,11 @@ struct LogCase {
     int replyLength;
     QStringList lines;
 };
+
+void PrintTo(const LogCase &c, std::ostream *os)
+{
+    *os << c.replyLength << "_bytes";
+}
 
 class PtyFrameLog : public PtyLine, public ::testing::WithParamInterface<LogCase> {};
 

@@ -25,6 +25,11 @@ struct BudgetCase {
     int charTime;
 };
 
+void PrintTo(const BudgetCase &c, std::ostream *os)
+{
+    *os << c.baud << '_' << c.dataBits << c.parity << c.stopBits << '_' << c.n;
+}
+
 class CharTimes : public ::testing::TestWithParam<BudgetCase> {};
 
 TEST_P(CharTimes, FollowTheBitsOnTheWire)
@@ -56,6 +61,11 @@ struct ReplyCase {
     int send, reply;
     int replyTime, replyTimeFor;
 };
+
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.baud << '_' << c.send << '_' << c.reply;
+}
 
 class ReplyBudgets : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -92,6 +102,11 @@ TEST(SerialSettings, DefaultsOnlyForTheKnownNames)
 struct BadSetting {
     const char *name, *value, *message;
 };
+
+void PrintTo(const BadSetting &c, std::ostream *os)
+{
+    *os << c.name << '=' << c.value;
+}
 
 class BadSettings : public ::testing::TestWithParam<BadSetting> {};
 
@@ -221,6 +236,11 @@ struct OpenFailure {
     const char *message;  // start of the message
 };
 
+void PrintTo(const OpenFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailures, NameThePortAndTheSystemError)
@@ -313,6 +333,11 @@ struct PortText {
     int number;
     const char *device;
 };
+
+void PrintTo(const PortText &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class PortTexts : public ::testing::TestWithParam<PortText> {};
 
