@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <charconv>
+
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("un_mbus_display_utils", text); }
@@ -39,6 +41,207 @@ QString longTimeFormat(const QLocale &locale)
     return format.trimmed();
 }
 
+// A date or time format of the locale taken apart once. Qt parses the format
+// again for every date it writes, which costs more than the rest of a
+// record's decoding; this writes the same text from the parts. Formats with
+// parts it does not know are left to QLocale (valid() is false).
+class TDateTimeFormat {
+public:
+    TDateTimeFormat() = default;
+    TDateTimeFormat(const QString &format, const QLocale &locale) { parse(format, locale); }
+    bool valid() const { return m_valid; }
+    QString format(QDate date, QTime time) const;
+
+private:
+    enum class Tok : uint8_t { Lit, D, DD, DDD, DDDD, M, MM, MMM, MMMM, YY, YYYY, H12, HH12, H, HH, Min, MMin, S, SS, ZZZ, AmPm, AmPmLower };
+    struct Part {
+        Tok tok;
+        QString literal;
+    };
+    void parse(const QString &format, const QLocale &locale);
+
+    bool m_valid = false;
+    QList<Part> m_parts;
+    QString m_monthShort[12], m_monthLong[12], m_dayShort[7], m_dayLong[7];
+    QString m_am, m_pm;
+};
+
+void TDateTimeFormat::parse(const QString &format, const QLocale &locale)
+{
+    // Digits other than 0..9 (Arabic, say) are left to Qt.
+    m_valid = locale.zeroDigit() == QLatin1String("0");
+    if (!m_valid)
+        return;
+    bool ampm = false;
+    auto literal = [&](const QString &text) {
+        if (!m_parts.isEmpty() && m_parts.last().tok == Tok::Lit)
+            m_parts.last().literal += text;
+        else
+            m_parts.append({Tok::Lit, text});
+    };
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            QString text;
+            ++i;
+            for (; i < n; ++i) {
+                if (format.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && format.at(i + 1) == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                text += format.at(i);
+            }
+            ++i;
+            literal(text.isEmpty() ? QStringLiteral("'") : text);
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && format.at(i + run) == c)
+            ++run;
+        const char ch = char(c.unicode() < 128 ? c.unicode() : 0);
+        Tok tok = Tok::Lit;
+        switch (ch) {
+        case 'd': tok = run == 1 ? Tok::D : run == 2 ? Tok::DD : run == 3 ? Tok::DDD : run == 4 ? Tok::DDDD : Tok::Lit; break;
+        case 'M': tok = run == 1 ? Tok::M : run == 2 ? Tok::MM : run == 3 ? Tok::MMM : run == 4 ? Tok::MMMM : Tok::Lit; break;
+        case 'y': tok = run == 2 ? Tok::YY : run == 4 ? Tok::YYYY : Tok::Lit; break;
+        case 'h': tok = run == 1 ? Tok::H12 : run == 2 ? Tok::HH12 : Tok::Lit; break;
+        case 'H': tok = run == 1 ? Tok::H : run == 2 ? Tok::HH : Tok::Lit; break;
+        case 'm': tok = run == 1 ? Tok::Min : run == 2 ? Tok::MMin : Tok::Lit; break;
+        case 's': tok = run == 1 ? Tok::S : run == 2 ? Tok::SS : Tok::Lit; break;
+        case 'z': tok = run == 3 ? Tok::ZZZ : Tok::Lit; break;
+        case 'A': case 'a':
+            // "AP"/"A" upper case, "ap"/"a" lower case.
+            if (run == 1) {
+                tok = ch == 'A' ? Tok::AmPm : Tok::AmPmLower;
+                if (i + 1 < n && format.at(i + 1) == QLatin1Char(ch == 'A' ? 'P' : 'p'))
+                    run = 2;
+                ampm = true;
+            }
+            break;
+        case 'P': case 'p': case 't':
+            tok = Tok::Lit;
+            m_valid = false;  // unusual: leave it to Qt
+            break;
+        default:
+            if (c.isLetter()) {
+                literal(format.mid(i, run));
+                i += run;
+                continue;
+            }
+        }
+        if (tok == Tok::Lit) {
+            if (c.isLetter() || !m_valid) {
+                m_valid = false;
+                return;
+            }
+            literal(format.mid(i, run));
+        } else {
+            m_parts.append({tok, {}});
+        }
+        i += run;
+    }
+    if (!ampm) {  // without AM/PM, h counts 0 to 23 like H
+        for (Part &p : m_parts) {
+            if (p.tok == Tok::H12)
+                p.tok = Tok::H;
+            else if (p.tok == Tok::HH12)
+                p.tok = Tok::HH;
+        }
+    }
+    for (int m = 0; m < 12; ++m) {
+        m_monthShort[m] = locale.monthName(m + 1, QLocale::ShortFormat);
+        m_monthLong[m] = locale.monthName(m + 1, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        m_dayShort[d] = locale.dayName(d + 1, QLocale::ShortFormat);
+        m_dayLong[d] = locale.dayName(d + 1, QLocale::LongFormat);
+    }
+    m_am = locale.amText();
+    m_pm = locale.pmText();
+}
+
+QString TDateTimeFormat::format(QDate date, QTime time) const
+{
+    QString out;
+    out.reserve(32);
+    auto number = [&out](int value, int width) {
+        char buf[12];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        for (qsizetype k = res.ptr - buf; k < width; ++k)
+            out += QLatin1Char('0');
+        out += QLatin1String(buf, res.ptr - buf);
+    };
+    for (const Part &p : m_parts) {
+        switch (p.tok) {
+        case Tok::Lit: out += p.literal; break;
+        case Tok::D: number(date.day(), 1); break;
+        case Tok::DD: number(date.day(), 2); break;
+        case Tok::DDD: out += m_dayShort[date.dayOfWeek() - 1]; break;
+        case Tok::DDDD: out += m_dayLong[date.dayOfWeek() - 1]; break;
+        case Tok::M: number(date.month(), 1); break;
+        case Tok::MM: number(date.month(), 2); break;
+        case Tok::MMM: out += m_monthShort[date.month() - 1]; break;
+        case Tok::MMMM: out += m_monthLong[date.month() - 1]; break;
+        case Tok::YY: number(date.year() % 100, 2); break;
+        case Tok::YYYY: number(date.year(), 4); break;
+        case Tok::H12: number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 1); break;
+        case Tok::HH12: number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
+        case Tok::H: number(time.hour(), 1); break;
+        case Tok::HH: number(time.hour(), 2); break;
+        case Tok::Min: number(time.minute(), 1); break;
+        case Tok::MMin: number(time.minute(), 2); break;
+        case Tok::S: number(time.second(), 1); break;
+        case Tok::SS: number(time.second(), 2); break;
+        case Tok::ZZZ: number(time.msec(), 3); break;
+        case Tok::AmPm: out += (time.hour() < 12 ? m_am : m_pm).toUpper(); break;
+        case Tok::AmPmLower: out += (time.hour() < 12 ? m_am : m_pm).toLower(); break;
+        }
+    }
+    return out;
+}
+
+// The short date and long time formats of the default locale, taken apart
+// again after each RefreshNumberFormat.
+struct TRecordFormats {
+    unsigned generation = 0;
+    QLocale locale;
+    QString timeFormat;
+    TDateTimeFormat date;
+    TDateTimeFormat time;
+};
+
+const TRecordFormats &recordFormats()
+{
+    thread_local TRecordFormats formats;
+    const unsigned generation = NumberFormatGeneration();
+    if (formats.generation != generation) {
+        formats.generation = generation;
+        formats.locale = QLocale();
+        formats.timeFormat = longTimeFormat(formats.locale);
+        formats.date = TDateTimeFormat(formats.locale.dateFormat(QLocale::ShortFormat), formats.locale);
+        formats.time = TDateTimeFormat(formats.timeFormat, formats.locale);
+    }
+    return formats;
+}
+
+// Years outside 1..9999 are left to Qt (signs, widths).
+QString dateText(const TRecordFormats &f, QDate date)
+{
+    if (f.date.valid() && date.year() >= 1 && date.year() <= 9999)
+        return f.date.format(date, QTime(0, 0));
+    return f.locale.toString(date, QLocale::ShortFormat);
+}
+
+QString timeText(const TRecordFormats &f, QTime time)
+{
+    return f.time.valid() ? f.time.format(QDate(2000, 1, 1), time) : f.locale.toString(time, f.timeFormat);
+}
+
 }  // namespace
 
 QString DataTypeName(int dataField)
@@ -61,16 +264,16 @@ TRecordValue RecordValueText(const TCounterResult &record)
         if (!date.isValid())
             return {record.ValueText, QString()};
         const QTime time = SerialToTime(serial);
-        const QLocale locale;
+        const TRecordFormats &formats = recordFormats();
         switch (record.ValueKind) {
         case 3:
-            return {locale.toString(time, longTimeFormat(locale)), QString()};
+            return {timeText(formats, time), QString()};
         case 4:
-            return {locale.toString(date, QLocale::ShortFormat), QString()};
+            return {dateText(formats, date), QString()};
         default: {
-            QString text = locale.toString(date, QLocale::ShortFormat);
+            QString text = dateText(formats, date);
             if (time != QTime(0, 0))
-                text += QLatin1Char(' ') + locale.toString(time, longTimeFormat(locale));
+                text += QLatin1Char(' ') + timeText(formats, time);
             return {text, QString()};
         }
         }

@@ -51,7 +51,15 @@ QDate today()
 
 }  // namespace
 
-void RefreshNumberFormat() { g_decimalSeparator.store(0, std::memory_order_relaxed); }
+std::atomic<unsigned> g_formatGeneration{1};
+
+void RefreshNumberFormat()
+{
+    g_decimalSeparator.store(0, std::memory_order_relaxed);
+    g_formatGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned NumberFormatGeneration() { return g_formatGeneration.load(std::memory_order_relaxed); }
 
 // Writes like the general floating-point format of the system: up to 15
 // significant digits, trailing zeros dropped, fixed notation unless the number

@@ -52,6 +52,8 @@ bool TextToFloat(const QString &text, double &value);
 // at their first use; call this after QLocale::setDefault (a change of the
 // user interface language) so that they take the new one.
 void RefreshNumberFormat();
+// Counts the calls of RefreshNumberFormat, for caches of other locale formats.
+unsigned NumberFormatGeneration();
 
 // ---------------------------------------------------------------------------
 // Records and lists

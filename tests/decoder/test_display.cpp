@@ -68,6 +68,32 @@ TEST(Display, RecordValueText)
     EXPECT_FALSE(c.toString(QTime(12, 0), longTime).contains(QLatin1String("UTC")));
 }
 
+// The record texts write dates and times from the locale's formats taken
+// apart once; they must read exactly as Qt writes them.
+TEST(Display, DatesAndTimesReadAsTheLocaleWritesThem)
+{
+    const QLocale::Language languages[] = {QLocale::C, QLocale::English, QLocale::German, QLocale::French,
+                                           QLocale::Japanese, QLocale::Arabic, QLocale::Korean, QLocale::Finnish};
+    const QDate dates[] = {QDate(2024, 12, 31), QDate(2001, 1, 5), QDate(1899, 12, 30), QDate(100, 2, 28)};
+    const QTime times[] = {QTime(0, 0, 1), QTime(9, 5, 7), QTime(12, 30, 0), QTime(23, 59, 59)};
+    for (const auto language : languages) {
+        const QLocale locale(language);
+        CLocaleScope::UseLocale(locale);
+        const QString longTime = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+        for (const QDate &date : dates) {
+            for (const QTime &time : times) {
+                TCounterResult r;
+                r.ValueKind = 5;
+                r.ValueText = FloatToText(DateTimeToSerial(QDateTime(date, time)));
+                EXPECT_EQ(RecordValueText(r).Value,
+                          locale.toString(date, QLocale::ShortFormat) + " " + locale.toString(time, longTime))
+                    << locale.name().toStdString() << " " << date.toString(Qt::ISODate).toStdString();
+            }
+        }
+    }
+    CLocaleScope::UseLocale(QLocale::c());
+}
+
 TEST(Display, RecordNameAndFind)
 {
     TCounterResult ext = record(21, "5");
