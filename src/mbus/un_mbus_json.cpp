@@ -29,13 +29,16 @@ void appendKey(std::string &out, const char (&key)[N], bool first = false)
 void appendHex(std::string &out, const QByteArray &bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += '"';
+    const size_t start = out.size();
+    out.resize(start + 2 * size_t(bytes.size()) + 2);
+    char *p = out.data() + start;
+    *p++ = '"';
     for (const char c : bytes) {
         const auto b = uint8_t(c);
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 0x0F];
     }
-    out += '"';
+    *p = '"';
 }
 
 // The ISO 8601 text of a time, date or date-time record (value kinds 3 to 5).
@@ -60,7 +63,11 @@ QString isoText(int kind, double serial)
 void AppendJsonString(std::string &out, const QString &text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
+    // Most texts are plain ASCII: write them in one go.
+    const size_t start = out.size();
+    out.resize(start + size_t(text.size()) + 2);
+    char *p = out.data() + start;
+    *p++ = '"';
     bool plain = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -68,30 +75,32 @@ void AppendJsonString(std::string &out, const QString &text)
             plain = false;
             break;
         }
+        *p++ = char(u);
     }
     if (plain) {
-        for (const QChar c : text)
-            out += char(c.unicode());
-    } else {
-        const QByteArray utf8 = text.toUtf8();
-        for (const char ch : utf8) {
-            const auto b = uint8_t(ch);
-            if (b == '"' || b == '\\') {
-                out += '\\';
-                out += char(b);
-            } else if (b < 0x20) {
-                switch (b) {
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    out += "\\u00";
-                    out += kHex[b >> 4];
-                    out += kHex[b & 0x0F];
-                }
-            } else {
-                out += char(b);
+        *p = '"';
+        return;
+    }
+    out.resize(start);
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto b = uint8_t(ch);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += char(b);
+        } else if (b < 0x20) {
+            switch (b) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += kHex[b >> 4];
+                out += kHex[b & 0x0F];
             }
+        } else {
+            out += char(b);
         }
     }
     out += '"';
