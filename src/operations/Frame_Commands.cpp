@@ -1,0 +1,126 @@
+#include "operations/Frame_Commands.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFrameCommands::TFrameCommands(QWidget *parent, TBusCreditCommand busCredit, TFlowFilter filter)
+    : QWidget(parent), m_catalogue(busCredit, filter)
+{
+    setObjectName(QStringLiteral("FrameCommands"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(6, 6, 6, 6);
+    rows->setSpacing(2);
+    const QIcon runIcon = style()->standardIcon(QStyle::SP_MediaPlay);
+
+    for (const TCommandInfo &info : CommandCatalogue()) {
+        TRow row{info.Number, new QAction(this), new QWidget(content), nullptr, nullptr};
+        row.Action->setObjectName(QString::fromLatin1(info.ActionName));
+        row.Action->setData(info.Number);
+        row.Action->setIcon(runIcon);
+        row.Action->setVisible(false);
+        row.Action->setEnabled(false);
+        connect(row.Action, &QAction::triggered, this, [this, number = info.Number] { emit CommandTriggered(number); });
+
+        auto *line = new QHBoxLayout(row.Widget);
+        line->setContentsMargins(0, 0, 0, 0);
+        row.Button = new QToolButton(row.Widget);
+        row.Button->setDefaultAction(row.Action);
+        row.Button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        row.Button->setAutoRaise(true);
+        row.Label = new QLabel(row.Widget);
+        row.Label->setBuddy(row.Button);
+        line->addWidget(row.Button);
+        line->addWidget(row.Label, 1);
+        // A hidden row takes no room, so hidden commands leave no gap.
+        row.Widget->setVisible(false);
+        rows->addWidget(row.Widget);
+        m_rows << row;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    RetranslateUi();
+}
+
+void TFrameCommands::UpdateForMeter(TMeter *meter)
+{
+    m_catalogue.UpdateForMeter(meter);
+    ApplyVisibility();
+}
+
+void TFrameCommands::SetIdle(bool idle)
+{
+    m_idle = idle;
+    UpdateEnabled();
+}
+
+void TFrameCommands::UpdateEnabled()
+{
+    for (const TRow &row : std::as_const(m_rows))
+        row.Action->setEnabled(m_catalogue.IsEnabled(row.Number, !m_idle));
+}
+
+QList<QAction *> TFrameCommands::Actions() const
+{
+    QList<QAction *> actions;
+    for (const TRow &row : m_rows)
+        actions << row.Action;
+    return actions;
+}
+
+QAction *TFrameCommands::ReadAction() const
+{
+    return Action(CommandNo::Read);
+}
+
+QAction *TFrameCommands::Action(int number) const
+{
+    for (const TRow &row : m_rows)
+        if (row.Number == number)
+            return row.Action;
+    return nullptr;
+}
+
+void TFrameCommands::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void TFrameCommands::RetranslateUi()
+{
+    for (const TRow &row : std::as_const(m_rows)) {
+        const QString caption = CommandCaption(row.Number);
+        const QString hint = CommandHint(row.Number);
+        row.Action->setText(caption);
+        row.Action->setToolTip(hint.isEmpty() ? caption : hint);
+        row.Action->setStatusTip(hint);
+        row.Label->setText(caption);
+        row.Label->setToolTip(hint);
+        row.Label->setWordWrap(true);
+    }
+}
+
+void TFrameCommands::ApplyVisibility()
+{
+    for (const TRow &row : std::as_const(m_rows)) {
+        const bool visible = m_catalogue.IsVisible(row.Number);
+        row.Action->setVisible(visible);
+        row.Widget->setVisible(visible);
+    }
+    UpdateEnabled();
+}
