@@ -1,0 +1,38 @@
+#pragma once
+
+// The modal port dialog of "COM number...": the port list with "OK" and
+// "Cancel".
+
+#include <QDialog>
+
+class QPushButton;
+class TFramePortList;
+
+class TDialogPortList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDialogPortList(QWidget *parent = nullptr);
+    // Same with a given list frame (tests hand in one filled from a fixed inventory).
+    TDialogPortList(TFramePortList *frame, QWidget *parent);
+
+    TFramePortList *FramePortList1() const { return m_frame; }
+    QPushButton *ButtonOK() const { return m_ok; }
+    QPushButton *ButtonCancel() const { return m_cancel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setup();
+    void retranslateUi();
+
+    TFramePortList *m_frame = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
+
+// Shows the port dialog with the caption and port selected; on OK stores
+// the chosen port (1 to 256) in port and returns true, on Cancel returns false
+// and leaves port alone.
+bool ShowPortDialog(QWidget *parent, const QString &caption, int &port);

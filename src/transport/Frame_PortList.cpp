@@ -1,0 +1,59 @@
+#include "transport/Frame_PortList.h"
+
+#include "transport/Unit_SerialPortExtendedList.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+TFramePortList::TFramePortList(QWidget *parent) : QWidget(parent)
+{
+    setup();
+    TSerialPortExtendedList ports;
+    ports.Fill();  // never throws: an inventory failure leaves plain items
+    Fill(ports);
+}
+
+TFramePortList::TFramePortList(const TSerialPortExtendedList &ports, QWidget *parent) : QWidget(parent)
+{
+    setup();
+    Fill(ports);
+}
+
+void TFramePortList::setup()
+{
+    setObjectName(QStringLiteral("FramePortList"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ListBoxPorts"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    layout->addWidget(m_list);
+    connect(m_list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { emit PortActivated(PortOfItem(m_list->row(item))); });
+}
+
+void TFramePortList::Fill(const TSerialPortExtendedList &ports)
+{
+    const int selected = SelectedPort();
+    m_list->clear();
+    m_list->addItems(ports.ItemTexts());
+    SelectPort(selected);
+}
+
+int TFramePortList::SelectedPort() const
+{
+    const int row = m_list->currentRow();
+    return row >= 0 && m_list->currentItem() && m_list->currentItem()->isSelected() ? PortOfItem(row) : 0;
+}
+
+void TFramePortList::SelectPort(int port)
+{
+    const int row = ItemOfPort(port);
+    if (row < 0 || row >= m_list->count()) {
+        m_list->clearSelection();
+        return;
+    }
+    m_list->setCurrentRow(row);
+    m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
+}

@@ -1,0 +1,184 @@
+#include "ui/Frame_Output.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// Every line has the same height and the width of the longest line appended
+// so far, so the view can lay out any number of lines without reading them
+// and scroll horizontally over the longest one.
+class TLogLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void SetMaxLength(int length, const QFontMetrics &metrics)
+    {
+        m_size = QSize(metrics.horizontalAdvance(QLatin1Char('M')) * std::max(1, length) + 8, metrics.height() + 1);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return m_size; }
+
+private:
+    QSize m_size{1, 1};
+};
+
+TFrameOutput::TFrameOutput(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameOutput"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_model = new TLogModel(m_lines, this);
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("LineViewer"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setTextElideMode(Qt::ElideNone);
+    m_view->setWordWrap(false);
+    m_view->setMinimumHeight(20);
+    // A fixed-pitch font; "Courier New" where it exists, else the system's one.
+    const QFont systemFixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = systemFixed;
+    font.setFamilies({QStringLiteral("Courier New"), systemFixed.family()});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(8);
+    m_view->setFont(font);
+    m_delegate = new TLogLineDelegate(m_view);
+    m_delegate->SetMaxLength(0, m_view->fontMetrics());
+    m_view->setItemDelegate(m_delegate);
+    m_view->setModel(m_model);
+    layout->addWidget(m_view);
+
+    m_refresh = new QTimer(this);
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(kRefreshDelay);
+    connect(m_refresh, &QTimer::timeout, this, &TFrameOutput::Refresh);
+
+    m_acCopy = new QAction(this);
+    m_acCopy->setObjectName(QStringLiteral("acCopy"));
+    m_acCopy->setShortcut(QKeySequence::Copy);
+    m_acCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_acCopy, &QAction::triggered, this, &TFrameOutput::CopySelection);
+    m_acDelete = new QAction(this);
+    m_acDelete->setObjectName(QStringLiteral("acDelete"));
+    m_acDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_acDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_acDelete, &QAction::triggered, this, &TFrameOutput::Clear);
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    m_acSelectAll = new QAction(this);
+    m_acSelectAll->setObjectName(QStringLiteral("acSelectAll"));
+    m_acSelectAll->setShortcut(QKeySequence::SelectAll);
+    m_acSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_acSelectAll, &QAction::triggered, m_view, &QListView::selectAll);
+    m_view->addActions({m_acCopy, m_acDelete, separator, m_acSelectAll});
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_view->installEventFilter(this);
+
+    retranslateUi();
+}
+
+TFrameOutput::~TFrameOutput() = default;
+
+void TFrameOutput::retranslateUi()
+{
+    m_acCopy->setText(tr("Copy"));
+    m_acDelete->setText(tr("Delete"));
+    m_acSelectAll->setText(tr("Select All"));
+}
+
+void TFrameOutput::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    else if (event->type() == QEvent::FontChange)
+        m_delegate->SetMaxLength(m_shownMaxLength, m_view->fontMetrics());
+    QWidget::changeEvent(event);
+}
+
+bool TFrameOutput::eventFilter(QObject *watched, QEvent *event)
+{
+    // The keys of the view go to this window's own handlers: the list view
+    // would otherwise copy its current line on Ctrl+C even when nothing is
+    // selected. Claiming the shortcut makes the key arrive as a key press.
+    if (watched == m_view && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QAction *action = nullptr;
+        if (key->matches(QKeySequence::Copy))
+            action = m_acCopy;
+        else if (key->matches(QKeySequence::SelectAll))
+            action = m_acSelectAll;
+        else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
+            action = m_acDelete;
+        if (action) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                action->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrameOutput::AppendLine(const QString &text, TLogColour colour)
+{
+    m_lines.Append(text, colour);
+    if (!m_refresh->isActive())
+        m_refresh->start();
+}
+
+void TFrameOutput::Refresh()
+{
+    m_refresh->stop();
+    if (m_lines.MaxLength() != m_shownMaxLength) {
+        // A longer line widens the horizontal scroll range; clearing never narrows it.
+        m_shownMaxLength = m_lines.MaxLength();
+        m_delegate->SetMaxLength(m_shownMaxLength, m_view->fontMetrics());
+        m_model->Sync();
+        m_view->doItemsLayout();
+    } else if (!m_model->Sync()) {
+        return;
+    }
+    m_view->scrollToBottom();
+}
+
+void TFrameOutput::Clear()
+{
+    m_refresh->stop();
+    m_lines.Clear();
+    m_model->Reset();
+    m_view->scrollToTop();
+}
+
+QString TFrameOutput::SelectedText() const
+{
+    QModelIndexList rows = m_view->selectionModel()->selectedIndexes();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QModelIndex &index : rows)
+        lines << index.data().toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TFrameOutput::CopySelection()
+{
+    if (!m_view->selectionModel()->hasSelection())
+        return;
+    QApplication::clipboard()->setText(SelectedText());
+}

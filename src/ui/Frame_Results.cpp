@@ -1,0 +1,318 @@
+#include "ui/Frame_Results.h"
+
+#include "meters/Unit_Meter.h"
+#include "meters/Unit_Registry.h"
+#include "ui/view_readings_model.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+// Tab captions and object names, in tab order.
+struct TTabInfo {
+    const char *Caption;
+    const char *ObjectName;
+};
+constexpr std::array<TTabInfo, kResultTabCount> kTabs = {{
+    {QT_TRANSLATE_NOOP("TFrameResults", "Readings"), "tabReadings"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption"), "tabDailyCns"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption - Chart"), "tabDailyCnsChart"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Data logger"), "tabDataLogger"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Hourly Logger"), "tabHourlyLogger"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Logger"), "tabDailyLogger"},
+}};
+
+// Designed column widths of the "Readings" view and of its detail view.
+constexpr std::array<int, static_cast<size_t>(TReadingColumn::Count)> kReadingWidths = {25, 180, 70, 125, 45,
+                                                                                        110, 45, 45, 45};
+// Wider than the grid this replaces had them, so that "Bit 7 = 1" and the
+// longest bit texts show uncut.
+constexpr std::array<int, static_cast<size_t>(TReadingDetailColumn::Count)> kDetailWidths = {80, 160};
+
+const QString kViewReading = QStringLiteral("ViewReading");
+const QString kViewReadDetail = QStringLiteral("ViewReadDetail");
+const QString kHeaderValue = QStringLiteral("Header");
+const QString kFilterValue = QStringLiteral("Filter");
+
+void setupGrid(QTableView *view)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setSectionsMovable(true);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setMinimumSectionSize(16);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+}  // namespace
+
+TResultTabFlags TResultTabFlags::ForMeter(const TMeter &meter)
+{
+    return {meter.HasDailyConsumption(), meter.HasLoggerData(0), meter.HasLoggerData(1), meter.HasLoggerData(2)};
+}
+
+TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameResults"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("pcResults"));
+    m_tabs->setTabPosition(QTabWidget::South);
+    m_tabs->setDocumentMode(true);
+    layout->addWidget(m_tabs);
+
+    // "Readings": filter, grid with footer, and the detail rows of the current row.
+    auto *readingsPage = new QWidget(m_tabs);
+    auto *pageLayout = new QVBoxLayout(readingsPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(2);
+    m_filter = new QLineEdit(readingsPage);
+    m_filter->setObjectName(QStringLiteral("edFilter"));
+    m_filter->setClearButtonEnabled(true);
+    pageLayout->addWidget(m_filter);
+
+    m_splitter = new QSplitter(Qt::Vertical, readingsPage);
+    m_splitter->setChildrenCollapsible(false);
+    pageLayout->addWidget(m_splitter, 1);
+
+    auto *masterBox = new QWidget(m_splitter);
+    auto *masterLayout = new QVBoxLayout(masterBox);
+    masterLayout->setContentsMargins(0, 0, 0, 0);
+    masterLayout->setSpacing(0);
+    m_readings = new TReadingsModel(this);
+    m_proxy = new TReadingsProxy(this);
+    m_proxy->setSourceModel(m_readings);
+    m_viewReading = new QTableView(masterBox);
+    m_viewReading->setObjectName(QStringLiteral("gridReadout"));
+    setupGrid(m_viewReading);
+    m_viewReading->setModel(m_proxy);
+    // No sorting until the user clicks a column title: rows in grid order.
+    m_viewReading->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_viewReading->setSortingEnabled(true);
+    masterLayout->addWidget(m_viewReading, 1);
+    m_footer = new QLabel(masterBox);
+    m_footer->setObjectName(QStringLiteral("laFooter"));
+    m_footer->setFrameShape(QFrame::StyledPanel);
+    m_footer->setContentsMargins(4, 1, 4, 1);
+    masterLayout->addWidget(m_footer);
+
+    auto *detailBox = new QWidget(m_splitter);
+    auto *detailLayout = new QVBoxLayout(detailBox);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    m_detailCaption = new QLabel(detailBox);
+    m_detailCaption->setContentsMargins(4, 1, 4, 1);
+    detailLayout->addWidget(m_detailCaption);
+    m_details = new TReadingDetailsModel(this);
+    m_viewDetail = new QTableView(detailBox);
+    m_viewDetail->setObjectName(QStringLiteral("gridReadDetail"));
+    setupGrid(m_viewDetail);
+    m_viewDetail->setModel(m_details);
+    m_viewDetail->horizontalHeader()->setStretchLastSection(true);
+    detailLayout->addWidget(m_viewDetail, 1);
+    m_splitter->setStretchFactor(0, 4);
+    m_splitter->setStretchFactor(1, 1);
+
+    m_pages[0] = readingsPage;
+    for (int i = 1; i < kResultTabCount; ++i)
+        m_pages[i] = new QWidget(m_tabs);
+    for (int i = 0; i < kResultTabCount; ++i) {
+        m_pages[i]->setObjectName(QString::fromLatin1(kTabs[static_cast<size_t>(i)].ObjectName));
+        m_tabs->addTab(m_pages[i], QString());
+        m_tabs->setTabVisible(i, i == 0);
+    }
+    applyDesignedWidths();
+
+    connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_viewReading->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFrameResults::updateDetails);
+    // The detail rows follow their master row through sorting, filtering and
+    // refills; the footer follows the rows shown.
+    auto modelChanged = [this] {
+        updateDetails();
+        updateFooter();
+    };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, modelChanged);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, modelChanged);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, modelChanged);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, modelChanged);
+    connect(m_readings, &QAbstractItemModel::dataChanged, this, &TFrameResults::updateDetails);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_updatingTabs && index >= 0)
+            emit ResultTabActivated(static_cast<TResultTab>(index));
+    });
+
+    retranslateUi();
+}
+
+TFrameResults::~TFrameResults() = default;
+
+void TFrameResults::applyDesignedWidths()
+{
+    for (size_t i = 0; i < kReadingWidths.size(); ++i)
+        m_viewReading->setColumnWidth(static_cast<int>(i), kReadingWidths[i]);
+    for (size_t i = 0; i < kDetailWidths.size(); ++i)
+        m_viewDetail->setColumnWidth(static_cast<int>(i), kDetailWidths[i]);
+}
+
+void TFrameResults::retranslateUi()
+{
+    for (int i = 0; i < kResultTabCount; ++i)
+        m_tabs->setTabText(i, tr(kTabs[static_cast<size_t>(i)].Caption));
+    m_filter->setPlaceholderText(tr("Filter"));
+    m_detailCaption->setText(tr("Details"));
+    updateFooter();
+}
+
+void TFrameResults::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void TFrameResults::ShowReadout(const TMeter *meter, TKeepRows keep)
+{
+    if (keep == TKeepRows::Clear)
+        m_readings->Clear();
+    if (!meter)
+        return;
+    QVector<TReadingRow> rows = BuildReadingRows(*meter);
+    if (rows.isEmpty())
+        return;
+    m_readings->SetRows(std::move(rows), keep);
+}
+
+void TFrameResults::ShowResultTabs(TResultTab active, const TResultTabFlags &flags)
+{
+    const std::array<bool, kResultTabCount> visible = {
+        true, flags.DailyConsumption, flags.DailyConsumption, flags.DataLogger, flags.HourlyLogger, flags.DailyLogger,
+    };
+    const int activeIndex = static_cast<int>(active);
+    m_updatingTabs = true;
+    for (int i = 0; i < kResultTabCount; ++i)
+        m_tabs->setTabVisible(i, visible[static_cast<size_t>(i)] || i == activeIndex);
+    m_tabs->setCurrentIndex(activeIndex);
+    m_updatingTabs = false;
+}
+
+void TFrameResults::Clear()
+{
+    m_readings->Clear();
+    m_details->SetDetails({});
+    ShowResultTabs(TResultTab::Readings, TResultTabFlags{});
+}
+
+bool TFrameResults::ReportNamedValueInGrid(const QString &name, int occurrence, const QString &value)
+{
+    const int row = FindReadingRow(m_readings->Rows(), name, occurrence);
+    if (row < 0)
+        return false;
+    m_readings->SetValue(row, ReportedReadingText(name, value));
+    return true;
+}
+
+QString TFrameResults::FindReadingValue(const QString &name, int n) const
+{
+    const int row = FindReadingRow(m_readings->Rows(), name, n);
+    return row < 0 ? QString() : m_readings->Row(row).Value;
+}
+
+TResultTab TFrameResults::ActiveTab() const { return static_cast<TResultTab>(std::max(0, m_tabs->currentIndex())); }
+
+QString TFrameResults::TabName(TResultTab tab)
+{
+    return QString::fromLatin1(kTabs[static_cast<size_t>(tab)].Caption);
+}
+
+QString TFrameResults::ActiveTabName() const { return TabName(ActiveTab()); }
+
+bool TFrameResults::IsTabVisible(TResultTab tab) const { return m_tabs->isTabVisible(static_cast<int>(tab)); }
+
+QWidget *TFrameResults::TabPage(TResultTab tab) const { return m_pages[static_cast<int>(tab)]; }
+
+QString TFrameResults::FooterText() const { return m_footer->text(); }
+
+void TFrameResults::updateFooter() { m_footer->setText(tr("Count: %1").arg(m_proxy->rowCount())); }
+
+void TFrameResults::updateDetails()
+{
+    const QModelIndex current = m_viewReading->selectionModel()->currentIndex();
+    const QModelIndex source = current.isValid() ? m_proxy->mapToSource(current) : QModelIndex();
+    const int row = source.isValid() ? source.row() : -1;
+    QVector<TReadingDetail> details;
+    if (row >= 0 && row < m_readings->rowCount())
+        details = m_readings->Row(row).Details;
+    // Rebuilding the detail model drops its selection, so only do it when
+    // something changed.
+    if (row == m_detailSourceRow && details.size() == m_details->Details().size()) {
+        bool same = true;
+        for (qsizetype i = 0; same && i < details.size(); ++i)
+            same = details[i].Value == m_details->Details()[i].Value && details[i].Info == m_details->Details()[i].Info;
+        if (same)
+            return;
+    }
+    m_detailSourceRow = row;
+    m_details->SetDetails(std::move(details));
+}
+
+void TFrameResults::SaveLayout(TRegCurrentUser &store) const
+{
+    const QString reading = TOptions::ViewSection(kViewReading);
+    store.WriteBinaryStream(reading, kHeaderValue, m_viewReading->horizontalHeader()->saveState());
+    store.WriteString(reading, kFilterValue, m_filter->text());
+    // The detail view keeps its columns only: it has no filter and no footer.
+    store.WriteBinaryStream(TOptions::ViewSection(kViewReadDetail), kHeaderValue,
+                            m_viewDetail->horizontalHeader()->saveState());
+}
+
+void TFrameResults::LoadLayout(TRegCurrentUser &store)
+{
+    RestoreDesignedLayout();
+    auto restore = [&store](const QString &view, QTableView *grid, int columns) {
+        QByteArray state;
+        if (store.ReadBinaryStream(TOptions::ViewSection(view), kHeaderValue, state) <= 0)
+            return;
+        QHeaderView *header = grid->horizontalHeader();
+        const QByteArray designed = header->saveState();
+        // A state from another column set or a damaged one keeps the designed layout.
+        if (!header->restoreState(state) || header->count() != columns)
+            header->restoreState(designed);
+    };
+    restore(kViewReading, m_viewReading, static_cast<int>(TReadingColumn::Count));
+    restore(kViewReadDetail, m_viewDetail, static_cast<int>(TReadingDetailColumn::Count));
+    m_filter->setText(store.ReadString(TOptions::ViewSection(kViewReading), kFilterValue, QString()));
+}
+
+void TFrameResults::RestoreDesignedLayout()
+{
+    for (QTableView *grid : {m_viewReading, m_viewDetail}) {
+        QHeaderView *header = grid->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i) {
+            header->moveSection(header->visualIndex(i), i);
+            header->setSectionHidden(i, false);
+        }
+    }
+    m_viewReading->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_proxy->sort(-1);
+    m_filter->clear();
+    applyDesignedWidths();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// The result panel of the main window: the result tabs (tabs at the bottom)
+// with the "Readings" grid of a meter's last readout: header rows, status
+// bits, one row per readout record, detail rows of the current row below it,
+// sorting, filtering, incremental search and a row-count footer. The
+// daily-consumption and logger tabs exist and stay hidden until the selected
+// meter has such data.
+
+#include "operations/un_readings_rows.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+class QSplitter;
+class TMeter;
+class TReadingDetailsModel;
+class TReadingsModel;
+class TReadingsProxy;
+class TRegCurrentUser;
+
+// The result tabs in their order.
+enum class TResultTab { Readings, DailyConsumption, DailyConsumptionChart, DataLogger, HourlyLogger, DailyLogger };
+constexpr int kResultTabCount = 6;
+
+// Which result tabs besides "Readings" are visible.
+struct TResultTabFlags {
+    bool DailyConsumption = false;  // "Daily Consumption" and its chart
+    bool DataLogger = false;
+    bool HourlyLogger = false;
+    bool DailyLogger = false;
+    // The flags of a meter: its daily consumption and its three loggers.
+    static TResultTabFlags ForMeter(const TMeter &meter);
+};
+
+class TFrameResults : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameResults(QWidget *parent = nullptr);
+    ~TFrameResults() override;
+
+    // Fills the "Readings" grid from the meter's readout (nothing for a null
+    // meter). With TKeepRows::Clear the grid and its detail rows are emptied
+    // first; with Keep the rows are written by index and later rows stay.
+    void ShowReadout(const TMeter *meter, TKeepRows keep);
+    // "Readings" always visible; the other tabs follow the flags; the active
+    // tab is made visible and current (without ResultTabActivated: that
+    // signal is for the user's own tab changes).
+    void ShowResultTabs(TResultTab active, const TResultTabFlags &flags);
+    // Empties every grid and leaves only "Readings" visible (no meter selected).
+    void Clear();
+
+    // Writes a reported value into the occurrence-th "Readings" row (from 1,
+    // in grid order) of that name; for "Meter ID" the value is read as an
+    // integer and shown in hexadecimal. False when there are fewer such rows.
+    bool ReportNamedValueInGrid(const QString &name, int occurrence, const QString &value);
+    // The "Value" cell of the n-th row (from 1) named `name`; empty when none.
+    QString FindReadingValue(const QString &name, int n) const;
+
+    // The current tab.
+    TResultTab ActiveTab() const;
+    // The current tab's untranslated name ("Readings", "Daily Consumption",
+    // "Daily Consumption - Chart", "Data logger", "Hourly Logger", "Daily Logger").
+    QString ActiveTabName() const;
+    static QString TabName(TResultTab tab);
+    bool IsTabVisible(TResultTab tab) const;
+    // The page of a tab, where the daily-consumption and logger views go.
+    QWidget *TabPage(TResultTab tab) const;
+
+    // Grid view layouts (columns, widths, order, sorting; the readings filter)
+    // under "Views\ViewReading" and "Views\ViewReadDetail". A missing or
+    // damaged layout keeps the designed one.
+    void SaveLayout(TRegCurrentUser &store) const;
+    void LoadLayout(TRegCurrentUser &store);
+    // Back to the designed columns, no sorting, no filter.
+    void RestoreDesignedLayout();
+
+    // The parts, for the main window's export and for tests.
+    TReadingsModel *ReadingsModel() const { return m_readings; }
+    TReadingDetailsModel *DetailsModel() const { return m_details; }
+    TReadingsProxy *ReadingsProxy() const { return m_proxy; }
+    QTableView *ReadingsView() const { return m_viewReading; }
+    QTableView *DetailView() const { return m_viewDetail; }
+    QLineEdit *FilterEdit() const { return m_filter; }
+    // The footer text ("Count: n", the rows shown after filtering).
+    QString FooterText() const;
+
+signals:
+    // The user made another tab current (the main window then fills it for
+    // the selected meter).
+    void ResultTabActivated(TResultTab tab);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslateUi();
+    void updateDetails();
+    void updateFooter();
+    void applyDesignedWidths();
+
+    QTabWidget *m_tabs = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QTableView *m_viewReading = nullptr;
+    QTableView *m_viewDetail = nullptr;
+    QLabel *m_footer = nullptr;
+    QLabel *m_detailCaption = nullptr;
+    TReadingsModel *m_readings = nullptr;
+    TReadingsProxy *m_proxy = nullptr;
+    TReadingDetailsModel *m_details = nullptr;
+    QWidget *m_pages[kResultTabCount] = {};
+    int m_detailSourceRow = -1;
+    bool m_updatingTabs = false;
+};

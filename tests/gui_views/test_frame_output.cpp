@@ -1,0 +1,139 @@
+// The output window: the 4097-line rule, the view catching up on its timer,
+// colours, copying, clearing and the horizontal scroll range.
+#include "ui/Frame_Output.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString lineText(int n) { return QStringLiteral("line %1").arg(n); }
+
+void selectRows(TFrameOutput &frame, int from, int to)
+{
+    QListView *view = frame.View();
+    QItemSelection selection(view->model()->index(from, 0), view->model()->index(to, 0));
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace
+
+TEST(FrameOutput, KeepsAtMost4097Lines)
+{
+    TFrameOutput frame;
+    for (int n = 1; n <= 5000; ++n)
+        frame.AppendLine(lineText(n), TLogColour::WindowText);
+    EXPECT_EQ(frame.LineCount(), 4097);
+    EXPECT_EQ(frame.Lines().At(0).Text, lineText(904));
+    EXPECT_EQ(frame.Lines().At(4096).Text, lineText(5000));
+    frame.Refresh();
+    QAbstractItemModel *model = frame.View()->model();
+    ASSERT_EQ(model->rowCount(), 4097);
+    EXPECT_EQ(model->index(0, 0).data().toString(), lineText(904));
+    EXPECT_EQ(model->index(4096, 0).data().toString(), lineText(5000));
+
+    // Further lines push the front out one by one, the view follows.
+    frame.AppendLine(lineText(5001), TLogColour::WindowText);
+    frame.Refresh();
+    EXPECT_EQ(model->rowCount(), 4097);
+    EXPECT_EQ(model->index(0, 0).data().toString(), lineText(905));
+    EXPECT_EQ(model->index(4096, 0).data().toString(), lineText(5001));
+}
+
+TEST(FrameOutput, ViewCatchesUpOnItsTimerAndFollowsTheEnd)
+{
+    TFrameOutput frame;
+    frame.resize(400, 120);
+    frame.show();
+    for (int n = 1; n <= 300; ++n)
+        frame.AppendLine(lineText(n), n % 2 ? TLogColour::WindowText : TLogColour::Success);
+    // Appending does not touch the view ...
+    EXPECT_EQ(frame.View()->model()->rowCount(), 0);
+    // ... the refresh timer brings it up to date and scrolls to the end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.View()->model()->rowCount() == 300; }, 2000));
+    QScrollBar *bar = frame.View()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    QAbstractItemModel *model = frame.View()->model();
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 128, 0));
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());  // the view's own text colour
+}
+
+TEST(FrameOutput, CtrlCCopiesTheSelectionOnly)
+{
+    TFrameOutput frame;
+    frame.show();
+    for (int n = 1; n <= 5; ++n)
+        frame.AppendLine(lineText(n), TLogColour::WindowText);
+    frame.Refresh();
+    QApplication::clipboard()->setText("untouched");
+    frame.View()->setCurrentIndex(frame.View()->model()->index(2, 0));
+    frame.View()->selectionModel()->clearSelection();
+    QTest::keyClick(frame.View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(frame.LineCount(), 5);
+
+    selectRows(frame, 1, 3);
+    QTest::keyClick(frame.View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "line 2\nline 3\nline 4");
+}
+
+TEST(FrameOutput, DeleteKeyAndDeleteEntryClearAtOnce)
+{
+    TFrameOutput frame;
+    frame.show();
+    for (int n = 1; n <= 10; ++n)
+        frame.AppendLine(lineText(n), TLogColour::WindowText);
+    frame.Refresh();
+    frame.View()->setFocus();
+    QTest::keyClick(frame.View(), Qt::Key_Delete);
+    EXPECT_EQ(frame.LineCount(), 0);
+    EXPECT_EQ(frame.View()->model()->rowCount(), 0);
+
+    // The context menu's entries, in order.
+    QStringList entries;
+    for (QAction *a : frame.View()->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(entries, (QStringList{"Copy", "Delete", "-", "Select All"}));
+
+    frame.AppendLine("again", TLogColour::WindowText);
+    frame.Refresh();
+    frame.DeleteAction()->trigger();
+    EXPECT_EQ(frame.LineCount(), 0);
+    EXPECT_EQ(frame.View()->model()->rowCount(), 0);
+    // Lines appended after a clear show as usual.
+    frame.AppendLine("after", TLogColour::Success);
+    frame.Refresh();
+    ASSERT_EQ(frame.View()->model()->rowCount(), 1);
+    EXPECT_EQ(frame.View()->model()->index(0, 0).data().toString(), "after");
+}
+
+TEST(FrameOutput, LongestLineSetsTheHorizontalRange)
+{
+    TFrameOutput frame;
+    frame.resize(200, 100);
+    frame.show();
+    frame.AppendLine("short", TLogColour::WindowText);
+    frame.Refresh();
+    QScrollBar *bar = frame.View()->horizontalScrollBar();
+    QTest::qWait(1);
+    const int before = bar->maximum();
+    frame.AppendLine(QString(300, 'x'), TLogColour::WindowText);
+    frame.Refresh();
+    QTest::qWait(1);
+    const int wide = bar->maximum();
+    EXPECT_GT(wide, before);
+    frame.Clear();
+    frame.AppendLine("short again", TLogColour::WindowText);
+    frame.Refresh();
+    QTest::qWait(1);
+    EXPECT_EQ(bar->maximum(), wide);  // clearing does not narrow it
+}
