@@ -1,0 +1,518 @@
+#include "operations/un_communication.h"
+
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_MeterType.h"
+#include "meters/Unit_Registry.h"
+#include "operations/un_scanned_meters.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("un_communication", text); }
+
+constexpr uint8_t kKestrelDuplexType = 21;
+
+// Preparatory commands of the mixed-protocol readout of the KESTREL Duplex:
+// the selection of the readout list, then the switch to the mixed protocol.
+struct TKestrelStep {
+    const char *Label;
+    const char *Data;
+    int Length;
+};
+constexpr TKestrelStep kKestrelSteps[] = {
+    {QT_TRANSLATE_NOOP("un_communication", "Kestrel - Select mixed protocol"),
+     "\x0F\x07\x4D\x00\x07\x03\x3A\x6A\x6B\x6C\x5B\x00\x3C\x02\x15\x17\x18\x1A"
+     "\x1B\x1D\x1E\x20\x21\x23\x24\x26\x27\x29\x2A\x2C\x2D\x2F\x30\x32\x33\x35",
+     36},
+    {QT_TRANSLATE_NOOP("un_communication", "Kestrel - Switch to mixed protocol"), "\x0F\x07\x55\x4D", 4},
+};
+
+// Restores a value when the scope ends, whatever happens in it.
+template <typename T>
+class TRestore {
+public:
+    TRestore(T &field, T valueAfter) : m_field(field), m_after(valueAfter) {}
+    ~TRestore() { m_field = m_after; }
+    TRestore(const TRestore &) = delete;
+    TRestore &operator=(const TRestore &) = delete;
+
+private:
+    T &m_field;
+    T m_after;
+};
+
+// The communicator settings that name the port.
+void SetPortSettings(TSerialCommunicator &com, const TPortAddress &port)
+{
+    if (port.Kind == TPortKind::ComNumber) {
+        com.SetSetting(QStringLiteral("ComNumber"), QString::number(port.Number));
+        com.SetSetting(QStringLiteral("Device"), QString());
+    } else {
+        com.SetSetting(QStringLiteral("Device"), port.Device);
+    }
+}
+
+bool IsTcp(const TSerialCommunicator &com) { return com.GetSetting(QStringLiteral("Device")).startsWith(QLatin1String("tcp://")); }
+
+}  // namespace
+
+TFormCommunication::TFormCommunication(TInteraction &interaction) : TFormCommunication(interaction, RegCurrentUser()) {}
+
+TFormCommunication::TFormCommunication(TInteraction &interaction, TRegCurrentUser &store)
+    : m_interaction(interaction), m_store(store)
+{
+    m_communicator = CreateCommunicator(ConfiguredPort());
+    AttachCommunicator();
+}
+
+TFormCommunication::~TFormCommunication()
+{
+    try {
+        if (m_communicator->IsConnected())
+            m_communicator->Disconnect();
+    } catch (...) {
+        // The port is released by the communicator's destruction anyway.
+    }
+}
+
+void TFormCommunication::AttachCommunicator()
+{
+    // The clean-up after an operation (the deselection) runs even when the
+    // operation was cancelled: the meter must not stay selected.
+    m_communicator->OnCancelQuery = [this] { return IsCancelRequested() && !m_cleaningUp; };
+    m_communicator->RemoveEcho = true;
+    m_communicator->LogFrames = m_debugMode;
+    m_protocol.Communicator = m_communicator.get();
+}
+
+void TFormCommunication::CheckCancel()
+{
+    if (m_cancelled)
+        m_communicator->RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+}
+
+// ---------------------------------------------------------------------------
+// Port
+
+TPortAddress TFormCommunication::ConfiguredPort() const
+{
+    if (m_portOverride)
+        return *m_portOverride;
+    return TPortAddress{TPortKind::ComNumber, TOptions(m_store).COMNumber(), {}};
+}
+
+void TFormCommunication::EnsurePortOpen()
+{
+    if (!m_communicator->IsConnected())
+        OpenPort(ConfiguredPort());
+}
+
+void TFormCommunication::OpenPort(int n) { OpenPort(TPortAddress{TPortKind::ComNumber, n, {}}); }
+
+void TFormCommunication::OpenPort(const TPortAddress &port)
+{
+    // A TCP gateway needs a communicator of its own kind; the callbacks the
+    // views attached move over to the new one.
+    if ((port.Kind == TPortKind::TcpGateway) != IsTcp(*m_communicator)) {
+        auto fresh = CreateCommunicator(port);
+        fresh->OnBusyChange = m_communicator->OnBusyChange;
+        fresh->OnLog = m_communicator->OnLog;
+        fresh->OnStatus = m_communicator->OnStatus;
+        fresh->OnProgress = m_communicator->OnProgress;
+        if (m_communicator->IsConnected())
+            m_communicator->Disconnect();
+        m_communicator = std::move(fresh);
+        AttachCommunicator();
+    }
+    TSerialCommunicator &com = *m_communicator;
+    SetPortSettings(com, port);
+    com.SetSetting(QStringLiteral("BaudRate"), QStringLiteral("2400"));
+    com.SetSetting(QStringLiteral("Parity"), QStringLiteral("E"));
+    com.SetSetting(QStringLiteral("DataBits"), QStringLiteral("8"));
+    com.SetSetting(QStringLiteral("StopBits"), QStringLiteral("1"));
+    com.Connect();
+
+    // Wakes converters and optical heads that wait for a line change: the
+    // modem lines pulse and one "/" goes out with 7 data bits. Lines that
+    // cannot do this (pseudo-terminals, gateways) skip what they cannot do.
+    auto ignoreFailure = [](auto step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    using TLogIt = TCommunicator::TLogIt;
+    ignoreFailure([&] { com.Connect(); });
+    ignoreFailure([&] { com.SetDTR(false, TLogIt::No); });
+    ignoreFailure([&] { com.SetRTS(false, TLogIt::No); });
+    ignoreFailure([&] { com.Delay(400); });
+    ignoreFailure([&] { com.SetDTR(true, TLogIt::No); });
+    ignoreFailure([&] { com.SetRTS(false, TLogIt::No); });
+    ignoreFailure([&] { com.SetDataBits(7, TLogIt::No); });
+    ignoreFailure([&] { com.Send(QByteArrayLiteral("/")); });
+    ignoreFailure([&] { com.SetDataBits(8, TLogIt::No); });
+    ignoreFailure([&] { com.Delay(500); });
+}
+
+void TFormCommunication::ClosePort()
+{
+    m_communicator->Disconnect();
+    m_cancelled = false;
+}
+
+bool TFormCommunication::ChoosePort(const QString &caption)
+{
+    TOptions options(m_store);
+    int preselected = options.COMNumber();
+    for (;;) {
+        const std::optional<int> chosen = m_interaction.ChoosePort(caption, preselected);
+        if (!chosen)
+            return IsConnected();
+        const int k = *chosen;
+        try {
+            if (IsConnected() && k != options.COMNumber())
+                ClosePort();
+            if (!IsConnected()) {
+                m_portOverride.reset();
+                OpenPort(k);
+                options.SetCOMNumber(k);
+            }
+            return IsConnected();
+        } catch (const std::exception &e) {
+            const QString text = QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
+                                 tr("Do you want to select another COM?");
+            if (m_interaction.Ask(TAskKind::Error, {}, text, TAskButtons::YesCancel) != TAskAnswer::Yes)
+                return IsConnected();
+            preselected = k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Line
+
+void TFormCommunication::SetBaudRate(int rate) { m_communicator->SetBaudRate(rate); }
+
+int TFormCommunication::CurrentBaudRate() const
+{
+    return m_communicator->GetSetting(QStringLiteral("BaudRate")).toInt();
+}
+
+void TFormCommunication::SetDebugMode(bool on)
+{
+    m_debugMode = on;
+    m_communicator->LogFrames = on;
+}
+
+void TFormCommunication::ApplyTimingOptions()
+{
+    const TOptions options(m_store);
+    m_communicator->TimeoutOffset = m_timing.FirstReaction.value_or(options.FirstReaction());
+    m_communicator->TimeoutScale = m_timing.TimeoutScale.value_or(double(options.TimeoutScl()));
+}
+
+void TFormCommunication::ShowScanProgress(const QString &address, int attempt)
+{
+    if (m_scanView)
+        m_scanView->ShowScanProgress(QString::number(CurrentBaudRate()), address, QString::number(attempt));
+}
+
+// ---------------------------------------------------------------------------
+// Operation frame
+
+uint8_t TFormCommunication::BeginOperation(TMeter &meter, TRetries retries)
+{
+    EnsurePortOpen();
+    ApplyTimingOptions();
+    m_cancelled = false;
+    SetBaudRate(meter.CommParams.Baud);
+    SendWakeupSequence(meter);
+    if (retries == TRetries::On)
+        m_protocol.RetryCount = 3;
+    if (!meter.UseSecondaryAddress)
+        return meter.Address;
+    try {
+        m_protocol.Select(meter.SecondaryAddress);
+    } catch (...) {
+        // A meter that was not selected needs no deselection.
+        if (retries == TRetries::On)
+            m_protocol.RetryCount = 1;
+        throw;
+    }
+    return mbus::AddrSelected;
+}
+
+void TFormCommunication::EndOperation(TMeter &meter, TRetries retries)
+{
+    if (meter.UseSecondaryAddress) {
+        m_cleaningUp = true;
+        m_protocol.Deselect();
+        m_cleaningUp = false;
+    }
+    if (retries == TRetries::On)
+        m_protocol.RetryCount = 1;
+}
+
+void TFormCommunication::SendWakeupSequence(const TMeter &meter)
+{
+    const TMeterCommParams &p = meter.CommParams;
+    if (!p.UseWakeup || p.WakeupStr.isEmpty())
+        return;
+    TSerialCommunicator &com = *m_communicator;
+    Log(tr("Sending wakeup sequence..."));
+    // The transmission time at the parity in force before the change.
+    int t = com.CharTime(int(p.WakeupStr.size()));
+    if (IsSecondGenerationType(meter.MeterType))
+        t += p.WakeupDelay;
+    else
+        t *= 2;
+    const QString before = com.GetSetting(QStringLiteral("Parity")).left(1);
+    const QChar parityBefore = before.isEmpty() ? QLatin1Char('E') : before.at(0);
+    try {
+        com.SetParity(QLatin1Char(p.WakeupParity));
+        QByteArray bytes = p.WakeupStr;
+        com.Listen(bytes, t);
+    } catch (...) {
+        com.SetParity(parityBefore);
+        throw;
+    }
+    com.SetParity(parityBefore);
+}
+
+// ---------------------------------------------------------------------------
+// Readout
+
+void TFormCommunication::SetDeviceReadout(uint8_t meterType, TDeviceReadout readout)
+{
+    if (readout)
+        m_deviceReadouts[meterType] = std::move(readout);
+    else
+        m_deviceReadouts.erase(meterType);
+}
+
+void TFormCommunication::ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog log, int maxTelegrams,
+                                      TClearFirst clearFirst)
+{
+    uint8_t address = BeginOperation(meter, TRetries::On);
+    struct TEnd {
+        TFormCommunication *self;
+        TMeter &meter;
+        ~TEnd() { self->EndOperation(meter, TRetries::On); }
+    } end{this, meter};
+
+    CheckCancel();
+    if (sndNke == TSndNke::Send) {
+        m_protocol.SndNke(address);
+        CheckCancel();
+        // The SND_NKE to 253 has deselected the meter.
+        if (meter.UseSecondaryAddress)
+            m_protocol.Select(meter.SecondaryAddress);
+    }
+    CheckCancel();
+    if (clearFirst == TClearFirst::Clear)
+        meter.Readout.clear();
+
+    const auto device = m_deviceReadouts.find(meter.MeterType);
+    if (device != m_deviceReadouts.end()) {
+        device->second(*this, meter, address, log, maxTelegrams);
+    } else {
+        TReadState state;
+        state.Address = address;
+        state.Header = meter.SecondaryAddress;
+        state.FixedStructure = meter.FixedStructure;
+        state.Mode2 = meter.Mode2;
+        // The identification and structure of the last telegram decoded stay
+        // with the meter even when a later telegram fails.
+        auto keep = [&] {
+            meter.SecondaryAddress = state.Header;
+            meter.FixedStructure = state.FixedStructure;
+            meter.Mode2 = state.Mode2;
+        };
+        try {
+            if (meter.MeterType == kKestrelDuplexType) {
+                ReadKestrelDuplex(meter, address);
+                m_protocol.ReadMeter(state, meter.Readout, -1, TReadLog::Logged, TFcb::Clear);
+            } else {
+                m_protocol.ReadMeterPrimary(state, meter.Readout, maxTelegrams, log, TFcb::Clear);
+            }
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+        address = state.Address;
+    }
+
+    meter.LastAddress = address;
+    if (TOptions(m_store).UpdateAddress())
+        meter.Address = address;
+    meter.LastReadTime = DateTimeToSerial(QDateTime::currentDateTime());
+}
+
+void TFormCommunication::ReadKestrelDuplex(TMeter &, uint8_t &address)
+{
+    TSerialCommunicator &com = *m_communicator;
+    const int retriesBefore = m_protocol.RetryCount;
+    m_protocol.RetryCount = 3;
+    TRestore<int> restore(m_protocol.RetryCount, retriesBefore);
+    for (const TKestrelStep &step : kKestrelSteps) {
+        m_protocol.Request = BuildSndUD(address, mbus::CI_DATA_SEND, QByteArray(step.Data, step.Length));
+        com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), 1);
+        m_protocol.ExecuteWithRetries(tr(step.Label), &TMbusProtocol::AckExchange);
+        CheckCancel();
+    }
+}
+
+void CheckMeterType(TMeter &meter)
+{
+    const TDataStructure structure = meter.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
+    const uint8_t found = DetectType(meter.SecondaryAddress, meter.Readout, structure);
+    if (meter.MeterType == MeterTypeUnknown || found == meter.MeterType)
+        return;
+    meter.Readout.clear();
+    throw EQuillonActionException(
+        QCoreApplication::translate("un_communication", "Meter type does not match (found %1).").arg(DisplayName(found)));
+}
+
+// ---------------------------------------------------------------------------
+// Bus scan
+
+TScanOptions TFormCommunication::StoredScanOptions() const
+{
+    const TOptions o(m_store);
+    TScanOptions s;
+    s.WildCard = o.WildCard();
+    s.BaudRates = ScanBaudRateValues(o.ScanBaudRates());
+    s.RetryCount = o.RetryCount();
+    s.RangeFrom = o.RangeFrom();
+    s.RangeTo = o.RangeTo();
+    s.Broadcast = o.Broadcast();
+    return s;
+}
+
+void TFormCommunication::ScanMeters(TScannedMeters &list) { ScanMeters(list, StoredScanOptions()); }
+
+void TFormCommunication::ScanMeters(TScannedMeters &list, const TScanOptions &options)
+{
+    const TPortAddress port = ConfiguredPort();
+    if (m_scanView)
+        m_scanView->ShowScan(port.Kind == TPortKind::ComNumber ? tr("Scanning COM%1...").arg(port.Number)
+                                                               : tr("Scanning %1...").arg(port.Device));
+    struct THide {
+        TScanProgressView *view;
+        ~THide()
+        {
+            if (view)
+                view->HideScan();
+        }
+    } hide{m_scanView};
+    m_cancelled = false;
+    Log(tr("Searching for meters..."));
+    if (options.WildCard)
+        ScanSecondaryAddresses(list, options);
+    else
+        ScanPrimaryAddresses(list, options);
+}
+
+TScanContext TFormCommunication::MakeScanContext(TScannedMeters &list)
+{
+    TScanContext context;
+    context.IsKnownMeter = [this, &list](uint32_t id) { return list.IsKnownMeter(id, CurrentBaudRate()); };
+    context.MeterFound = [this, &list](const TReadState &answer, const TCounterList &records, TFoundBy foundBy) {
+        list.MeterFound(answer, records, foundBy, CurrentBaudRate());
+    };
+    return context;
+}
+
+namespace {
+
+// Sets the protocol's scan progress for the scope of a scan and notes the
+// primary addresses the protocol reports as collisions in the log.
+class TScanHooks {
+public:
+    TScanHooks(TFormCommunication &form, TScannedMeters &list) : m_form(form)
+    {
+        TCommunicator &com = form.Communicator();
+        form.Protocol().OnScanProgress = [&form](const QString &address, int attempt) {
+            form.ShowScanProgress(address, attempt);
+        };
+        m_log = com.OnLog;
+        const QStringList parts =
+            QCoreApplication::translate("un_mbusp", "Primary address collision (%1).").split(QStringLiteral("%1"));
+        QStringList escaped;
+        for (const QString &part : parts)
+            escaped << QRegularExpression::escape(part);
+        const QRegularExpression collision(QLatin1Char('^') + escaped.join(QStringLiteral("(\\d+)")) +
+                                           QLatin1Char('$'));
+        com.OnLog = [this, &list, collision](const QString &text, TLogColour colour) {
+            const auto m = collision.match(text);
+            if (m.hasMatch())
+                list.AddCollision(m.captured(1).toInt());
+            if (m_log)
+                m_log(text, colour);
+        };
+    }
+    ~TScanHooks()
+    {
+        m_form.Protocol().OnScanProgress = nullptr;
+        m_form.Communicator().OnLog = m_log;
+    }
+    TScanHooks(const TScanHooks &) = delete;
+    TScanHooks &operator=(const TScanHooks &) = delete;
+
+private:
+    TFormCommunication &m_form;
+    std::function<void(const QString &, TLogColour)> m_log;
+};
+
+}  // namespace
+
+void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanOptions &options)
+{
+    try {
+        EnsurePortOpen();
+        ApplyTimingOptions();
+        m_cancelled = false;
+        TScanHooks hooks(*this, list);
+        TScanContext context = MakeScanContext(list);
+        for (int rate : options.BaudRates) {
+            if (m_cancelled)
+                break;
+            SetBaudRate(rate);
+            m_protocol.ScanPrimary(options.RangeFrom, options.RangeTo, options.RetryCount, options.Broadcast, context);
+        }
+    } catch (const EComException &e) {
+        // Already in the log, written where the line raised it.
+        m_interaction.ShowError(e.Message());
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        Log(text);
+        m_interaction.ShowError(text);
+    }
+}
+
+void TFormCommunication::ScanSecondaryAddresses(TScannedMeters &list, const TScanOptions &options)
+{
+    try {
+        EnsurePortOpen();
+        ApplyTimingOptions();
+        m_cancelled = false;
+        TScanHooks hooks(*this, list);
+        TScanContext context = MakeScanContext(list);
+        for (int rate : options.BaudRates) {
+            if (m_cancelled)
+                break;
+            SetBaudRate(rate);
+            m_protocol.ScanSecondary(options.RetryCount, context);
+        }
+    } catch (const EComException &) {
+        // A cancel or a line failure, already in the log: the scan just ends.
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        Log(text);
+        m_interaction.ShowError(text);
+    }
+}

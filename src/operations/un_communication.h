@@ -1,0 +1,174 @@
+#pragma once
+
+// The communication driver: the single owner of the line and of the M-Bus
+// protocol, and the frame in which every meter operation runs (port check,
+// timing options, baud rate, wake-up sequence, addressing by primary or
+// secondary address, and the clean-up that deselects the meter whatever
+// happens). The readout and the bus scan are its operations; later ones
+// (set-commands, device protocols) build on the same frame.
+//
+// It is no window: the "Communication" window that shows a scan's progress is
+// a thin view attached through TScanProgressView, and every question to the
+// user goes through TInteraction.
+//
+// Threads: the operations are synchronous and run on one operation thread at
+// a time. RequestCancel may be called from any thread; the running wait of
+// the line notices it within 100 ms.
+
+#include "mbus/un_mbusp.h"
+#include "meters/Unit_Meter.h"
+#include "operations/un_interaction.h"
+#include "transport/un_cmm_factory.h"
+
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class TRegCurrentUser;
+class TScannedMeters;
+
+// The small window that shows a running bus scan and offers Cancel.
+class TScanProgressView {
+public:
+    virtual ~TScanProgressView() = default;
+    // The scan starts: show the window with message, the value fields empty.
+    virtual void ShowScan(const QString &message) = 0;
+    // The address and attempt being tried at the line's baud rate.
+    virtual void ShowScanProgress(const QString &baudRate, const QString &address, const QString &attempt) = 0;
+    // The scan ended (normally or not).
+    virtual void HideScan() = 0;
+};
+
+// Whether an operation raises the protocol's retry count to 3 for its duration.
+enum class TRetries { Off, On };
+// Readout choices.
+enum class TSndNke { Skip, Send };
+enum class TClearFirst { Keep, Clear };
+
+// The scan options, read from the settings (section "Options") or given by
+// the caller (the command-line flags).
+struct TScanOptions {
+    bool WildCard = false;
+    QVector<int> BaudRates = {2400};
+    int RetryCount = 1;
+    int RangeFrom = 0;
+    int RangeTo = 20;
+    bool Broadcast = true;
+};
+
+// Reply timing of the line; unset fields come from the options "FirstReaction"
+// and "TimeoutScl", read afresh for every operation.
+struct TTimingOverride {
+    std::optional<int> FirstReaction;
+    std::optional<double> TimeoutScale;
+};
+
+class TFormCommunication {
+public:
+    // interaction: how the operations reach the user; store: the settings
+    // (options and the stored "COMNumber").
+    explicit TFormCommunication(TInteraction &interaction);
+    TFormCommunication(TInteraction &interaction, TRegCurrentUser &store);
+    ~TFormCommunication();
+    TFormCommunication(const TFormCommunication &) = delete;
+    TFormCommunication &operator=(const TFormCommunication &) = delete;
+
+    TSerialCommunicator &Communicator() { return *m_communicator; }
+    TProtocolQuillon &Protocol() { return m_protocol; }
+    TInteraction &Interaction() { return m_interaction; }
+    TRegCurrentUser &Store() { return m_store; }
+
+    // --- Cancel. RequestCancel is safe from any thread.
+    void RequestCancel() { m_cancelled = true; }
+    bool IsCancelRequested() const { return m_cancelled; }
+    // Raises "Communication terminated by the user." when cancel was requested.
+    void CheckCancel();
+
+    // --- Port.
+    // A port given by the caller (a "COM n" text, a device path or
+    // "tcp://host:port") that replaces the stored "COMNumber" for this object.
+    void SetPortOverride(const TPortAddress &port) { m_portOverride = port; }
+    // The port EnsurePortOpen opens: the override, else the stored "COMNumber".
+    TPortAddress ConfiguredPort() const;
+    // Opens the configured port when the line is not open.
+    void EnsurePortOpen();
+    // The port-open sequence on port n (a COM number) or any port address.
+    void OpenPort(int n);
+    void OpenPort(const TPortAddress &port);
+    void ClosePort();
+    // The port list through the interaction; true when a port is open afterwards.
+    bool ChoosePort(const QString &caption);
+
+    // --- Line.
+    void SetBaudRate(int rate);
+    int CurrentBaudRate() const;
+    bool IsBusy() const { return m_communicator->IsBusy(); }
+    bool IsConnected() const { return m_communicator->IsConnected(); }
+    QString GetDescription() const { return m_communicator->GetDescription(); }
+
+    // --- Debug mode: extra log lines and the frame log.
+    void SetDebugMode(bool on);
+    bool DebugMode() const { return m_debugMode; }
+
+    // --- Reply timing (the command-line flags override the options).
+    void SetTimingOverride(const TTimingOverride &timing) { m_timing = timing; }
+    // TimeoutOffset and TimeoutScale of the line from the options (or the override).
+    void ApplyTimingOptions();
+
+    // --- Scan progress (the protocol's OnScanProgress during a scan).
+    void SetScanView(TScanProgressView *view) { m_scanView = view; }
+    void ShowScanProgress(const QString &address, int attempt);
+
+    // --- Operation frame.
+    // Prepares the line for meter and addresses it; returns the address to use
+    // (253 when the meter was selected by its secondary address).
+    uint8_t BeginOperation(TMeter &meter, TRetries retries);
+    // Deselects a meter addressed by secondary address and restores the retry
+    // count; never fails.
+    void EndOperation(TMeter &meter, TRetries retries);
+    // The wake-up bytes of meter, when its parameters ask for them.
+    void SendWakeupSequence(const TMeter &meter);
+
+    // --- Readout: all telegrams (maxTelegrams -1) or the first maxTelegrams.
+    void ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog log, int maxTelegrams, TClearFirst clearFirst);
+    // A device family's own readout of a meter type (registered by the
+    // device layer); it runs in place of the M-Bus readout with the address
+    // of the operation frame.
+    using TDeviceReadout = std::function<void(TFormCommunication &, TMeter &meter, uint8_t &address,
+                                              TReadLog log, int maxTelegrams)>;
+    void SetDeviceReadout(uint8_t meterType, TDeviceReadout readout);
+
+    // --- Bus scan into list, with the stored scan options or the given ones.
+    TScanOptions StoredScanOptions() const;
+    void ScanMeters(TScannedMeters &list);
+    void ScanMeters(TScannedMeters &list, const TScanOptions &options);
+    void ScanPrimaryAddresses(TScannedMeters &list, const TScanOptions &options);
+    void ScanSecondaryAddresses(TScannedMeters &list, const TScanOptions &options);
+
+private:
+    void AttachCommunicator();
+    void ReadKestrelDuplex(TMeter &meter, uint8_t &address);
+    TScanContext MakeScanContext(TScannedMeters &list);
+    void Log(const QString &text) { m_communicator->Log(text); }
+
+    TInteraction &m_interaction;
+    TRegCurrentUser &m_store;
+    std::unique_ptr<TSerialCommunicator> m_communicator;
+    TProtocolQuillon m_protocol;
+    std::atomic<bool> m_cancelled{false};
+    bool m_cleaningUp = false;  // the deselection after an operation is not cancelled
+    bool m_debugMode = false;
+    std::optional<TPortAddress> m_portOverride;
+    TTimingOverride m_timing;
+    TScanProgressView *m_scanView = nullptr;
+    std::map<uint8_t, TDeviceReadout> m_deviceReadouts;
+};
+
+// Raises "Meter type does not match (found %s)." (an EQuillonActionException)
+// when the meter has a type other than 0 and its identification, records and
+// structure detect another one; the meter's readout records are cleared then.
+void CheckMeterType(TMeter &meter);
