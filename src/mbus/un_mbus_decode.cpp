@@ -156,10 +156,12 @@ void decodeRecord(TCounterResult &r, QByteArray &userData, qsizetype &pos, TByte
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
                 failVib();
+            if (vibContiguous) {  // the first plain-text unit is the VIF's
+                plainTextUnit.resize(length);
+                for (int i = 0; i < length; ++i)  // sent last character first
+                    plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
+            }
             vibContiguous = false;
-            plainTextUnit.resize(length);
-            for (int i = 0; i < length; ++i)  // sent last character first
-                plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
             pos += length;
         }
         if (!(b & 0x80))

@@ -243,6 +243,21 @@ TEST(Decode, Mode2ReversesMultiByteFields)
     EXPECT_EQ(t.Records[1].RawValue, 12345678);
 }
 
+TEST(Decode, PlainTextUnit)
+{
+    // VIF FCh: the unit "%RH" sent last character first, then VIFE 74h; the
+    // characters are not part of the VIB. A second plain text (VIFE FCh) is
+    // stepped over and keeps the VIF's unit.
+    const auto t = decodeRecords("02 FC 03 48 52 25 74 22 15 02 FC 03 48 52 25 FC 01 58 74 01 00");
+    ASSERT_EQ(t.Records.size(), 2);
+    EXPECT_EQ(t.Records[0].VIB, hex("FC 74"));
+    EXPECT_EQ(t.Records[0].UnitText, QStringLiteral("%RH"));
+    EXPECT_EQ(t.Records[0].RawValue, 0x1522);
+    EXPECT_EQ(t.Records[1].VIB, hex("FC FC 74"));
+    EXPECT_EQ(t.Records[1].UnitText, QStringLiteral("%RH"));
+    EXPECT_EQ(t.Records[1].RawValue, 1);
+}
+
 TEST(Decode, ManufacturerSpecificVifs)
 {
     // 7Eh: the value unscaled, the byte after it is not interpreted; 7Fh drops the rest.
