@@ -84,10 +84,13 @@ TFrSecAddr::TFrSecAddr(QWidget *parent) : QWidget(parent)
     edMedium = new QLineEdit(this);
     edMedium->setObjectName(QStringLiteral("edMedium"));
     edMedium->setMaxLength(2);
+    // Each field as wide as its digits, so the frame reads as one address.
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('W'));
-    edId->setMinimumWidth(charWidth * 9);
-    for (QLineEdit *edit : {edManufacturer, edManufacturerText, edVersion, edMedium})
-        edit->setMinimumWidth(charWidth * 5);
+    edId->setFixedWidth(charWidth * 8 + 12);
+    for (QLineEdit *edit : {edManufacturer, edManufacturerText})
+        edit->setFixedWidth(charWidth * 4 + 12);
+    for (QLineEdit *edit : {edVersion, edMedium})
+        edit->setFixedWidth(charWidth * 2 + 12);
     laId->setBuddy(edId);
     laManufacturer->setBuddy(edManufacturer);
     laVersion->setBuddy(edVersion);

@@ -1,7 +1,12 @@
 #include "operations/Frame_Commands.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -43,6 +48,8 @@ TFrameCommands::TFrameCommands(QWidget *parent, TBusCreditCommand busCredit, TFl
         row.Button->setAutoRaise(true);
         row.Label = new QLabel(row.Widget);
         row.Label->setBuddy(row.Button);
+        row.Label->setCursor(Qt::PointingHandCursor);
+        row.Label->installEventFilter(this);
         line->addWidget(row.Button);
         line->addWidget(row.Label, 1);
         // A hidden row takes no room, so hidden commands leave no gap.
@@ -99,6 +106,39 @@ void TFrameCommands::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         RetranslateUi();
     QWidget::changeEvent(event);
+}
+
+bool TFrameCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (const TRow &row : std::as_const(m_rows))
+            if (row.Label == watched && row.Action->isEnabled()) {
+                row.Action->trigger();
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TReadAdvice TFrameCommands::AskReadingRecommended(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(tr("Warning"));
+    auto *memo = new QPlainTextEdit(&dialog);
+    memo->setReadOnly(true);
+    memo->setPlainText(ReadingRecommendedLines().join(QLatin1Char('\n')));
+    memo->setMinimumSize(420, 80);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *read = buttons->addButton(CommandCaption(CommandNo::Read), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Ignore"), QDialogButtonBox::RejectRole);
+    read->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(memo);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted ? TReadAdvice::ReadFirst : TReadAdvice::Ignore;
 }
 
 void TFrameCommands::RetranslateUi()

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QWidget;
 class QToolButton;
 class TMeter;
 
@@ -39,12 +40,18 @@ public:
     // The catalogue state behind the panel (its busy flag is check B).
     TCommandCatalogue &Catalogue() { return m_catalogue; }
 
+    // The "Warning" of check R (reading recommended) with the buttons
+    // "Readout Start" and "Ignore"; closing it counts as "Ignore".
+    static TReadAdvice AskReadingRecommended(QWidget *parent);
+
 signals:
     // The user started a command (button, menu entry or short-cut).
     void CommandTriggered(int number);
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A click on a row's caption runs its command like its button does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TRow {

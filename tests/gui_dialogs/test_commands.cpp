@@ -7,8 +7,15 @@
 #include "operations/un_commands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -205,9 +212,42 @@ TEST(CommandsPanel, OffersOnlyTheReadoutUntilOtherFlowsExistAndReportsTriggers)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
 
+    // The caption of a row runs the command too, but only while it is enabled.
+    QLabel *caption = nullptr;
+    for (QLabel *label : panel.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Readout Start"))
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+    panel.SetIdle(false);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+
     panel.UpdateForMeter(nullptr);
     EXPECT_FALSE(panel.ReadAction()->isVisible());
     EXPECT_FALSE(panel.ReadAction()->isEnabled());
+}
+
+TEST(CommandsPanel, ReadingRecommendedWarningOffersReadoutAndIgnore)
+{
+    for (const QString &button : {QStringLiteral("Readout Start"), QStringLiteral("Ignore")}) {
+        QString memo, title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            memo = dialog->findChild<QPlainTextEdit *>()->toPlainText();
+            for (QPushButton *b : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>())
+                if (b->text() == button)
+                    b->click();
+        });
+        const TReadAdvice advice = TFrameCommands::AskReadingRecommended(nullptr);
+        EXPECT_EQ(advice, button == QStringLiteral("Ignore") ? TReadAdvice::Ignore : TReadAdvice::ReadFirst);
+        EXPECT_EQ(title, QStringLiteral("Warning"));
+        EXPECT_EQ(memo.split(QLatin1Char('\n')), ReadingRecommendedLines());
+    }
 }
 
 }  // namespace
