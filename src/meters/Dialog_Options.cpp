@@ -149,7 +149,8 @@ void TDialogOptions::BuildUi()
             [this](int value) { laTimeoutScaleValue->setText(QString::number(value)); });
     auto *timeouts = new QGridLayout(tsTimeouts);
     timeouts->addWidget(laFirstReaction, 0, 0);
-    timeouts->addWidget(seFirstReaction, 0, 1);
+    seFirstReaction->setMinimumWidth(seFirstReaction->fontMetrics().horizontalAdvance(QStringLiteral("0000000 ms")) + 30);
+    timeouts->addWidget(seFirstReaction, 0, 1, Qt::AlignLeft);
     timeouts->addWidget(laTimeoutScale, 1, 0);
     timeouts->addWidget(tbTimeoutScale, 1, 1);
     timeouts->addWidget(laTimeoutScaleValue, 1, 2);
