@@ -304,6 +304,15 @@ TEST(Decode, FixedStructure)
         }
     }
 
+    // Unit 62 on counter 1 has no unit to take over: the number as it came.
+    list.clear();
+    DecodeFixedData(hex("78 56 34 12 01 00 3E 3E 45 23 01 00 01 00 00 00"), TByteOrder::LsbFirst, h, list);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].ValueText, QStringLiteral("12345"));
+    EXPECT_EQ(list[0].FunctionField, 5);
+    EXPECT_EQ(list[1].ValueText, QStringLiteral("1"));
+    EXPECT_EQ(list[1].FunctionField, 6);
+
     // A bad BCD counter fails that counter only.
     list.clear();
     DecodeFixedData(hex("78 56 34 12 01 00 05 0A 0A 00 00 00 01 00 00 00"), TByteOrder::LsbFirst, h, list);
