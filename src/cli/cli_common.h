@@ -30,5 +30,8 @@ int failure(const QString &message);
 // Commands, one per unit.
 int runPorts(const QStringList &args);
 int runDecode(const QStringList &args);
+int runScan(const QStringList &args);
+int runRead(const QStringList &args);
+int runSend(const QStringList &args);
 
 }  // namespace cli

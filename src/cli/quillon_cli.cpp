@@ -40,6 +40,9 @@ namespace {
 const cli::Command kCommands[] = {
     {"ports", "List the serial ports (COM1 to COM256).", cli::runPorts},
     {"decode", "Decode RSP_UD long frames given in hexadecimal.", cli::runDecode},
+    {"scan", "Scan the bus for meters (primary or secondary addresses).", cli::runScan},
+    {"read", "Read one meter with all its telegrams.", cli::runRead},
+    {"send", "Send one raw frame and print what came back.", cli::runSend},
 };
 
 void printHelp()

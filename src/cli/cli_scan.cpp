@@ -1,0 +1,160 @@
+// quillon-cli scan: the bus scan, by primary address or by secondary address
+// with wildcards, over a list of baud rates; the scan options default to the
+// stored ones.
+
+#include "cli/cli_common.h"
+#include "cli/cli_line.h"
+
+#include "mbus/un_mbus.h"
+#include "mbus/un_mbus_json.h"
+#include "meters/Unit_MeterType.h"
+#include "meters/Unit_Registry.h"
+#include "operations/un_scanned_meters.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+void printScanHelp()
+{
+    out() << "Usage: quillon-cli scan [--baud 300,2400] [--secondary] [--from N] [--to N]\n"
+          << "                        [--no-broadcast] [--retries N] [line options]\n\n"
+          << "Scans the bus for meters and reads each one that answers alone (one telegram).\n"
+          << "The scan options default to the stored ones.\n\n"
+          << "Scan options:\n"
+          << "  --baud LIST     comma-separated baud rates, scanned in this order\n"
+          << "  --secondary     search by secondary address with wildcards\n"
+          << "  --from N        first primary address (0-250)\n"
+          << "  --to N          last primary address (0-250)\n"
+          << "  --no-broadcast  do not probe address 254 first\n"
+          << "  --retries N     attempts per address (0-10)\n\n"
+          << lineOptionsHelp();
+    out().flush();
+}
+
+std::string scanJson(const TScannedMeters &list)
+{
+    std::string doc = std::string() + "{\"meters\":[";
+    for (int i = 0; i < list.Count(); ++i) {
+        const TMeter &m = list.At(i);
+        if (i)
+            doc += ',';
+        doc += "{\"type\":" + std::to_string(m.MeterType) + ",\"type_name\":";
+        AppendJsonString(doc, DisplayName(m.MeterType));
+        doc += ",\"address\":" + std::to_string(m.Address) + ",\"secondary_address\":";
+        AppendJsonString(doc, FormatSecondaryAddress(m.SecondaryAddress));
+        doc += ",\"baud\":" + std::to_string(m.CommParams.Baud);
+        doc += ",\"found_by\":";
+        doc += m.UseSecondaryAddress ? "\"secondary\"" : "\"primary\"";
+        doc += ",\"header\":";
+        AppendHeaderJson(doc, m.SecondaryAddress);
+        doc += '}';
+    }
+    doc += "],\"collisions\":[";
+    for (int i = 0; i < list.Collisions().size(); ++i) {
+        if (i)
+            doc += ',';
+        doc += std::to_string(list.Collisions().at(i));
+    }
+    doc += "]}\n";
+    return doc;
+}
+
+}  // namespace
+
+int runScan(const QStringList &args)
+{
+    LineOptions line;
+    std::optional<QVector<int>> bauds;
+    std::optional<int> from, to, retries;
+    bool secondary = false;
+    bool noBroadcast = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            printScanHelp();
+            return ExitOk;
+        }
+        QString error;
+        const OptionParse p = parseLineOption(args, i, line, error);
+        if (p == OptionParse::Bad)
+            return usageError(QStringLiteral("scan: ") + error);
+        if (p == OptionParse::Taken)
+            continue;
+        if (a == QLatin1String("--secondary")) {
+            secondary = true;
+        } else if (a == QLatin1String("--no-broadcast")) {
+            noBroadcast = true;
+        } else if (a == QLatin1String("--baud")) {
+            const auto v = takeValue(args, i);
+            QVector<int> list;
+            for (const QString &item : v.value_or(QString()).split(QLatin1Char(','))) {
+                const auto rate = parseInt(item.trimmed(), 1, 256000);
+                if (!rate || std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(),
+                                       *rate) == TSerialCommunicator::kBaudRates.end())
+                    return usageError(QStringLiteral("scan: --baud: '%1' is no list of supported baud rates")
+                                          .arg(v.value_or(QString())));
+                list << *rate;
+            }
+            bauds = list;
+        } else if (a == QLatin1String("--from") || a == QLatin1String("--to") || a == QLatin1String("--retries")) {
+            const auto v = takeValue(args, i);
+            const int max = a == QLatin1String("--retries") ? 10 : 250;
+            const auto n = parseInt(v.value_or(QString()), 0, max);
+            if (!n)
+                return usageError(QStringLiteral("scan: %1 needs a number from 0 to %2").arg(a).arg(max));
+            (a == QLatin1String("--from") ? from : a == QLatin1String("--to") ? to : retries) = n;
+        } else {
+            return usageError(QStringLiteral("scan: unknown option '%1'").arg(a));
+        }
+    }
+
+    LineSession session(line);
+    TFormCommunication &form = session.form();
+    TScanOptions options = form.StoredScanOptions();
+    if (secondary)
+        options.WildCard = true;
+    if (bauds)
+        options.BaudRates = *bauds;
+    if (from)
+        options.RangeFrom = *from;
+    if (to)
+        options.RangeTo = *to;
+    if (retries)
+        options.RetryCount = *retries;
+    if (noBroadcast)
+        options.Broadcast = false;
+
+    TScannedMeters list;
+    form.ScanMeters(list, options);
+
+    if (line.json) {
+        const std::string doc = std::string() + scanJson(list);
+        out().flush();
+        std::fwrite(doc.data(), 1, size_t(doc.size()), stdout);
+        std::fflush(stdout);
+    } else if (list.Count() > 0) {
+        out() << QCoreApplication::translate("Form_Browse", "Number of detected meters :") << ' ' << list.Count()
+              << '\n';
+        for (int i = 0; i < list.Count(); ++i) {
+            const TMeter &m = list.At(i);
+            out() << QStringLiteral("%1  %2  %3  %4 baud\n")
+                         .arg(DisplayName(m.MeterType), -26)
+                         .arg(m.Address, 3)
+                         .arg(FormatSecondaryAddress(m.SecondaryAddress))
+                         .arg(m.CommParams.Baud);
+        }
+        out().flush();
+    }
+    if (list.Count() == 0) {
+        if (session.interaction().errorShown())
+            return ExitFailed;  // the scan's failure is on stderr already
+        return failure(QCoreApplication::translate("Form_Browse", "No meter was detected."));
+    }
+    return session.interaction().errorShown() ? ExitFailed : ExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,212 @@
+// quillon-cli scan, read and send as a script uses them: the built tool run
+// against the simulated bus on a pseudo-terminal, with a settings file of
+// its own.
+
+#include "sim_scenario.h"
+#include "sim_simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString Telegram(int v, bool more = false)
+{
+    return QStringLiteral(R"({"records":[{"dib":"04","vib":"13","value":%1}],"more":%2})")
+        .arg(v)
+        .arg(more ? "true" : "false");
+}
+
+QString Meter(int address, const QString &id, int baud, const QString &telegrams = Telegram(1))
+{
+    return QStringLiteral(
+               R"({"address":%1,"id":"%2","manufacturer":"QXA","version":1,"medium":4,"baud":%3,"telegrams":[%4]})")
+        .arg(address)
+        .arg(id)
+        .arg(baud)
+        .arg(telegrams);
+}
+
+struct TRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+class CliLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_config.isValid()); }
+    void TearDown() override
+    {
+        if (sim)
+            sim->Stop();
+    }
+
+    void Start(const QStringList &meters)
+    {
+        const QString json =
+            QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(meters.join(QLatin1Char(',')));
+        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+        sim->StartPty();
+    }
+
+    // Runs quillon-cli with args on the simulator's line and short reply options.
+    TRun Cli(QStringList args, bool onLine = true)
+    {
+        if (onLine)
+            args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
+                 << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());  // never the user's settings
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        TRun r{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return r;
+    }
+
+    std::unique_ptr<TSimulator> sim;
+
+private:
+    QTemporaryDir m_config;
+};
+
+}  // namespace
+
+TEST_F(CliLine, ScanJsonListsEveryMeterBehindACollidingBroadcast)
+{
+    Start({Meter(1, QStringLiteral("00000001"), 9600), Meter(3, QStringLiteral("00000003"), 9600)});
+    const TRun r = Cli({"scan", "--json", "--baud", "9600", "--from", "0", "--to", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    const QJsonArray meters = doc[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(meters.size(), 2) << r.out.constData();
+    EXPECT_EQ(meters[0].toObject()[QStringLiteral("address")].toInt(), 1);
+    EXPECT_EQ(meters[1].toObject()[QStringLiteral("address")].toInt(), 3);
+    EXPECT_EQ(meters[1].toObject()[QStringLiteral("baud")].toInt(), 9600);
+    EXPECT_EQ(meters[1].toObject()[QStringLiteral("header")].toObject()[QStringLiteral("id")].toString(),
+              QStringLiteral("00000003"));
+    EXPECT_TRUE(doc[QStringLiteral("collisions")].toArray().isEmpty());
+}
+
+TEST_F(CliLine, SecondaryScanOverTwoRatesFindsAMeterAtEach)
+{
+    Start({Meter(1, QStringLiteral("12345678"), 2400), Meter(2, QStringLiteral("87654321"), 9600)});
+    const TRun r = Cli({"scan", "--secondary", "--baud", "2400,9600", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonArray meters = r.Json()[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(meters.size(), 2) << r.out.constData();
+    EXPECT_EQ(meters[0].toObject()[QStringLiteral("secondary_address")].toString(),
+              QStringLiteral("12345678-4701-01-04"));
+    EXPECT_EQ(meters[0].toObject()[QStringLiteral("baud")].toInt(), 2400);
+    EXPECT_EQ(meters[1].toObject()[QStringLiteral("baud")].toInt(), 9600);
+    EXPECT_EQ(meters[1].toObject()[QStringLiteral("found_by")].toString(), QStringLiteral("secondary"));
+}
+
+TEST_F(CliLine, ScanWithoutMeterFailsWithTheText)
+{
+    Start({Meter(1, QStringLiteral("00000001"), 2400)});
+    const TRun r = Cli({"scan", "--baud", "9600", "--to", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("No meter was detected.")) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Searching for meters...")) << "the log is the output for people";
+}
+
+TEST_F(CliLine, ReadJsonHoldsEveryTelegramsRecords)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600,
+                 Telegram(10, true) + ',' + Telegram(20, true) + ',' + Telegram(30))});
+    const TRun r = Cli({"read", "--address", "254", "--baud", "9600", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    EXPECT_EQ(doc[QStringLiteral("telegrams")].toInt(), 3);
+    const QJsonArray records = doc[QStringLiteral("records")].toArray();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[2].toObject()[QStringLiteral("raw_value")].toDouble(), 30);
+    EXPECT_EQ(records[2].toObject()[QStringLiteral("index")].toInt(), 2);
+    const QJsonObject meter = doc[QStringLiteral("meter")].toObject();
+    EXPECT_EQ(meter[QStringLiteral("address")].toInt(), 5);
+    EXPECT_EQ(meter[QStringLiteral("last_address")].toInt(), 5);
+    EXPECT_EQ(meter[QStringLiteral("baud")].toInt(), 9600);
+    EXPECT_FALSE(meter[QStringLiteral("read_time")].toString().isEmpty());
+    EXPECT_EQ(doc[QStringLiteral("header")].toObject()[QStringLiteral("manufacturer")].toString(), QStringLiteral("QXA"));
+}
+
+TEST_F(CliLine, ReadBySecondaryAddressWithTheDumpsForPeople)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    const TRun r = Cli({"read", "--secondary-address", "12345678-FFFF-FF-FF", "--baud", "9600", "--debug"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Secondary address selection...")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Command executed successfully."));
+    EXPECT_TRUE(r.err.contains(">> 10|40|FD|3D|16")) << "the frame log goes to stderr: " << r.err.constData();
+    EXPECT_FALSE(r.out.contains(">> "));
+}
+
+TEST_F(CliLine, ReadOfASilentAddressFailsWithTheTimeoutText)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    const TRun r = Cli({"read", "--address", "7", "--baud", "9600", "--no-snd-nke", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Timeout expired. Device is not responding.")) << r.err.constData();
+    EXPECT_TRUE(r.out.isEmpty()) << "no document for a failed read";
+}
+
+TEST_F(CliLine, SendPrintsTheAcknowledgeAndTheDecodedReply)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    const TRun ack = Cli({"send", "--baud", "9600", "--hex", "10 40 05 45 16"});
+    ASSERT_EQ(ack.exitCode, 0) << ack.err.constData();
+    // Among the log lines (the output for people) stands the reply.
+    EXPECT_TRUE(ack.out.split('\n').contains(QByteArray("E5"))) << ack.out.constData();
+
+    const TRun rsp = Cli({"send", "--baud", "9600", "--hex", "105B056016", "--json"});
+    ASSERT_EQ(rsp.exitCode, 0) << rsp.err.constData();
+    const QJsonObject doc = rsp.Json();
+    EXPECT_TRUE(doc[QStringLiteral("reply")].toString().startsWith(QLatin1String("68 "))) << rsp.out.constData();
+    EXPECT_EQ(doc[QStringLiteral("telegram")].toObject()[QStringLiteral("address")].toInt(), 5);
+}
+
+struct TUsageCase {
+    const char *name;
+    QStringList args;
+};
+
+class CliUsage : public ::testing::TestWithParam<TUsageCase> {};
+
+TEST_P(CliUsage, BadUsageIsRefusedWithExitCode2)
+{
+    QProcess p;
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), GetParam().args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    ::testing::Values(TUsageCase{"scan_unknown_flag", {"scan", "--bogus"}},
+                      TUsageCase{"scan_bad_baud", {"scan", "--baud", "2400,12"}},
+                      TUsageCase{"scan_bad_range", {"scan", "--to", "300"}},
+                      TUsageCase{"read_without_address", {"read", "--baud", "2400"}},
+                      TUsageCase{"read_both_addresses", {"read", "--address", "1", "--secondary-address", "12345678"}},
+                      TUsageCase{"read_bad_secondary", {"read", "--secondary-address", "1234"}},
+                      TUsageCase{"read_bad_port", {"read", "--address", "1", "--port", "COM999"}},
+                      TUsageCase{"send_without_hex", {"send", "--baud", "2400"}},
+                      TUsageCase{"send_bad_expect", {"send", "--baud", "2400", "--hex", "10", "--expect", "maybe"}},
+                      TUsageCase{"timing_without_value", {"scan", "--first-reaction"}}),
+    [](const auto &info) { return std::string(info.param.name); });
