@@ -226,7 +226,7 @@ bool TFrameResults::ReportNamedValueInGrid(const QString &name, int occurrence, 
     const int row = FindReadingRow(m_readings->Rows(), name, occurrence);
     if (row < 0)
         return false;
-    m_readings->SetValue(row, ReportedReadingText(name, value));
+    m_readings->SetValue(row, value);
     return true;
 }
 

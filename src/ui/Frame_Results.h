@@ -54,9 +54,11 @@ public:
     // Empties every grid and leaves only "Readings" visible (no meter selected).
     void Clear();
 
-    // Writes a reported value into the occurrence-th "Readings" row (from 1,
-    // in grid order) of that name; for "Meter ID" the value is read as an
-    // integer and shown in hexadecimal. False when there are fewer such rows.
+    // Writes a value into the "Value" cell of the occurrence-th "Readings" row
+    // (from 1, in grid order) of that name, as given: the caller passes the
+    // text to show (for "Meter ID" the hexadecimal form, ReportedReadingText).
+    // Header rows are found by their untranslated names too. False when there
+    // are fewer such rows.
     bool ReportNamedValueInGrid(const QString &name, int occurrence, const QString &value);
     // The "Value" cell of the n-th row (from 1) named `name`; empty when none.
     QString FindReadingValue(const QString &name, int n) const;

@@ -154,7 +154,7 @@ TEST(FrameResults, ReportedValuesAndLookups)
 
     EXPECT_EQ(frame.FindReadingValue(energy, 2), "3");
     EXPECT_EQ(frame.FindReadingValue(energy, 3), "");
-    EXPECT_TRUE(frame.ReportNamedValueInGrid("Meter ID", 1, "305419896"));
+    EXPECT_TRUE(frame.ReportNamedValueInGrid("Meter ID", 1, ReportedReadingText("Meter ID", "305419896")));
     EXPECT_EQ(frame.FindReadingValue("Meter ID", 1), "12345678");
     EXPECT_TRUE(frame.ReportNamedValueInGrid("Address", 1, "17"));
     EXPECT_EQ(frame.FindReadingValue("Address", 1), "17");
