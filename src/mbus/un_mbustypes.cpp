@@ -72,6 +72,12 @@ QString FloatToText(double value)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0.0)
         return QStringLiteral("0");
+    // Whole numbers of up to 15 digits, the most common readings, need no rounding.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const auto res = std::to_chars(digits, digits + sizeof digits, int64_t(value));
+        return QString::fromLatin1(digits, res.ptr - digits);
+    }
 
     // The shortest text that reads back as the same number has the same
     // digits as the rounding to 15 significant digits whenever it has at most
