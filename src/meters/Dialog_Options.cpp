@@ -322,6 +322,11 @@ void TDialogOptions::accept()
 
 bool ShowOptions(QWidget *parent, TOptionsPage page)
 {
-    TDialogOptions dialog(page, parent);
+    return ShowOptions(parent, page, RegCurrentUser());
+}
+
+bool ShowOptions(QWidget *parent, TOptionsPage page, TRegCurrentUser &store)
+{
+    TDialogOptions dialog(page, store, parent);
     return dialog.exec() == QDialog::Accepted;
 }

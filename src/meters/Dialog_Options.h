@@ -113,3 +113,5 @@ private:
 // Shows the options dialog on the given page; true when the user accepted it
 // with OK.
 bool ShowOptions(QWidget *parent, TOptionsPage page);
+// The same on a given store.
+bool ShowOptions(QWidget *parent, TOptionsPage page, TRegCurrentUser &store);
