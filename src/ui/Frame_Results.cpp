@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -128,8 +129,10 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
     m_viewDetail->setModel(m_details);
     m_viewDetail->horizontalHeader()->setStretchLastSection(true);
     detailLayout->addWidget(m_viewDetail, 1);
-    m_splitter->setStretchFactor(0, 4);
-    m_splitter->setStretchFactor(1, 1);
+    // Room for the eight status bits under a grid of a dozen rows.
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    m_splitter->setSizes({300, 200});
 
     m_pages[0] = readingsPage;
     for (int i = 1; i < kResultTabCount; ++i)
@@ -167,10 +170,17 @@ TFrameResults::~TFrameResults() = default;
 
 void TFrameResults::applyDesignedWidths()
 {
+    // The designed width, or more where the column title would be cut off
+    // ("Storage number" in 45 pixels).
+    auto apply = [](QTableView *view, int column, int designed) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int needed = view->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 14;
+        view->setColumnWidth(column, std::max(designed, needed));
+    };
     for (size_t i = 0; i < kReadingWidths.size(); ++i)
-        m_viewReading->setColumnWidth(static_cast<int>(i), kReadingWidths[i]);
+        apply(m_viewReading, static_cast<int>(i), kReadingWidths[i]);
     for (size_t i = 0; i < kDetailWidths.size(); ++i)
-        m_viewDetail->setColumnWidth(static_cast<int>(i), kDetailWidths[i]);
+        apply(m_viewDetail, static_cast<int>(i), kDetailWidths[i]);
 }
 
 void TFrameResults::retranslateUi()
