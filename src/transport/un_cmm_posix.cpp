@@ -267,6 +267,9 @@ void TPosixSerialPort::Close()
         return;
     m_reader.Stop();
     ::ioctl(m_fd, TCFLSH, TCIOFLUSH);
+    // Give up exclusive use, so that the port (a pseudo-terminal above all,
+    // which outlives our handle) can be opened again by anyone.
+    ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
     m_lost = false;
