@@ -4,7 +4,11 @@
 #include "meters/Unit_Registry.h"
 #include "ui/view_readings_model.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -134,6 +138,19 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setSizes({300, 200});
 
+    m_acCopy = new QAction(this);
+    m_acCopy->setObjectName(QStringLiteral("acCopyRows"));
+    m_acCopy->setShortcut(QKeySequence::Copy);
+    m_acCopy->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_acCopy, &QAction::triggered, this, [this] {
+        const QString text = SelectedRowsText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+    });
+    m_viewReading->addAction(m_acCopy);
+    m_viewReading->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_viewReading->installEventFilter(this);
+
     m_pages[0] = readingsPage;
     for (int i = 1; i < kResultTabCount; ++i)
         m_pages[i] = new QWidget(m_tabs);
@@ -189,7 +206,40 @@ void TFrameResults::retranslateUi()
         m_tabs->setTabText(i, tr(kTabs[static_cast<size_t>(i)].Caption));
     m_filter->setPlaceholderText(tr("Filter"));
     m_detailCaption->setText(tr("Details"));
+    m_acCopy->setText(tr("Copy"));
     updateFooter();
+}
+
+bool TFrameResults::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+C copies the selected rows, not only the current cell as the
+    // table view would on its own.
+    if (watched == m_viewReading && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_acCopy->trigger();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TFrameResults::SelectedRowsText() const
+{
+    const QHeaderView *header = m_viewReading->horizontalHeader();
+    QModelIndexList rows = m_viewReading->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex &row : rows) {
+        QStringList cells;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (!header->isSectionHidden(column))
+                cells << m_proxy->index(row.row(), column).data().toString();
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TFrameResults::changeEvent(QEvent *event)

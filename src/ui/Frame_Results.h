@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -90,6 +91,11 @@ public:
     QLineEdit *FilterEdit() const { return m_filter; }
     // The footer text ("Count: n", the rows shown after filtering).
     QString FooterText() const;
+    // The selected rows of the "Readings" view as shown (visible columns in
+    // their order, cells separated by tabs, one row a line); empty without a
+    // selection. Ctrl+C and the context menu's "Copy" put it on the clipboard.
+    QString SelectedRowsText() const;
+    QAction *CopyAction() const { return m_acCopy; }
 
 signals:
     // The user made another tab current (the main window then fills it for
@@ -98,6 +104,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void retranslateUi();
@@ -112,6 +119,7 @@ private:
     QTableView *m_viewDetail = nullptr;
     QLabel *m_footer = nullptr;
     QLabel *m_detailCaption = nullptr;
+    QAction *m_acCopy = nullptr;
     TReadingsModel *m_readings = nullptr;
     TReadingsProxy *m_proxy = nullptr;
     TReadingDetailsModel *m_details = nullptr;

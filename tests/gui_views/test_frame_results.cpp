@@ -7,12 +7,15 @@
 
 #include "meters/Unit_Registry.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,30 @@ TEST(FrameResults, FilterAndIncrementalSearch)
     view->setCurrentIndex(view->model()->index(0, col(TReadingColumn::Name)));
     view->keyboardSearch("Meas");
     EXPECT_EQ(cell(frame, view->currentIndex().row(), TReadingColumn::Name), "Measured Medium");
+}
+
+TEST(FrameResults, CtrlCCopiesTheSelectedRows)
+{
+    TFrameResults frame;
+    frame.show();
+    const TMeter meter = MakeMeter(2, 0, 2);
+    frame.ShowReadout(&meter, TKeepRows::Clear);
+    QTableView *view = frame.ReadingsView();
+    QApplication::clipboard()->setText("untouched");
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");  // nothing selected
+
+    view->horizontalHeader()->hideSection(col(TReadingColumn::Remark));
+    view->selectionModel()->select(QItemSelection(view->model()->index(6, 0), view->model()->index(7, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList cells = lines[1].split('\t');
+    ASSERT_EQ(cells.size(), 8);
+    EXPECT_EQ(cells[0], "2");
+    EXPECT_EQ(cells[2], "2.5");  // "Value" follows "Name" with "Remark" hidden
+    EXPECT_EQ(cells[3], "kWh");
 }
 
 TEST(FrameResults, ReportedValuesAndLookups)
