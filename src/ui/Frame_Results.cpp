@@ -207,6 +207,9 @@ void TFrameResults::retranslateUi()
     m_filter->setPlaceholderText(tr("Filter"));
     m_detailCaption->setText(tr("Details"));
     m_acCopy->setText(tr("Copy"));
+    // The column titles are translated when asked for; make the headers ask again.
+    emit m_readings->headerDataChanged(Qt::Horizontal, 0, m_readings->columnCount() - 1);
+    emit m_details->headerDataChanged(Qt::Horizontal, 0, m_details->columnCount() - 1);
     updateFooter();
 }
 
