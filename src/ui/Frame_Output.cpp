@@ -93,7 +93,12 @@ TFrameOutput::TFrameOutput(QWidget *parent) : QWidget(parent)
     retranslateUi();
 }
 
-TFrameOutput::~TFrameOutput() = default;
+TFrameOutput::~TFrameOutput()
+{
+    // The model reads the log list, a member: both views of it go first.
+    delete m_view;
+    delete m_model;
+}
 
 void TFrameOutput::retranslateUi()
 {
