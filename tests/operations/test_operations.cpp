@@ -431,3 +431,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypeCheck,
                                            TTypeCase{"same_type", 17, ""},
                                            TTypeCase{"other_type", 21, "Meter type does not match (found Tavik-C0)."}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Faults of the line
+
+TEST_F(TBusTest, EchoingConverterIsTransparent)
+{
+    Start(Scenario({Meter(5, QStringLiteral("12345678"), 9600, {}, Telegram(10, true) + ',' + Telegram(20))},
+                   QStringLiteral(R"("reply_delay_ms":2,"echo":true)")));
+    TMeter meter = MeterAt(0, 9600, 5);
+    form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Logged, -1, TClearFirst::Clear);
+    ASSERT_EQ(meter.Readout.size(), 2);
+    EXPECT_EQ(meter.Readout[1].RawValue, 20);
+}
+
+TEST_F(TBusTest, MeterThatLosesBytesMidTelegramFailsAfterThreeAttempts)
+{
+    Start(Scenario({Meter(5, QStringLiteral("12345678"), 9600)},
+                   QStringLiteral(R"("reply_delay_ms":2,"drop_rate":0.3,"seed":7)")));
+    TMeter meter = MeterAt(0, 9600, 5);
+    try {
+        form->ReadoutMeter(meter, TSndNke::Skip, TReadLog::Logged, -1, TClearFirst::Clear);
+        FAIL() << "a damaged telegram was read";
+    } catch (const EQuillonException &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("Response is invalid or incomplete."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(meter.LastReadTime, 0);
+    EXPECT_EQ(form->Protocol().RetryCount, 1);
+}
+
+TEST_F(TBusTest, GatewayThatDropsTheConnectionFailsTheNextOperationWithoutHanging)
+{
+    sim = std::make_unique<TSimulator>(Scenario({Meter(5, QStringLiteral("12345678"), 9600)}));
+    sim->StartTcp(0);
+    form = std::make_unique<TFormCommunication>(interaction, Store());
+    form->SetPortOverride(TPortAddress{TPortKind::TcpGateway, 0, QStringLiteral("tcp://127.0.0.1:%1").arg(sim->TcpPort())});
+    AttachLog();
+    TMeter meter = MeterAt(0, 9600, 5);
+    form->ReadoutMeter(meter, TSndNke::Skip, TReadLog::Logged, -1, TClearFirst::Clear);
+    const TDateTime firstRead = meter.LastReadTime;
+    sim->Stop();
+
+    auto result = std::async(std::launch::async, [&]() -> QString {
+        try {
+            form->ReadoutMeter(meter, TSndNke::Skip, TReadLog::Logged, -1, TClearFirst::Clear);
+        } catch (const EComException &e) {
+            return e.Message();
+        }
+        return {};
+    });
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(result.get().isEmpty()) << "the lost connection is a failure";
+    EXPECT_EQ(meter.LastReadTime, firstRead);
+    EXPECT_EQ(form->Protocol().RetryCount, 1);
+}
