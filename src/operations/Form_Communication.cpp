@@ -1,0 +1,114 @@
+#include "operations/Form_Communication.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormCommunicationView::TFormCommunicationView(TFormCommunication &driver, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
+      m_driver(driver)
+{
+    setObjectName(QStringLiteral("FormCommunication"));
+    laMessage = new QLabel(this);
+    laMessage->setObjectName(QStringLiteral("laMessage"));
+    laBaudRate = new QLabel(this);
+    laBaudRateValue = new QLabel(this);
+    laAddress = new QLabel(this);
+    laAddressValue = new QLabel(this);
+    laAttempt = new QLabel(this);
+    laAttemptValue = new QLabel(this);
+    laBaudRateValue->setObjectName(QStringLiteral("laBaudRateValue"));
+    laAddressValue->setObjectName(QStringLiteral("laAddressValue"));
+    laAttemptValue->setObjectName(QStringLiteral("laAttemptValue"));
+    buCancel = new QPushButton(this);
+    buCancel->setObjectName(QStringLiteral("buCancel"));
+    buCancel->setDefault(true);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(laBaudRate, 0, 0);
+    grid->addWidget(laBaudRateValue, 0, 1);
+    grid->addWidget(laAddress, 1, 0);
+    grid->addWidget(laAddressValue, 1, 1);
+    grid->addWidget(laAttempt, 2, 0);
+    grid->addWidget(laAttemptValue, 2, 1);
+    grid->setColumnStretch(1, 1);
+    auto *box = new QVBoxLayout(this);
+    box->addWidget(laMessage);
+    box->addLayout(grid);
+    box->addWidget(buCancel, 0, Qt::AlignHCenter);
+    setMinimumWidth(280);
+
+    connect(buCancel, &QPushButton::clicked, this, [this] { m_driver.RequestCancel(); });
+    RetranslateUi();
+    ClearValues();
+    m_driver.SetScanView(this);
+}
+
+TFormCommunicationView::~TFormCommunicationView()
+{
+    m_driver.SetScanView(nullptr);
+}
+
+void TFormCommunicationView::RetranslateUi()
+{
+    setWindowTitle(tr("Communication"));
+    laBaudRate->setText(tr("Baud rate"));
+    laAddress->setText(tr("Address"));
+    laAttempt->setText(tr("Attempt"));
+    buCancel->setText(tr("Cancel"));
+}
+
+void TFormCommunicationView::ClearValues()
+{
+    laMessage->setText(QStringLiteral("---"));
+    laBaudRateValue->clear();
+    laAddressValue->clear();
+    laAttemptValue->clear();
+}
+
+void TFormCommunicationView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QDialog::changeEvent(event);
+}
+
+void TFormCommunicationView::reject()
+{
+    m_driver.RequestCancel();
+    QDialog::reject();
+}
+
+void TFormCommunicationView::ShowScan(const QString &message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ClearValues();
+            laMessage->setText(message);
+            show();
+            raise();
+            buCancel->setFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormCommunicationView::ShowScanProgress(const QString &baudRate, const QString &address, const QString &attempt)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, baudRate, address, attempt] {
+            laBaudRateValue->setText(baudRate);
+            laAddressValue->setText(address);
+            laAttemptValue->setText(attempt);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormCommunicationView::HideScan()
+{
+    QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+}

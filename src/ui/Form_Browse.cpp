@@ -1,0 +1,1116 @@
+#include "ui/Form_Browse.h"
+
+#include "ui/ui_interaction.h"
+#include "ui/ui_operation_runner.h"
+#include "ui/Dialog_About.h"
+#include "ui/Frame_Output.h"
+#include "ui/Frame_Results.h"
+
+#include "mbus/un_mbus.h"
+#include "meters/Dialog_Meter_Params.h"
+#include "meters/Dialog_Options.h"
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Meter.h"
+#include "meters/Unit_MeterType.h"
+#include "meters/Unit_Registry.h"
+#include "operations/Form_Communication.h"
+#include "operations/Frame_Commands.h"
+#include "operations/un_communication.h"
+#include "operations/un_scanned_meters.h"
+
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Version tags of the stored layouts; a blob of another version is ignored.
+constexpr int kDockStateVersion = 1;
+constexpr int kBarStateVersion = 3;
+const QString kLayoutValue = QStringLiteral("State");
+const QString kGeometryValue = QStringLiteral("Geometry");
+const QString kFormBrowse = QStringLiteral("FormBrowse");
+const QString kFormStorage = QStringLiteral("TFormBrowse");
+
+// Designed column widths of the meter lists.
+constexpr int kColumnWidths[3] = {150, 70, 60};
+
+enum TColumn { ColType = 0, ColAddress = 1, ColBaud = 2 };
+
+// Folders that may hold the meter pictures and descriptions: beside the
+// executable, then the source tree's resources (a build run in place).
+QStringList ImageFolders()
+{
+    QStringList folders{ApplicationInfo().ExeFolder + QStringLiteral("images")};
+#ifdef QUILLON_RESOURCES_DIR
+    folders << QStringLiteral(QUILLON_RESOURCES_DIR "/images");
+#endif
+    return folders;
+}
+
+QString FindImageFile(const QString &name)
+{
+    for (const QString &folder : ImageFolders()) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QPixmap IndicatorPixmap(const QColor &colour)
+{
+    QPixmap pix(14, 14);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(colour);
+    p.drawEllipse(1, 1, 12, 12);
+    return pix;
+}
+
+}  // namespace
+
+TFormBrowse::TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, TGuiInteraction &interaction,
+                         TRegCurrentUser &store, TBusCreditCommand busCredit, QWidget *parent)
+    : QMainWindow(parent),
+      m_driver(driver),
+      m_runner(runner),
+      m_interaction(interaction),
+      m_store(store),
+      m_busCredit(busCredit)
+{
+    setObjectName(QStringLiteral("FormBrowse"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(600, 400);
+    resize(790, 564);
+    setDockNestingEnabled(true);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+
+    CreateActions();
+    CreateDocks();
+    CreateMenusAndToolbars();
+    CreateStatusBar();
+    RetranslateUi();
+
+    m_commView = new TFormCommunicationView(m_driver, this);
+
+    // Log, status and busy changes of the line reach the window queued.
+    m_runner.OnLog = [this](const QString &text, TLogColour colour) { AppendLog(text, colour); };
+    m_runner.OnStatus = [this](const QString &text, TLogColour) { m_statusText->setText(text); };
+    m_runner.OnBusyChange = [this](bool busy) {
+        m_lineBusy = busy;
+        SetIndicator();
+        UpdateActions();
+    };
+    m_runner.OnRunningChange = [this](bool) { UpdateActions(); };
+    m_runner.Attach(m_driver.Communicator());
+    m_interaction.SetDialogParent(this);
+
+    FillSupportedList();
+    m_meterTabs->setCurrentIndex(0);
+
+    TOptions options(m_store);
+    dpOutput->setVisible(options.ShowDetails());
+
+    // The designed layout first, then the stored one over it.
+    m_designedState = saveState(kDockStateVersion);
+    m_store.WriteBinaryStream(TOptions::DockOriginalSection(), kLayoutValue, m_designedState);
+    QByteArray blob;
+    if (m_store.ReadBinaryStream(TOptions::FormStorageSection(kFormStorage), kGeometryValue, blob) > 0)
+        restoreGeometry(blob);
+    blob.clear();
+    if (m_store.ReadBinaryStream(TOptions::BarStorageSection(), kLayoutValue, blob) > 0)
+        restoreState(blob, kBarStateVersion);
+    blob.clear();
+    if (m_store.ReadBinaryStream(TOptions::DockStorageSection(), kLayoutValue, blob) > 0 &&
+        !restoreState(blob, kDockStateVersion))
+        restoreState(m_designedState, kDockStateVersion);
+    // A damaged or hand-made layout must not hide the meter list or leave the window unusable.
+    if (!dpMeters->isVisible() && !dpMeters->isFloating())
+        dpMeters->show();
+
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(200);
+    connect(&m_startTimer, &QTimer::timeout, this, &TFormBrowse::OnStartTimer);
+    m_selectionTimer.setSingleShot(true);
+    m_selectionTimer.setInterval(200);
+    connect(&m_selectionTimer, &QTimer::timeout, this, &TFormBrowse::OnSelectionTimer);
+
+    SetIndicator();
+    UpdateActions();
+}
+
+TFormBrowse::~TFormBrowse()
+{
+    // The panels hide while the base classes are torn down; their signals
+    // must not reach this half-destroyed window.
+    for (QDockWidget *d : findChildren<QDockWidget *>())
+        d->disconnect(this);
+    m_meterTabs->disconnect(this);
+    m_selectionTimer.stop();
+    m_runner.OnLog = nullptr;
+    m_runner.OnStatus = nullptr;
+    m_runner.OnBusyChange = nullptr;
+    m_runner.OnRunningChange = nullptr;
+    if (m_interaction.DialogParent() == this)
+        m_interaction.SetDialogParent(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+void TFormBrowse::CreateActions()
+{
+    auto make = [this](const char *name, QKeySequence key = {}) {
+        auto *a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    AcRead = make("AcRead", Qt::Key_F5);
+    AcScan = make("AcScan", Qt::Key_F6);
+    AcAbort = make("AcAbort", Qt::Key_F7);
+    AcExit = make("AcExit");
+    AcStatusBar = make("AcStatusBar");
+    acMeterInfo = make("acMeterInfo");
+    AcResults = make("AcResults");
+    AcDetails = make("AcDetails");
+    AcDetailsClear = make("AcDetailsClear", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    AcRestorePanels = make("AcRestorePanels");
+    acMeterParams = make("acMeterParams");
+    acSetPort = make("acSetPort");
+    acOptions = make("acOptions");
+    acLanguage = make("acLanguage");
+    AcExportResults = make("AcExportResults");
+    acHelpContents = make("acHelpContents", Qt::Key_F1);
+    AcAbout = make("AcAbout", QKeySequence(Qt::CTRL | Qt::Key_F1));
+
+    QStyle *s = style();
+    AcRead->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
+    AcScan->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    AcAbort->setIcon(s->standardIcon(QStyle::SP_BrowserStop));
+    acMeterParams->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    acSetPort->setIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
+    acOptions->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
+    acLanguage->setIcon(s->standardIcon(QStyle::SP_MessageBoxQuestion));
+    AcExportResults->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    acHelpContents->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
+
+    for (QAction *a : {AcStatusBar, acMeterInfo, AcResults, AcDetails})
+        a->setCheckable(true);
+
+    connect(AcRead, &QAction::triggered, this, &TFormBrowse::StartReadout);
+    connect(AcScan, &QAction::triggered, this, &TFormBrowse::StartScan);
+    connect(AcAbort, &QAction::triggered, this, [this] { m_driver.RequestCancel(); });
+    connect(AcExit, &QAction::triggered, this, &QWidget::close);
+    connect(AcStatusBar, &QAction::triggered, this, [this](bool on) {
+        statusBar()->setVisible(on);
+        TOptions(m_store).SetShowStatusBar(on);
+    });
+    connect(acMeterInfo, &QAction::triggered, this, [this](bool on) {
+        dpMeterInfo->setVisible(on);
+        TOptions(m_store).SetShowMeterInfo(on);
+    });
+    connect(AcResults, &QAction::triggered, this, [this](bool on) {
+        dpResults->setVisible(on);
+        TOptions(m_store).SetShowResults(on);
+    });
+    connect(AcDetails, &QAction::triggered, this, [this](bool on) {
+        dpOutput->setVisible(on);
+        TOptions(m_store).SetShowDetails(on);
+    });
+    connect(AcDetailsClear, &QAction::triggered, this, [this] { m_output->Clear(); });
+    connect(AcRestorePanels, &QAction::triggered, this, &TFormBrowse::RestorePanels);
+    connect(acMeterParams, &QAction::triggered, this, &TFormBrowse::OnMeterParams);
+    connect(acSetPort, &QAction::triggered, this, &TFormBrowse::OnSetPort);
+    connect(acOptions, &QAction::triggered, this, &TFormBrowse::OnOptions);
+    connect(acLanguage, &QAction::triggered, this, &TFormBrowse::OnLanguage);
+    connect(acHelpContents, &QAction::triggered, this, &TFormBrowse::OnHelp);
+    connect(AcAbout, &QAction::triggered, this, &TFormBrowse::OnAbout);
+    // The export of results comes with its own dialog; until then the action stays disabled.
+}
+
+void TFormBrowse::CreateDocks()
+{
+    auto dock = [this](const char *name, QWidget *content) {
+        auto *d = new QDockWidget(this);
+        d->setObjectName(QLatin1String(name));
+        d->setWidget(content);
+        d->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                       QDockWidget::DockWidgetFloatable);
+        return d;
+    };
+
+    // Meters: the two lists on tabs.
+    m_meterTabs = new QTabWidget;
+    m_meterTabs->setObjectName(QStringLiteral("pcMeters"));
+    auto makeList = [this](const char *name, TMeterList which) {
+        auto *lv = new QTreeWidget;
+        lv->setObjectName(QLatin1String(name));
+        lv->setColumnCount(3);
+        lv->setRootIsDecorated(false);
+        lv->setUniformRowHeights(true);
+        lv->setSelectionMode(QAbstractItemView::SingleSelection);
+        lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+        lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lv->setSortingEnabled(false);
+        lv->setAllColumnsShowFocus(true);
+        lv->setContextMenuPolicy(Qt::CustomContextMenu);
+        for (int c = 0; c < 3; ++c)
+            lv->setColumnWidth(c, kColumnWidths[c]);
+        connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] { m_selectionTimer.start(); });
+        connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] {
+            if (SelectedMeter() && acMeterParams->isEnabled())
+                OnMeterParams();
+        });
+        connect(lv, &QWidget::customContextMenuRequested, this,
+                [this, which](const QPoint &pos) { ShowMetersContextMenu(which, pos); });
+        return lv;
+    };
+    lvMetersSupported = makeList("lvMetersSupported", TMeterList::Supported);
+    lvMetersScanned = makeList("lvMetersScanned", TMeterList::Scanned);
+    connect(lvMetersSupported, &QTreeWidget::itemClicked, this, [this] {
+        const QModelIndex i = lvMetersSupported->currentIndex();
+        if (i.isValid())
+            TOptions(m_store).SetSelectedItem(i.row());
+    });
+    m_meterTabs->addTab(lvMetersSupported, QString());
+    m_meterTabs->addTab(lvMetersScanned, QString());
+    connect(m_meterTabs, &QTabWidget::currentChanged, this, [this] {
+        m_selectionTimer.start();
+        UpdateActions();
+    });
+    dpMeters = dock("dpMeters", m_meterTabs);
+
+    // Meter Info: the picture above the description.
+    auto *info = new QWidget;
+    auto *infoLayout = new QVBoxLayout(info);
+    infoLayout->setContentsMargins(2, 2, 2, 2);
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("imMeter"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setMinimumHeight(0);
+    m_description = new QTextBrowser;
+    m_description->setObjectName(QStringLiteral("reDescription"));
+    m_description->setOpenExternalLinks(true);
+    infoLayout->addWidget(m_picture);
+    infoLayout->addWidget(m_description, 1);
+    dpMeterInfo = dock("dpMeterInfo", info);
+
+    m_commands = new TFrameCommands(nullptr, m_busCredit);
+    connect(m_commands, &TFrameCommands::CommandTriggered, this, &TFormBrowse::OnCommand);
+    dpCommands = dock("dpCommands", m_commands);
+
+    m_results = new TFrameResults;
+    dpResults = dock("dpResults", m_results);
+
+    m_output = new TFrameOutput;
+    dpOutput = dock("dpOutput", m_output);
+
+    addDockWidget(Qt::LeftDockWidgetArea, dpMeters);
+    splitDockWidget(dpMeters, dpMeterInfo, Qt::Vertical);
+    addDockWidget(Qt::RightDockWidgetArea, dpCommands);
+    splitDockWidget(dpCommands, dpResults, Qt::Horizontal);
+    addDockWidget(Qt::BottomDockWidgetArea, dpOutput);
+    resizeDocks({dpMeters, dpCommands}, {270, 200}, Qt::Horizontal);
+    resizeDocks({dpMeters, dpMeterInfo}, {260, 160}, Qt::Vertical);
+    resizeDocks({dpOutput}, {70}, Qt::Vertical);
+    for (QDockWidget *d : {dpMeters, dpMeterInfo, dpCommands, dpResults})
+        d->setMinimumSize(200, 200);
+    dpOutput->setMinimumHeight(50);
+
+    // The View toggles follow the panels, however they were closed.
+    connect(dpMeterInfo, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+    connect(dpResults, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+    connect(dpOutput, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+    // Closing the output window with its own button is remembered.
+    dpOutput->installEventFilter(this);
+}
+
+void TFormBrowse::CreateMenusAndToolbars()
+{
+    m_menuFile = menuBar()->addMenu(QString());
+    m_menuFile->addAction(AcRead);
+    m_menuFile->addAction(AcScan);
+    m_menuFile->addAction(AcAbort);
+    m_menuFile->addSeparator();
+    m_menuFile->addAction(AcExit);
+    m_menuView = menuBar()->addMenu(QString());
+    m_menuView->addAction(AcStatusBar);
+    m_menuView->addAction(acMeterInfo);
+    m_menuView->addAction(AcResults);
+    m_menuView->addAction(AcDetails);
+    m_menuView->addSeparator();
+    m_menuView->addAction(AcDetailsClear);
+    m_menuView->addSeparator();
+    m_menuView->addAction(AcRestorePanels);
+    m_menuTools = menuBar()->addMenu(QString());
+    m_menuTools->addAction(acMeterParams);
+    m_menuTools->addAction(acSetPort);
+    m_menuTools->addSeparator();
+    m_menuTools->addAction(acOptions);
+    m_menuTools->addAction(acLanguage);
+    m_menuTools->addSeparator();
+    m_menuTools->addAction(AcExportResults);
+    m_menuHelp = menuBar()->addMenu(QString());
+    m_menuHelp->addAction(acHelpContents);
+    m_menuHelp->addSeparator();
+    m_menuHelp->addAction(AcAbout);
+
+    m_tbFile = addToolBar(QString());
+    m_tbFile->setObjectName(QStringLiteral("tbFile"));
+    m_tbFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_tbFile->addAction(AcRead);
+    m_tbFile->addAction(AcScan);
+    m_tbFile->addAction(AcAbort);
+    m_tbTools = addToolBar(QString());
+    m_tbTools->setObjectName(QStringLiteral("tbTools"));
+    m_tbTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_tbTools->addAction(acMeterParams);
+    m_tbTools->addAction(acSetPort);
+    m_tbTools->addAction(acOptions);
+    m_tbTools->addAction(acLanguage);
+    m_tbTools->addAction(AcExportResults);
+}
+
+void TFormBrowse::CreateStatusBar()
+{
+    m_hint = new QLabel;
+    m_hint->setObjectName(QStringLiteral("sbHint"));
+    m_hint->setMinimumWidth(350);
+    m_statusText = new QLabel;
+    m_statusText->setObjectName(QStringLiteral("sbStatus"));
+    m_statusText->setMinimumWidth(200);
+    m_statusText->installEventFilter(this);
+    m_indicator = new QLabel;
+    m_indicator->setObjectName(QStringLiteral("sbConnection"));
+    m_indicator->setFixedWidth(27);
+    m_indicator->setAlignment(Qt::AlignCenter);
+    m_indicator->installEventFilter(this);
+    statusBar()->addWidget(m_hint, 1);
+    statusBar()->addPermanentWidget(m_statusText);
+    statusBar()->addPermanentWidget(m_indicator);
+    // The hint of the control under the mouse goes into the first panel.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) { m_hint->setText(text); });
+}
+
+void TFormBrowse::RetranslateUi()
+{
+    setWindowTitle(ApplicationInfo().ProductName);
+    struct TText {
+        QAction *Action;
+        QString Caption;
+        QString Hint;
+    };
+    const TText texts[] = {
+        {AcRead, tr("Readout Start"), tr("Start meter reading")},
+        {AcScan, tr("Meter scan"), tr("Start meter scan")},
+        {AcAbort, tr("Abort communication"), tr("Abort communication")},
+        {AcExit, tr("Exit"), tr("Exit")},
+        {AcStatusBar, tr("Status bar"), tr("Show/hide status bar")},
+        {acMeterInfo, tr("Meter Info"), tr("Show/hide meter info")},
+        {AcResults, tr("Results"), tr("Show/hide results")},
+        {AcDetails, tr("Output window"), tr("Show/hide output window")},
+        {AcDetailsClear, tr("Clear output window"), tr("Clear output window")},
+        {AcRestorePanels, tr("Restore panels"), tr("Move panels to their original position")},
+        {acMeterParams, tr("Meter params..."), tr("Set meter communication parameters")},
+        {acSetPort, tr("COM number..."), tr("Set COM port")},
+        {acOptions, tr("Options..."), tr("Options")},
+        {acLanguage, tr("Language..."), tr("Select language")},
+        {AcExportResults, tr("Export"), tr("Export results")},
+        {acHelpContents, tr("Contents"), tr("Help Contents")},
+        {AcAbout, tr("About..."), tr("About")},
+    };
+    for (const TText &t : texts) {
+        t.Action->setText(t.Caption);
+        t.Action->setStatusTip(t.Hint);
+        t.Action->setToolTip(t.Hint);
+    }
+    m_menuFile->setTitle(tr("&File"));
+    m_menuView->setTitle(tr("&View"));
+    m_menuTools->setTitle(tr("&Tools"));
+    m_menuHelp->setTitle(tr("&Help"));
+    m_tbFile->setWindowTitle(tr("File"));
+    m_tbTools->setWindowTitle(tr("Tools"));
+    dpMeters->setWindowTitle(tr("Meters"));
+    dpMeterInfo->setWindowTitle(tr("Meter Info"));
+    dpCommands->setWindowTitle(tr("Commands"));
+    dpResults->setWindowTitle(tr("Results"));
+    dpOutput->setWindowTitle(tr("Output window"));
+    m_meterTabs->setTabText(0, tr("Supported"));
+    m_meterTabs->setTabText(1, tr("Scanned"));
+    const QStringList headers{tr("Meter type"), tr("Address"), tr("Baudrate")};
+    lvMetersSupported->setHeaderLabels(headers);
+    lvMetersScanned->setHeaderLabels(headers);
+    // Type names are translated texts of the type table.
+    for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned})
+        for (int row = 0; row < MeterCount(list); ++row)
+            UpdateRow(list, row);
+}
+
+// ---------------------------------------------------------------------------
+// Meter lists
+
+void TFormBrowse::FillSupportedList()
+{
+    const bool load = TOptions(m_store).MeterParamsLoadOnStartup();
+    for (uint8_t id : SupportedMeterTypeIds()) {
+        auto meter = std::make_unique<TMeter>(id);
+        if (load)
+            meter->LoadParams(m_store);
+        AddRow(TMeterList::Supported, *meter);
+        m_supported.push_back(std::move(meter));
+    }
+    m_scanned.clear();
+    lvMetersScanned->clear();
+}
+
+QString TFormBrowse::AddressText(const TMeter &meter)
+{
+    return meter.UseSecondaryAddress ? FormatSecondaryAddress(meter.SecondaryAddress) : QString::number(meter.Address);
+}
+
+void TFormBrowse::AddRow(TMeterList list, const TMeter &meter)
+{
+    QTreeWidget *lv = MeterListView(list);
+    auto *item = new QTreeWidgetItem(lv);
+    item->setText(ColType, DisplayName(meter.MeterType));
+    item->setText(ColAddress, AddressText(meter));
+    item->setText(ColBaud, QString::number(meter.CommParams.Baud));
+}
+
+void TFormBrowse::UpdateRow(TMeterList list, int row)
+{
+    QTreeWidgetItem *item = MeterListView(list)->topLevelItem(row);
+    if (!item || row >= MeterCount(list))
+        return;
+    const TMeter &meter = MeterAt(list, row);
+    item->setText(ColType, DisplayName(meter.MeterType));
+    item->setText(ColAddress, AddressText(meter));
+    item->setText(ColBaud, QString::number(meter.CommParams.Baud));
+}
+
+QTreeWidget *TFormBrowse::MeterListView(TMeterList list) const
+{
+    return list == TMeterList::Supported ? lvMetersSupported : lvMetersScanned;
+}
+
+int TFormBrowse::MeterCount(TMeterList list) const
+{
+    return int(list == TMeterList::Supported ? m_supported.size() : m_scanned.size());
+}
+
+TMeter &TFormBrowse::MeterAt(TMeterList list, int row) const
+{
+    return list == TMeterList::Supported ? *m_supported.at(size_t(row)) : *m_scanned.at(size_t(row));
+}
+
+TMeter *TFormBrowse::SelectedMeter(int *row, TMeterList *list) const
+{
+    const TMeterList which = m_meterTabs->currentIndex() == 1 ? TMeterList::Scanned : TMeterList::Supported;
+    QTreeWidget *lv = MeterListView(which);
+    const QList<QTreeWidgetItem *> selected = lv->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int r = lv->indexOfTopLevelItem(selected.first());
+    if (r < 0 || r >= MeterCount(which))
+        return nullptr;
+    if (row)
+        *row = r;
+    if (list)
+        *list = which;
+    return &MeterAt(which, r);
+}
+
+bool TFormBrowse::IsSupportedMeter(const TMeter *meter) const
+{
+    for (const auto &m : m_supported)
+        if (m.get() == meter)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Start timer, selection, meter info
+
+void TFormBrowse::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && !m_startTimer.property("done").toBool()) {
+        m_startTimer.setProperty("done", true);
+        m_startTimer.start();
+    }
+}
+
+void TFormBrowse::OnStartTimer()
+{
+    TOptions options(m_store);
+    const int selected = options.SelectedItem();
+    if (selected >= 0 && selected < lvMetersSupported->topLevelItemCount()) {
+        lvMetersSupported->setCurrentItem(lvMetersSupported->topLevelItem(selected));
+        if (lvMetersSupported->isVisible())
+            lvMetersSupported->setFocus();
+    }
+    LoadLayouts();
+    if (options.ScanOnStartup()) {
+        QMessageBox box(QMessageBox::Question, tr("Confirmation"), tr("Do you want to start meter scan?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *yes = box.addButton(tr("&Yes"), QMessageBox::YesRole);
+        box.addButton(tr("&No"), QMessageBox::NoRole);
+        auto *check = new QCheckBox(tr("Do not show this message again"));
+        box.setCheckBox(check);
+        box.setDefaultButton(yes);
+        box.exec();
+        options.SetScanOnStartup(!check->isChecked());
+        if (box.clickedButton() == static_cast<QAbstractButton *>(yes))
+            StartScan();
+    }
+}
+
+void TFormBrowse::OnSelectionTimer()
+{
+    m_selectionTimer.stop();
+    TMeter *meter = SelectedMeter();
+    if (meter) {
+        m_commands->UpdateForMeter(meter);
+        m_results->ShowReadout(meter, TKeepRows::Clear);
+        ShowMeterInfo(meter);
+        m_results->ShowResultTabs(TResultTab::Readings, TResultTabFlags::ForMeter(*meter));
+    } else {
+        m_commands->UpdateForMeter(nullptr);
+        m_results->Clear();
+        ShowMeterInfo(nullptr);
+        m_results->ShowResultTabs(TResultTab::Readings, TResultTabFlags{});
+    }
+    UpdateActions();
+    emit SelectionShown();
+}
+
+void TFormBrowse::ShowMeterInfo(const TMeter *meter)
+{
+    m_picture->clear();
+    m_description->clear();
+    if (!meter)
+        return;
+    const QString name = MeterTypeParams(meter->MeterType).InternalName;
+    QString picture = FindImageFile(name + QStringLiteral(".jpg"));
+    if (picture.isEmpty())
+        picture = FindImageFile(QStringLiteral("Unknown.jpg"));
+    if (!picture.isEmpty()) {
+        QPixmap pix(picture);
+        if (!pix.isNull())
+            m_picture->setPixmap(pix.scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QString text = tr("Short description for this meter type is not available.");
+    const QString path = FindImageFile(name + QStringLiteral(".txt"));
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    if (Qt::mightBeRichText(text))
+        m_description->setHtml(text);
+    else
+        m_description->setPlainText(text);
+}
+
+void TFormBrowse::ShowMetersContextMenu(TMeterList list, const QPoint &pos)
+{
+    TMeterList which;
+    TMeter *meter = SelectedMeter(nullptr, &which);
+    if (!meter || which != list)
+        return;
+    QMenu menu(this);
+    menu.addAction(acMeterParams);
+    menu.addSeparator();
+    for (QAction *a : m_commands->Actions())
+        if (meter->SupportsCommand(a->data().toInt()) && a->isVisible())
+            menu.addAction(a);
+    menu.exec(MeterListView(list)->viewport()->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------------------
+// Action states, status bar
+
+bool TFormBrowse::IsIdle() const { return !m_runner.IsRunning() && !m_lineBusy; }
+
+void TFormBrowse::UpdateActions()
+{
+    const bool idle = IsIdle();
+    const bool selected = SelectedMeter() != nullptr;
+    AcScan->setEnabled(idle);
+    AcRead->setEnabled(idle && selected);
+    AcAbort->setEnabled(!idle);
+    acMeterParams->setEnabled(idle && selected);
+    acSetPort->setEnabled(idle);
+    acLanguage->setEnabled(idle);
+    acOptions->setEnabled(idle);
+    AcStatusBar->setChecked(statusBar()->isVisible() || !isVisible());
+    acMeterInfo->setChecked(!dpMeterInfo->isHidden());
+    AcResults->setChecked(!dpResults->isHidden());
+    AcDetails->setChecked(!dpOutput->isHidden());
+    AcDetailsClear->setEnabled(AcDetails->isChecked());
+    AcExportResults->setEnabled(false);
+    m_commands->SetIdle(idle);
+}
+
+void TFormBrowse::SetIndicator()
+{
+    QColor colour = Qt::lightGray;
+    QString tip = tr("Not connected");
+    if (m_lineBusy || m_runner.IsRunning()) {
+        colour = QColor(220, 0, 0);
+        tip = m_driver.GetDescription();
+    } else if (m_driver.IsConnected()) {
+        colour = QColor(0, 170, 0);
+        tip = m_driver.GetDescription();
+    }
+    m_indicator->setPixmap(IndicatorPixmap(colour));
+    m_indicator->setToolTip(tip);
+}
+
+bool TFormBrowse::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_indicator) {
+            OnIndicatorDoubleClick();
+            return true;
+        }
+        if (watched == m_statusText) {
+            if (IsIdle())
+                OnSetPort();
+            return true;
+        }
+    }
+    if (watched == dpOutput && event->type() == QEvent::Close && !m_closing)
+        TOptions(m_store).SetShowDetails(false);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormBrowse::OnIndicatorDoubleClick()
+{
+    if (!IsIdle())
+        return;
+    const bool open = m_driver.IsConnected();
+    const QString text = open ? tr("Do you want to disconnect from %1?") : tr("Do you want to connect to %1?");
+    if (QMessageBox::question(this, tr("Confirmation"), text.arg(m_driver.GetDescription())) != QMessageBox::Yes)
+        return;
+    TFormCommunication *driver = &m_driver;
+    const bool started = m_runner.Start(
+        [driver, open] {
+            if (open)
+                driver->ClosePort();
+            else
+                driver->EnsurePortOpen();
+        },
+        [this](const QString &error) {
+            SetIndicator();
+            ShowFailure(error);
+        });
+    if (started)
+        SetIndicator();
+}
+
+void TFormBrowse::AppendLog(const QString &text, TLogColour colour)
+{
+    m_output->AppendLine(text, colour);
+}
+
+void TFormBrowse::ShowFailure(const QString &error)
+{
+    UpdateActions();
+    SetIndicator();
+    if (!error.isEmpty())
+        QMessageBox::critical(this, ApplicationInfo().ProductName, error);
+    emit OperationFinished(error);
+}
+
+// ---------------------------------------------------------------------------
+// Scan and readout
+
+void TFormBrowse::StartScan()
+{
+    if (!IsIdle())
+        return;
+    if (TOptions(m_store).ScanStartWithOptions() && !ShowOptions(this, TOptionsPage::Scan))
+        return;
+    m_scanned.clear();
+    lvMetersScanned->clear();
+    m_meterTabs->setCurrentIndex(1);
+
+    // The scan fills a list of its own; each meter found is handed over as a
+    // copy, so the window's list is only ever touched on the GUI thread.
+    QPointer<TFormBrowse> self(this);
+    TFormCommunication *driver = &m_driver;
+    m_runner.Start(
+        [self, driver] {
+            TScannedMeters found;
+            found.OnAdded = [self, &found](int index) {
+                auto copy = std::make_shared<TMeter>(found.At(index));
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, copy] {
+                        if (!self)
+                            return;
+                        self->AddRow(TMeterList::Scanned, *copy);
+                        self->m_scanned.push_back(std::make_unique<TMeter>(*copy));
+                    },
+                    Qt::QueuedConnection);
+            };
+            found.OnChanged = [self, &found](int index) {
+                const int baud = found.At(index).CommParams.Baud;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, index, baud] {
+                        if (!self || index >= int(self->m_scanned.size()))
+                            return;
+                        self->m_scanned[size_t(index)]->CommParams.Baud = baud;
+                        self->UpdateRow(TMeterList::Scanned, index);
+                    },
+                    Qt::QueuedConnection);
+            };
+            driver->ScanMeters(found);
+        },
+        [this](const QString &error) {
+            if (!error.isEmpty()) {
+                ShowFailure(error);
+                return;
+            }
+            UpdateActions();
+            SetIndicator();
+            if (m_scanned.empty()) {
+                QMessageBox::critical(this, ApplicationInfo().ProductName, tr("No meter was detected."));
+            } else {
+                lvMetersScanned->setCurrentItem(lvMetersScanned->topLevelItem(0));
+                QMessageBox::information(this, ApplicationInfo().ProductName,
+                                         tr("Number of detected meters :") + QLatin1Char(' ') +
+                                             QString::number(m_scanned.size()));
+            }
+            emit OperationFinished(QString());
+        });
+}
+
+void TFormBrowse::OnCommand(int number)
+{
+    if (number == CommandNo::Read)
+        StartReadout();
+}
+
+void TFormBrowse::StartReadout()
+{
+    if (!IsIdle())
+        return;
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    if (!meter) {
+        try {
+            CheckSelection(nullptr);
+        } catch (const EQuillonException &e) {
+            QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        }
+        return;
+    }
+
+    // The readout works on a copy; after each telegram, and at the end, the
+    // copy comes back to the window, which runs the post-read processing.
+    auto work = std::make_shared<TMeter>(*meter);
+    QPointer<TFormBrowse> self(this);
+    auto handBack = [self, list, row](const TMeter &snapshot, bool final) {
+        auto copy = std::make_shared<TMeter>(snapshot);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, list, row, copy, final] {
+                if (!self || row >= self->MeterCount(list))
+                    return;
+                self->MeterAt(list, row) = *copy;
+                if (!final) {
+                    // The refresh after each telegram swallows its failures; the readout goes on.
+                    try {
+                        self->RefreshAfterReadout();
+                    } catch (const EQuillonException &) {
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    TFormCommunication *driver = &m_driver;
+    m_runner.Start(
+        [driver, work, handBack] {
+            TCommunicator &com = driver->Communicator();
+            auto previous = com.OnProgress;
+            com.OnProgress = [work, handBack](int, int) { handBack(*work, false); };
+            struct TRestore {
+                TCommunicator &com;
+                std::function<void(int, int)> previous;
+                ~TRestore() { com.OnProgress = previous; }
+            } restore{com, previous};
+            try {
+                driver->ReadoutMeter(*work, work->CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip,
+                                     TReadLog::Logged, -1, TClearFirst::Clear);
+            } catch (...) {
+                handBack(*work, true);
+                throw;
+            }
+            handBack(*work, true);
+        },
+        [this, list, row](const QString &error) {
+            QString failure = error;
+            if (failure.isEmpty()) {
+                try {
+                    RefreshAfterReadout();
+                    if (row < MeterCount(list))
+                        ReportValue(CommandNo::AddressPrimary, QString::number(MeterAt(list, row).LastAddress));
+                } catch (const EQuillonException &e) {
+                    failure = e.Message();
+                    m_results->Clear();
+                }
+            }
+            ShowFailure(failure);
+        });
+}
+
+void TFormBrowse::RefreshAfterReadout()
+{
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    if (!meter)
+        return;
+    CheckMeterType(*meter);
+    if (IsSupportedMeter(meter))
+        meter->SaveParams(m_store);
+    m_results->ShowReadout(meter, TKeepRows::Keep);
+    m_results->ShowResultTabs(TResultTab::Readings, TResultTabFlags::ForMeter(*meter));
+}
+
+// ---------------------------------------------------------------------------
+// Reported values
+
+void TFormBrowse::ReportValue(int code, const QString &value)
+{
+    if (code == 1) {
+        ReportNamedValue(QStringLiteral("Address"), 1, value);
+        ReportNamedValue(QStringLiteral("Bus Address"), 1, value);
+    } else if (code == 3) {
+        ReportNamedValue(QStringLiteral("Meter ID"), 1, value);
+    } else if (code >= 41 && code <= 50) {
+        ReportNamedValue(QStringLiteral("Baudrate"), 1, value);
+    } else if (code == 1001) {
+        ReportNamedValue(QStringLiteral("Generation"), 1, value);
+    }
+}
+
+void TFormBrowse::ReportNamedValue(const QString &name, int occurrence, const QString &value)
+{
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    if (!meter)
+        return;
+    bool ok = false;
+    QString gridValue = value;
+    if (name == QLatin1String("Meter ID")) {
+        const qlonglong id = value.toLongLong(&ok);
+        meter->SecondaryAddress.Id = uint32_t(ok ? id : -1);
+        gridValue = QString::number(ok ? id : -1, 16).toUpper();
+        UpdateRow(list, row);
+    } else if (name == QLatin1String("Generation")) {
+        const int v = value.toInt(&ok);
+        meter->SecondaryAddress.Version = uint8_t(ok ? v : 255);
+        UpdateRow(list, row);
+    } else if (name == QLatin1String("Address")) {
+        if (TOptions(m_store).UpdateAddress()) {
+            const int v = value.toInt(&ok);
+            meter->Address = uint8_t(ok ? v : 254);
+            if (IsSupportedMeter(meter))
+                meter->SaveParams(m_store);
+            UpdateRow(list, row);
+        }
+    } else if (name == QLatin1String("Baudrate") && !value.isEmpty()) {
+        const int v = value.toInt(&ok);
+        meter->CommParams.Baud = ok ? v : 2400;
+        if (IsSupportedMeter(meter))
+            meter->SaveParams(m_store);
+        UpdateRow(list, row);
+    }
+    m_results->ReportNamedValueInGrid(name, occurrence, gridValue);
+}
+
+QString TFormBrowse::FindReadingValue(const QString &name, int n) const
+{
+    return m_results->FindReadingValue(name, n);
+}
+
+// ---------------------------------------------------------------------------
+// Tools
+
+void TFormBrowse::OnMeterParams()
+{
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    if (!meter || !IsIdle())
+        return;
+    TDialogMeterParams dialog(*meter, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    UpdateRow(list, row);
+    if (list == TMeterList::Supported)
+        meter->SaveParams(m_store);
+    TFormCommunication *driver = &m_driver;
+    const int baud = meter->CommParams.Baud;
+    m_runner.Start([driver, baud] { driver->SetBaudRate(baud); }, [this](const QString &e) { ShowFailure(e); });
+}
+
+void TFormBrowse::OnSetPort()
+{
+    if (!IsIdle())
+        return;
+    TFormCommunication *driver = &m_driver;
+    const QString caption = tr("COM number...");
+    m_runner.Start([driver, caption] { driver->ChoosePort(caption); },
+                   [this](const QString &error) { ShowFailure(error); });
+}
+
+void TFormBrowse::OnOptions()
+{
+    ShowOptions(this, TOptionsPage::LastUsed);
+}
+
+void TFormBrowse::OnLanguage()
+{
+    // English is the source language; the others are the translations that ship.
+    struct TLanguage {
+        QString Code;
+        QString Name;
+    };
+    const QList<TLanguage> languages{{QStringLiteral("en"), QStringLiteral("English")},
+                                     {QStringLiteral("de"), QStringLiteral("Deutsch")}};
+    QStringList names;
+    for (const TLanguage &l : languages)
+        names << l.Name;
+    const QString current = property("language").toString();
+    int index = 0;
+    for (int i = 0; i < languages.size(); ++i)
+        if (languages[i].Code == current)
+            index = i;
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, tr("Language"), tr("Select language"), names, index, false, &ok);
+    if (!ok)
+        return;
+    for (const TLanguage &l : languages)
+        if (l.Name == chosen)
+            emit LanguageChosen(l.Code);
+}
+
+void TFormBrowse::OnHelp()
+{
+    for (const QString &folder : {ApplicationInfo().ExeFolder + QStringLiteral("help")
+#ifdef QUILLON_RESOURCES_DIR
+                                      ,
+                                  QStringLiteral(QUILLON_RESOURCES_DIR "/help")
+#endif
+         }) {
+        const QString code = property("language").toString();
+        for (const QString &name : {QStringLiteral("quillon3_%1.html").arg(code), QStringLiteral("quillon3.html")}) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(path)) {
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                return;
+            }
+        }
+    }
+}
+
+void TFormBrowse::OnAbout()
+{
+    TDialogAbout dialog(this);
+    dialog.exec();
+}
+
+void TFormBrowse::RestorePanels()
+{
+    QByteArray blob;
+    if (m_store.ReadBinaryStream(TOptions::DockOriginalSection(), kLayoutValue, blob) <= 0 ||
+        !restoreState(blob, kDockStateVersion))
+        restoreState(m_designedState, kDockStateVersion);
+    UpdateActions();
+}
+
+QAction *TFormBrowse::Action(const QString &name) const { return findChild<QAction *>(name); }
+
+// ---------------------------------------------------------------------------
+// Layouts and closing
+
+void TFormBrowse::LoadLayouts()
+{
+    m_results->LoadLayout(m_store);
+    TOptions options(m_store);
+    for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned}) {
+        QTreeWidget *lv = MeterListView(list);
+        for (int c = 0; c < 3; ++c) {
+            const int w = options.ListColumnWidth(lv->objectName(), c, kColumnWidths[c]);
+            if (w > 0 && w < 2000)
+                lv->setColumnWidth(c, w);
+        }
+    }
+}
+
+void TFormBrowse::SaveLayouts()
+{
+    m_results->SaveLayout(m_store);
+    TOptions options(m_store);
+    for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned}) {
+        QTreeWidget *lv = MeterListView(list);
+        for (int c = 0; c < 3; ++c)
+            options.SetListColumnWidth(lv->objectName(), c, lv->columnWidth(c));
+    }
+}
+
+void TFormBrowse::closeEvent(QCloseEvent *event)
+{
+    SaveLayouts();
+    if (!IsIdle() || m_driver.IsBusy()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    m_store.WriteBinaryStream(TOptions::FormStorageSection(kFormStorage), kGeometryValue, saveGeometry());
+    m_store.WriteBinaryStream(TOptions::DockStorageSection(), kLayoutValue, saveState(kDockStateVersion));
+    m_store.WriteBinaryStream(TOptions::BarStorageSection(), kLayoutValue, saveState(kBarStateVersion));
+    m_store.Sync();
+    event->accept();
+    emit Closed();
+}
+
+void TFormBrowse::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+// The main window: dock panels "Meters" (tabs "Supported" and "Scanned"),
+// "Meter Info", "Commands", "Results" and "Output window", the main menu, the
+// "File" and "Tools" toolbars and the status bar. It owns the two meter lists
+// on which every command works, starts the operations on the operation
+// thread (TOperationRunner) and shows what they report.
+//
+// Operations never touch the meters the window shows: each works on a copy
+// and hands it back (after every telegram of a readout, and at its end), so
+// the GUI thread never reads a meter while the operation thread writes it.
+
+#include "operations/un_commands.h"
+#include "transport/un_cmm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormCommunication;
+class TFormCommunicationView;
+class TFrameCommands;
+class TFrameOutput;
+class TFrameResults;
+class TGuiInteraction;
+class TMeter;
+class TOperationRunner;
+class TRegCurrentUser;
+
+// Which meter list a row belongs to.
+enum class TMeterList { Supported, Scanned };
+
+class TFormBrowse : public QMainWindow {
+    Q_OBJECT
+public:
+    // driver, runner and interaction belong to the start-up object and outlive
+    // the window; busCredit is the "SetBusCredit" flag read at start.
+    TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, TGuiInteraction &interaction,
+                TRegCurrentUser &store, TBusCreditCommand busCredit, QWidget *parent = nullptr);
+    ~TFormBrowse() override;
+
+    // The meter selected in the list of the active tab; null when none.
+    TMeter *SelectedMeter(int *row = nullptr, TMeterList *list = nullptr) const;
+    // After a command or readout: maps a report code to result names.
+    void ReportValue(int code, const QString &value);
+    // Updates the selected meter and the occurrence-th "Readings" row of name.
+    void ReportNamedValue(const QString &name, int occurrence, const QString &value);
+    // "Value" of the n-th (from 1) "Readings" row named name; empty when none.
+    QString FindReadingValue(const QString &name, int n) const;
+    // Post-read processing of the selected meter; throws on a type mismatch.
+    void RefreshAfterReadout();
+
+    // True when no operation runs and the line is not busy.
+    bool IsIdle() const;
+    // Starts the bus scan / the readout of the selected meter (as the actions do).
+    void StartScan();
+    void StartReadout();
+    // Moves the panels back to the designed layout.
+    void RestorePanels();
+
+    // Parts for the start-up object and the tests.
+    QTreeWidget *MeterListView(TMeterList list) const;
+    int MeterCount(TMeterList list) const;
+    TMeter &MeterAt(TMeterList list, int row) const;
+    TFrameOutput *Output() const { return m_output; }
+    TFrameResults *Results() const { return m_results; }
+    TFrameCommands *Commands() const { return m_commands; }
+    TFormCommunicationView *CommunicationView() const { return m_commView; }
+    QTabWidget *MeterTabs() const { return m_meterTabs; }
+    QLabel *StatusText() const { return m_statusText; }
+    QTextBrowser *MeterDescription() const { return m_description; }
+    // Every action by its object name ("AcRead", "acLanguage", ...).
+    QAction *Action(const QString &name) const;
+
+signals:
+    // An operation started by the window ended (error empty on success);
+    // tests wait on it.
+    void OperationFinished(const QString &error);
+    // The selection timer has shown the selected meter.
+    void SelectionShown();
+    // The user chose another interface language (its code, "en" for English).
+    void LanguageChosen(const QString &code);
+    // The window was closed for good.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void CreateMenusAndToolbars();
+    void CreateDocks();
+    void CreateStatusBar();
+    void RetranslateUi();
+    void FillSupportedList();
+    void AddRow(TMeterList list, const TMeter &meter);
+    void UpdateRow(TMeterList list, int row);
+    static QString AddressText(const TMeter &meter);
+    void OnStartTimer();
+    void OnSelectionTimer();
+    void ShowMeterInfo(const TMeter *meter);
+    void UpdateActions();
+    void SetIndicator();
+    void OnIndicatorDoubleClick();
+    void OnMeterParams();
+    void OnSetPort();
+    void OnOptions();
+    void OnLanguage();
+    void OnHelp();
+    void OnAbout();
+    void OnCommand(int number);
+    void ShowMetersContextMenu(TMeterList list, const QPoint &pos);
+    void AppendLog(const QString &text, TLogColour colour);
+    void ShowFailure(const QString &error);
+    void SaveLayouts();
+    void LoadLayouts();
+    bool IsSupportedMeter(const TMeter *meter) const;
+
+    TFormCommunication &m_driver;
+    TOperationRunner &m_runner;
+    TGuiInteraction &m_interaction;
+    TRegCurrentUser &m_store;
+    TBusCreditCommand m_busCredit;
+
+    std::vector<std::unique_ptr<TMeter>> m_supported;
+    std::vector<std::unique_ptr<TMeter>> m_scanned;
+    bool m_lineBusy = false;
+    bool m_closing = false;
+
+    QTimer m_startTimer;
+    QTimer m_selectionTimer;
+    QByteArray m_designedState;
+
+    QTabWidget *m_meterTabs = nullptr;
+    QTreeWidget *lvMetersSupported = nullptr;
+    QTreeWidget *lvMetersScanned = nullptr;
+    QLabel *m_picture = nullptr;
+    QTextBrowser *m_description = nullptr;
+    TFrameCommands *m_commands = nullptr;
+    TFrameResults *m_results = nullptr;
+    TFrameOutput *m_output = nullptr;
+    TFormCommunicationView *m_commView = nullptr;
+    QDockWidget *dpMeters = nullptr;
+    QDockWidget *dpMeterInfo = nullptr;
+    QDockWidget *dpCommands = nullptr;
+    QDockWidget *dpResults = nullptr;
+    QDockWidget *dpOutput = nullptr;
+    QMenu *m_menuFile = nullptr;
+    QMenu *m_menuView = nullptr;
+    QMenu *m_menuTools = nullptr;
+    QMenu *m_menuHelp = nullptr;
+    QToolBar *m_tbFile = nullptr;
+    QToolBar *m_tbTools = nullptr;
+    QLabel *m_hint = nullptr;
+    QLabel *m_statusText = nullptr;
+    QLabel *m_indicator = nullptr;
+
+    QAction *AcRead = nullptr;
+    QAction *AcScan = nullptr;
+    QAction *AcAbort = nullptr;
+    QAction *AcExit = nullptr;
+    QAction *AcStatusBar = nullptr;
+    QAction *acMeterInfo = nullptr;
+    QAction *AcResults = nullptr;
+    QAction *AcDetails = nullptr;
+    QAction *AcDetailsClear = nullptr;
+    QAction *AcRestorePanels = nullptr;
+    QAction *acMeterParams = nullptr;
+    QAction *acSetPort = nullptr;
+    QAction *acOptions = nullptr;
+    QAction *acLanguage = nullptr;
+    QAction *AcExportResults = nullptr;
+    QAction *acHelpContents = nullptr;
+    QAction *AcAbout = nullptr;
+};

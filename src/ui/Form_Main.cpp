@@ -1,0 +1,214 @@
+#include "ui/Form_Main.h"
+
+#include "ui/Form_Browse.h"
+#include "ui/ui_interaction.h"
+#include "ui/ui_operation_runner.h"
+
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Registry.h"
+
+#include "transport/Dialog_PortList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace {
+
+// Where the interface language is remembered (base key).
+const QString kLanguageValue = QStringLiteral("Language");
+
+std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, int preselected)
+{
+    int port = preselected;
+    if (ShowPortDialog(parent, caption, port))
+        return port;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TfoBaseQuillon3::TfoBaseQuillon3(TStartOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("foBaseQuillon3"));
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(m_options.StartDelay);
+    connect(&m_startTimer, &QTimer::timeout, this, &TfoBaseQuillon3::OnStartTimer);
+}
+
+TfoBaseQuillon3::~TfoBaseQuillon3()
+{
+    m_restarting = true;  // closing the window now must not quit again
+    delete m_browse.data();
+    if (m_runner)
+        m_runner->WaitForIdle();
+    m_driver.reset();
+    m_runner.reset();
+    m_interaction.reset();
+    if (m_ownStore)
+        TRegCurrentUser::SetInstance(nullptr);
+}
+
+TInstance TfoBaseQuillon3::LockInstance()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("/quillon3-%1.lock").arg(BuildShortVersion()));
+    // Only a lock whose process is gone counts as stale, never an old one of a live instance.
+    m_instanceLock->setStaleLockTime(0);
+    if (m_instanceLock->tryLock(0))
+        return TInstance::Single;
+    m_instanceLock.reset();
+    return TInstance::AlreadyRunning;
+}
+
+void TfoBaseQuillon3::Start()
+{
+    // Steps before any window: application information and title, the legacy
+    // settings copy and the store.
+    if (m_options.Store) {
+        m_store = m_options.Store;
+    } else {
+        m_ownStore = TRegCurrentUser::OpenAtStartUp();
+        m_store = m_ownStore.get();
+    }
+    const QString title = ApplicationInfo().ProductName;
+    QApplication::setApplicationDisplayName(title);
+
+    m_interaction = std::make_unique<TGuiInteraction>();
+    m_interaction->SetPortChooser(ChoosePortInDialog);
+    m_runner = std::make_unique<TOperationRunner>();
+
+    const QString stored = m_store->ReadString(QString(), kLanguageValue, QStringLiteral("en"));
+    InstallLanguage(stored);
+    m_startTimer.start();
+}
+
+QStringList TfoBaseQuillon3::TranslationFolders()
+{
+    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+#ifdef QUILLON_TRANSLATIONS_DIR
+    folders << QStringLiteral(QUILLON_TRANSLATIONS_DIR);
+#endif
+    return folders;
+}
+
+bool TfoBaseQuillon3::InstallLanguage(const QString &code)
+{
+    QCoreApplication::removeTranslator(&m_translator);
+    QCoreApplication::removeTranslator(&m_qtTranslator);
+    m_language = QStringLiteral("en");
+    if (code.isEmpty() || code == QLatin1String("en"))
+        return true;
+    for (const QString &folder : TranslationFolders()) {
+        if (m_translator.load(QStringLiteral("quillon_") + code, folder)) {
+            QCoreApplication::installTranslator(&m_translator);
+            // Qt's own texts (the buttons of message boxes) in the same language.
+            if (m_qtTranslator.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(&m_qtTranslator);
+            m_language = code;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfoBaseQuillon3::OnStartTimer()
+{
+    m_startTimer.stop();
+    m_driver = std::make_unique<TFormCommunication>(*m_interaction, *m_store);
+    if (m_options.PortOverride)
+        m_driver->SetPortOverride(*m_options.PortOverride);
+    m_driver->SetDebugMode(TOptions(*m_store).DebugMode());
+
+    // The lines of the port opening wait for the output window.
+    m_earlyLog.clear();
+    m_runner->OnLog = [this](const QString &text, TLogColour colour) { m_earlyLog.append({text, colour}); };
+    m_runner->OnStatus = nullptr;
+    m_runner->OnBusyChange = nullptr;
+    m_runner->OnRunningChange = nullptr;
+    m_runner->Attach(m_driver->Communicator());
+
+    TFormCommunication *driver = m_driver.get();
+    const bool fixedPort = m_options.PortOverride.has_value();
+    const bool reopen = m_restarting;
+    const QString caption = ApplicationInfo().ProductName;
+    m_runner->Start(
+        [driver, fixedPort, reopen, caption] {
+            // The demo bus and a change of language open their port directly;
+            // the first start offers the port list.
+            if (fixedPort || reopen) {
+                try {
+                    driver->EnsurePortOpen();
+                    return;
+                } catch (const EQuillonException &) {
+                    if (fixedPort)
+                        throw;
+                }
+            }
+            driver->ChoosePort(caption);
+        },
+        [this](const QString &error) {
+            m_restarting = false;
+            if (!m_driver->IsConnected()) {
+                if (!error.isEmpty())
+                    QMessageBox::critical(nullptr, ApplicationInfo().ProductName, error);
+                QMessageBox::information(nullptr, ApplicationInfo().ProductName,
+                                         tr("Application will be terminated."));
+                emit StartFailed();
+                if (m_options.OnClose == TStartOptions::TOnClose::Quit)
+                    QCoreApplication::exit(1);
+                return;
+            }
+            CreateMainWindow();
+        });
+}
+
+void TfoBaseQuillon3::CreateMainWindow()
+{
+    const TBusCreditCommand busCredit =
+        TOptions(*m_store).SetBusCredit() ? TBusCreditCommand::Shown : TBusCreditCommand::Hidden;
+    auto *browse = new TFormBrowse(*m_driver, *m_runner, *m_interaction, *m_store, busCredit);
+    browse->setAttribute(Qt::WA_DeleteOnClose);
+    browse->setProperty("language", m_language);
+    m_browse = browse;
+    for (const auto &line : std::as_const(m_earlyLog))
+        m_runner->OnLog(line.first, line.second);
+    m_earlyLog.clear();
+    connect(browse, &TFormBrowse::LanguageChosen, this, &TfoBaseQuillon3::ChangeLanguage, Qt::QueuedConnection);
+    connect(browse, &TFormBrowse::Closed, this, &TfoBaseQuillon3::OnMainWindowClosed);
+    browse->show();
+    emit MainWindowShown(browse);
+}
+
+void TfoBaseQuillon3::OnMainWindowClosed()
+{
+    if (!m_restarting && m_options.OnClose == TStartOptions::TOnClose::Quit)
+        QCoreApplication::quit();
+}
+
+void TfoBaseQuillon3::ChangeLanguage(const QString &code)
+{
+    if (m_runner->IsRunning())
+        return;
+    m_restarting = true;
+    if (m_browse) {
+        TFormBrowse *old = m_browse;
+        if (!old->close()) {
+            m_restarting = false;
+            return;
+        }
+        delete old;
+    }
+    m_driver.reset();  // closes the line; the restart opens it again
+    InstallLanguage(code);
+    m_store->WriteString(QString(), kLanguageValue, m_language);
+    m_startTimer.start();
+}
+
+TFormBrowse *TfoBaseQuillon3::MainWindow() const { return m_browse.data(); }

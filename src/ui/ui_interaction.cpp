@@ -1,0 +1,99 @@
+#include "ui/ui_interaction.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+TGuiInteraction::TGuiInteraction(QObject *parent) : QObject(parent) {}
+
+template <typename F>
+auto TGuiInteraction::OnGuiThread(F f) -> decltype(f())
+{
+    using R = decltype(f());
+    if (QThread::currentThread() == thread())
+        return f();
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection);
+    } else {
+        R result{};
+        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}
+
+namespace {
+
+QString AppTitle()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
+}  // namespace
+
+void TGuiInteraction::ShowError(const QString &text)
+{
+    OnGuiThread([this, text] { QMessageBox::critical(m_parent, AppTitle(), text); });
+}
+
+void TGuiInteraction::ShowInformation(const QString &text)
+{
+    OnGuiThread([this, text] { QMessageBox::information(m_parent, AppTitle(), text); });
+}
+
+TAskAnswer TGuiInteraction::Ask(TAskKind kind, const QString &title, const QString &text, TAskButtons buttons)
+{
+    return OnGuiThread([=, this] {
+        QMessageBox::StandardButtons offered;
+        QMessageBox::StandardButton preferred = QMessageBox::NoButton;
+        switch (buttons) {
+        case TAskButtons::YesNo:
+            offered = QMessageBox::Yes | QMessageBox::No;
+            preferred = QMessageBox::Yes;
+            break;
+        case TAskButtons::YesCancel:
+            offered = QMessageBox::Yes | QMessageBox::Cancel;
+            preferred = QMessageBox::Yes;
+            break;
+        case TAskButtons::OkCancel:
+            offered = QMessageBox::Ok | QMessageBox::Cancel;
+            preferred = QMessageBox::Ok;
+            break;
+        }
+        QMessageBox::Icon icon = QMessageBox::Question;
+        QString caption = title;
+        if (kind == TAskKind::Warning) {
+            icon = QMessageBox::Warning;
+            if (caption.isEmpty())
+                caption = tr("Warning");
+        } else if (kind == TAskKind::Error) {
+            icon = QMessageBox::Critical;
+            if (caption.isEmpty())
+                caption = tr("Error");
+        } else if (caption.isEmpty()) {
+            caption = tr("Confirmation");
+        }
+        QMessageBox box(icon, caption, text, offered, m_parent);
+        box.setDefaultButton(preferred);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return TAskAnswer::Yes;
+        case QMessageBox::No:
+            return TAskAnswer::No;
+        case QMessageBox::Ok:
+            return TAskAnswer::Ok;
+        default:
+            return TAskAnswer::Cancel;
+        }
+    });
+}
+
+std::optional<int> TGuiInteraction::ChoosePort(const QString &caption, int preselected)
+{
+    return OnGuiThread([=, this]() -> std::optional<int> {
+        if (!m_portChooser)
+            return std::nullopt;
+        return m_portChooser(m_parent, caption, preselected);
+    });
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// The whole program in-process: a simulated bus on a pseudo-terminal, a
+// settings store on a temporary file, the start-up object and its main window.
+// Message boxes are answered by a watcher that presses their default button
+// and keeps their texts.
+
+#include "ui/Form_Browse.h"
+#include "ui/Form_Main.h"
+#include "ui/ui_operation_runner.h"
+
+#include "meters/Unit_Registry.h"
+
+#include "sim_scenario.h"
+#include "sim_simulator.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace gui {
+
+inline QString Meter(int address, const QString &id, int type, int baud = 2400)
+{
+    return QStringLiteral(R"({"type":%1,"address":%2,"id":"%3","manufacturer":"QXA","version":1,"medium":4,)"
+                          R"("baud":%4,"telegrams":[{"records":[{"dib":"04","vib":"13","value":1234},)"
+                          R"({"dib":"02","vib":"5B","value":71}]}]})")
+        .arg(type)
+        .arg(address)
+        .arg(id)
+        .arg(baud);
+}
+
+inline TSimScenario Scenario(const QStringList &meters)
+{
+    const QString json =
+        QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(meters.join(QLatin1Char(',')));
+    return ParseScenario(json.toUtf8(), QStringLiteral("test.json"));
+}
+
+// Presses the default button of every message box that comes up and keeps
+// its text.
+class TBoxAnswerer : public QObject {
+public:
+    TBoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            Texts << box->text();
+            if (QPushButton *b = box->defaultButton())
+                b->click();
+            else
+                box->reject();
+        });
+        m_timer.start(20);
+    }
+    QStringList Texts;
+
+private:
+    QTimer m_timer;
+};
+
+class TWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<TRegCurrentUser>(
+            TSettingsLocation{m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
+        m_previous = TRegCurrentUser::SetInstance(m_store.get());
+        TOptions options(*m_store);
+        // Short reply budgets and a small address range keep each scan quick.
+        options.SetFirstReaction(150);
+        options.SetTimeoutScl(1);
+        options.SetRangeFrom(0);
+        options.SetRangeTo(4);
+        options.SetBroadcast(false);
+    }
+    void TearDown() override
+    {
+        base.reset();
+        if (sim)
+            sim->Stop();
+        TRegCurrentUser::SetInstance(m_previous);
+        m_store.reset();
+    }
+
+    // Starts the bus and the program on it; returns the main window.
+    TFormBrowse *Start(TSimScenario scenario)
+    {
+        sim = std::make_unique<TSimulator>(std::move(scenario));
+        sim->StartPty();
+        return Restart();
+    }
+    // A new start-up object on the same bus and store (as a new run).
+    TFormBrowse *Restart()
+    {
+        base.reset();
+        TStartOptions options;
+        options.PortOverride = TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()};
+        options.Store = m_store.get();
+        options.StartDelay = 0;
+        options.OnClose = TStartOptions::TOnClose::Stay;
+        base = std::make_unique<TfoBaseQuillon3>(options);
+        QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
+        base->Start();
+        if (!shown.wait(10000))
+            return nullptr;
+        return base->MainWindow();
+    }
+    // Runs action and waits until the window's operation has finished.
+    static bool RunAndWait(TFormBrowse *w, const std::function<void()> &action, int ms = 20000)
+    {
+        QSignalSpy finished(w, &TFormBrowse::OperationFinished);
+        action();
+        return finished.wait(ms);
+    }
+    static bool Select(TFormBrowse *w, TMeterList list, int row)
+    {
+        QSignalSpy shown(w, &TFormBrowse::SelectionShown);
+        w->MeterTabs()->setCurrentIndex(list == TMeterList::Scanned ? 1 : 0);
+        w->MeterListView(list)->setCurrentItem(w->MeterListView(list)->topLevelItem(row));
+        return shown.wait(3000);
+    }
+    TOptions Options() { return TOptions(*m_store); }
+    TRegCurrentUser &Store() { return *m_store; }
+
+    TBoxAnswerer boxes;
+    std::unique_ptr<TSimulator> sim;
+    std::unique_ptr<TfoBaseQuillon3> base;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TRegCurrentUser> m_store;
+    TRegCurrentUser *m_previous = nullptr;
+};
+
+}  // namespace gui

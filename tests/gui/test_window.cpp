@@ -1,0 +1,202 @@
+#include "gui_test_support.h"
+
+#include "meters/Unit_Meter.h"
+#include "operations/Form_Communication.h"
+#include "operations/Frame_Commands.h"
+#include "ui/Frame_Output.h"
+#include "ui/Frame_Results.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace gui;
+
+namespace {
+
+QStringList TwoMeters()
+{
+    return {Meter(1, QStringLiteral("20260001"), 1), Meter(3, QStringLiteral("20260003"), 20)};
+}
+
+}  // namespace
+
+TEST_F(TWindowTest, StartsOnTheBusWithTheSupportedTypes)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(base->Driver()->IsConnected());
+    // Every type but the unknown one and the two hidden types 9 and 10.
+    EXPECT_EQ(w->MeterCount(TMeterList::Supported), 24);
+    EXPECT_EQ(w->MeterListView(TMeterList::Supported)->topLevelItemCount(), 24);
+    for (int row = 0; row < 24; ++row) {
+        const uint8_t type = w->MeterAt(TMeterList::Supported, row).MeterType;
+        EXPECT_NE(type, 9);
+        EXPECT_NE(type, 10);
+    }
+    // The port opening was logged before the window existed and still shows.
+    EXPECT_GT(w->Output()->LineCount(), 0);
+    EXPECT_TRUE(w->Action(QStringLiteral("AcScan"))->isEnabled());
+    EXPECT_FALSE(w->Action(QStringLiteral("AcAbort"))->isEnabled());
+}
+
+TEST_F(TWindowTest, ScanFillsScannedAndReadoutFillsReadings)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    EXPECT_EQ(w->MeterTabs()->currentIndex(), 1);
+    ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 2);
+    QTreeWidget *lv = w->MeterListView(TMeterList::Scanned);
+    ASSERT_EQ(lv->topLevelItemCount(), 2);
+    EXPECT_EQ(lv->topLevelItem(0)->text(1), QStringLiteral("1"));
+    EXPECT_EQ(lv->topLevelItem(1)->text(1), QStringLiteral("3"));
+    EXPECT_EQ(lv->topLevelItem(0)->text(2), QStringLiteral("2400"));
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Number of detected meters : 2")));
+
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 1));
+    const int linesBefore = w->Output()->LineCount();
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
+    const TMeter &meter = w->MeterAt(TMeterList::Scanned, 1);
+    EXPECT_EQ(meter.Readout.size(), 2);
+    EXPECT_NE(meter.LastReadTime, 0);
+    EXPECT_GT(w->Output()->LineCount(), linesBefore);
+    EXPECT_FALSE(w->FindReadingValue(QStringLiteral("Volume"), 1).isEmpty());
+    // The read command reports the answering address into the grid's header row.
+    EXPECT_EQ(w->FindReadingValue(QStringLiteral("Address"), 1), QStringLiteral("3"));
+    EXPECT_TRUE(w->IsIdle());
+    EXPECT_TRUE(w->Action(QStringLiteral("AcRead"))->isEnabled());
+}
+
+TEST_F(TWindowTest, ScanWithoutMetersSaysSo)
+{
+    TFormBrowse *w = Start(Scenario({Meter(9, QStringLiteral("20260009"), 1)}));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    EXPECT_EQ(w->MeterTabs()->currentIndex(), 1);
+    EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 0);
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("No meter was detected.")));
+}
+
+TEST_F(TWindowTest, CancelStopsARunningScanAndCommandsAreDisabledMeanwhile)
+{
+    TFormBrowse *w = Start(Scenario({Meter(200, QStringLiteral("20260200"), 1)}));
+    ASSERT_NE(w, nullptr);
+    Options().SetRangeTo(250);
+    QSignalSpy finished(w, &TFormBrowse::OperationFinished);
+    w->StartScan();
+    // While the scan runs the window answers, the commands are disabled and Abort is not.
+    QTest::qWait(400);
+    EXPECT_FALSE(w->IsIdle());
+    EXPECT_FALSE(w->Action(QStringLiteral("AcScan"))->isEnabled());
+    EXPECT_FALSE(w->Action(QStringLiteral("AcRead"))->isEnabled());
+    EXPECT_TRUE(w->Action(QStringLiteral("AcAbort"))->isEnabled());
+    EXPECT_TRUE(w->CommunicationView()->isVisible());
+    for (QAction *a : w->Commands()->Actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Closing is refused while busy.
+    EXPECT_FALSE(w->close());
+
+    QElapsedTimer clock;
+    clock.start();
+    w->CommunicationView()->CancelButton()->click();
+    ASSERT_TRUE(finished.wait(5000));
+    // A whole scan of 251 addresses takes far longer than this.
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 0);
+    EXPECT_TRUE(w->IsIdle());
+    EXPECT_FALSE(w->CommunicationView()->isVisible());
+}
+
+TEST_F(TWindowTest, CommandsFollowTheSelectedType)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    for (int row : {0, 5, 12, 18, 23}) {
+        ASSERT_TRUE(Select(w, TMeterList::Supported, row)) << row;
+        const TMeter &meter = w->MeterAt(TMeterList::Supported, row);
+        EXPECT_TRUE(w->Commands()->ReadAction()->isVisible());
+        EXPECT_TRUE(w->Commands()->ReadAction()->isEnabled());
+        for (QAction *a : w->Commands()->Actions()) {
+            if (a->isVisible()) {
+                EXPECT_TRUE(meter.SupportsCommand(a->data().toInt()))
+                    << int(meter.MeterType) << " offers " << a->data().toInt();
+            }
+        }
+        // The description of the type's own file, or the fallback text.
+        EXPECT_FALSE(w->MeterDescription()->toPlainText().isEmpty());
+    }
+}
+
+TEST_F(TWindowTest, LanguageSwitchRebuildsTheWindowAndBack)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Meter scan"));
+
+    QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
+    base->ChangeLanguage(QStringLiteral("de"));
+    ASSERT_TRUE(shown.wait(10000));
+    w = base->MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(base->Language(), QStringLiteral("de"));
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Zählersuche"));
+    EXPECT_TRUE(base->Driver()->IsConnected());
+    // The choice is kept for the next start.
+    EXPECT_EQ(Store().ReadString(QString(), QStringLiteral("Language"), QString()), QStringLiteral("de"));
+
+    base->ChangeLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(shown.wait(10000));
+    w = base->MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Meter scan"));
+}
+
+TEST_F(TWindowTest, LayoutSurvivesARestartAndADamagedOneFallsBack)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    QTest::qWait(400);  // the window's start timer has restored the stored layout
+    w->Action(QStringLiteral("acMeterInfo"))->trigger();
+    w->MeterListView(TMeterList::Supported)->setColumnWidth(0, 211);
+    ASSERT_TRUE(Select(w, TMeterList::Supported, 4));
+    // A click stores the selected row; the test sets it as a click would.
+    Options().SetSelectedItem(4);
+    ASSERT_TRUE(w->close());
+    EXPECT_EQ(Options().ListColumnWidth(QStringLiteral("lvMetersSupported"), 0, 0), 211);
+
+    w = Restart();
+    ASSERT_NE(w, nullptr);
+    QTest::qWait(400);  // the window's start timer restores row and widths
+    EXPECT_TRUE(w->findChild<QDockWidget *>(QStringLiteral("dpMeterInfo"))->isHidden());
+    EXPECT_FALSE(w->Action(QStringLiteral("acMeterInfo"))->isChecked());
+    EXPECT_EQ(w->MeterListView(TMeterList::Supported)->columnWidth(0), 211);
+    int row = -1;
+    ASSERT_NE(w->SelectedMeter(&row), nullptr);
+    EXPECT_EQ(row, 4);
+
+    // "Restore panels" brings the designed layout back.
+    w->RestorePanels();
+    EXPECT_FALSE(w->findChild<QDockWidget *>(QStringLiteral("dpMeterInfo"))->isHidden());
+    ASSERT_TRUE(w->close());
+
+    // A damaged stored layout: the designed one.
+    Store().WriteBinaryStream(TOptions::DockStorageSection(), QStringLiteral("State"), QByteArray(40, '\x07'));
+    Store().WriteBinaryStream(TOptions::BarStorageSection(), QStringLiteral("State"), QByteArray("junk"));
+    w = Restart();
+    ASSERT_NE(w, nullptr);
+    for (const char *name : {"dpMeters", "dpMeterInfo", "dpCommands", "dpResults"})
+        EXPECT_FALSE(w->findChild<QDockWidget *>(QLatin1String(name))->isHidden()) << name;
+}
+
+TEST_F(TWindowTest, SecondInstanceIsRefused)
+{
+    TfoBaseQuillon3 first(TStartOptions{});
+    TfoBaseQuillon3 second(TStartOptions{});
+    EXPECT_EQ(first.LockInstance(), TInstance::Single);
+    EXPECT_EQ(second.LockInstance(), TInstance::AlreadyRunning);
+}

@@ -1,0 +1,2339 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Form_Browse</name>
+    <message>
+        <source>Number of detected meters :</source>
+        <translation>Anzahl gefundener Zähler :</translation>
+    </message>
+    <message>
+        <source>No meter was detected.</source>
+        <translation>Es wurde kein Zähler gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>Form_Main</name>
+    <message>
+        <source>Application is already running.</source>
+        <translation>Die Anwendung läuft bereits.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogAbout</name>
+    <message>
+        <source>Maintenance tool for meters and pulse modules on a wired M-Bus.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quillon: this window (quillon --demo starts it on a simulated bus).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quillon-cli: scan, read and decode from the command line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quillon-sim: a simulated M-Bus for training and tests.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press F1 for the help on scanning, reading and the commands.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please report problems to your service contact.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogMeterParams</name>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Ungerade</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Gerade</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Error converting hexadecimal value.</source>
+        <translation>Fehler beim Umwandeln des Hexadezimalwerts.</translation>
+    </message>
+    <message>
+        <source>Meter params</source>
+        <translation>Zählerparameter</translation>
+    </message>
+    <message>
+        <source>Use primary address</source>
+        <translation>Primäradresse verwenden</translation>
+    </message>
+    <message>
+        <source>Use secondary address</source>
+        <translation>Sekundäradresse verwenden</translation>
+    </message>
+    <message>
+        <source>Bus Address</source>
+        <translation>Busadresse</translation>
+    </message>
+    <message>
+        <source>Use SND_NKE</source>
+        <translation>SND_NKE verwenden</translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation>Baudrate</translation>
+    </message>
+    <message>
+        <source>Send wakeup sequence</source>
+        <translation>Wecksequenz senden</translation>
+    </message>
+    <message>
+        <source>Wakeup character (hex.)</source>
+        <translation>Weckzeichen (hex.)</translation>
+    </message>
+    <message>
+        <source>Wakeup character count</source>
+        <translation>Anzahl Weckzeichen</translation>
+    </message>
+    <message>
+        <source>Wakeup parity</source>
+        <translation>Parität beim Wecken</translation>
+    </message>
+    <message>
+        <source>Delay after wakeup sequence</source>
+        <translation>Pause nach der Wecksequenz</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>Operator / Service mode</source>
+        <translation>Bediener-/Servicemodus</translation>
+    </message>
+    <message>
+        <source>Don&apos;t use password</source>
+        <translation>Kein Passwort verwenden</translation>
+    </message>
+    <message>
+        <source>Ask before each command</source>
+        <translation>Vor jedem Befehl fragen</translation>
+    </message>
+    <message>
+        <source>Use always the following password</source>
+        <translation>Immer folgendes Passwort verwenden</translation>
+    </message>
+    <message>
+        <source>hex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Bad address.</source>
+        <translation>Ungültige Adresse.</translation>
+    </message>
+    <message>
+        <source>Invalid medium.</source>
+        <translation>Ungültiges Medium.</translation>
+    </message>
+    <message>
+        <source>Invalid meter version.</source>
+        <translation>Ungültige Zählerversion.</translation>
+    </message>
+    <message>
+        <source>Invalid manufacturer code.</source>
+        <translation>Ungültiger Herstellercode.</translation>
+    </message>
+    <message>
+        <source>Invalid meter ID.</source>
+        <translation>Ungültige Zähler-ID.</translation>
+    </message>
+    <message>
+        <source>Invalid parity.</source>
+        <translation>Ungültige Parität.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogOptions</name>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Meter Scan</source>
+        <translation>Zählersuche</translation>
+    </message>
+    <message>
+        <source>Timeouts</source>
+        <translation>Zeitlimits</translation>
+    </message>
+    <message>
+        <source>After successful readout update the meter address</source>
+        <translation>Nach erfolgreicher Auslesung die Zähleradresse übernehmen</translation>
+    </message>
+    <message>
+        <source>Load parameters of the meters on startup</source>
+        <translation>Zählerparameter beim Start laden</translation>
+    </message>
+    <message>
+        <source>By secondary addresses</source>
+        <translation>Nach Sekundäradressen</translation>
+    </message>
+    <message>
+        <source>By primary addresses</source>
+        <translation>Nach Primäradressen</translation>
+    </message>
+    <message>
+        <source>Every address of the range is asked in turn.</source>
+        <translation>Jede Adresse des Bereichs wird nacheinander abgefragt.</translation>
+    </message>
+    <message>
+        <source>Address range</source>
+        <translation>Adressbereich</translation>
+    </message>
+    <message>
+        <source>Use broadcast address (address 254d FEh)</source>
+        <translation>Broadcast-Adresse verwenden (Adresse 254d FEh)</translation>
+    </message>
+    <message>
+        <source>Repeat request count</source>
+        <translation>Anzahl der Wiederholungen</translation>
+    </message>
+    <message>
+        <source>Start meter scan on startup</source>
+        <translation>Zählersuche beim Start ausführen</translation>
+    </message>
+    <message>
+        <source>Show these options when starting meter scan</source>
+        <translation>Diese Optionen vor jeder Zählersuche anzeigen</translation>
+    </message>
+    <message>
+        <source>Scanned baudrates</source>
+        <translation>Gesuchte Baudraten</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Timeout for meter reply</source>
+        <translation>Zeitlimit für die Zählerantwort</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>Timeout scale:</source>
+        <translation>Zeitlimit-Faktor:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogPortList</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TFormBrowse</name>
+    <message>
+        <source>Readout Start</source>
+        <translation>Auslesen starten</translation>
+    </message>
+    <message>
+        <source>Start meter reading</source>
+        <translation>Zählerauslesung starten</translation>
+    </message>
+    <message>
+        <source>Meter scan</source>
+        <translation>Zählersuche</translation>
+    </message>
+    <message>
+        <source>Start meter scan</source>
+        <translation>Zählersuche starten</translation>
+    </message>
+    <message>
+        <source>Abort communication</source>
+        <translation>Kommunikation abbrechen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Status bar</source>
+        <translation>Statusleiste</translation>
+    </message>
+    <message>
+        <source>Show/hide status bar</source>
+        <translation>Statusleiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Meter Info</source>
+        <translation>Zählerinfo</translation>
+    </message>
+    <message>
+        <source>Show/hide meter info</source>
+        <translation>Zählerinfo ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Ergebnisse</translation>
+    </message>
+    <message>
+        <source>Show/hide results</source>
+        <translation>Ergebnisse ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Output window</source>
+        <translation>Ausgabefenster</translation>
+    </message>
+    <message>
+        <source>Show/hide output window</source>
+        <translation>Ausgabefenster ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Clear output window</source>
+        <translation>Ausgabefenster leeren</translation>
+    </message>
+    <message>
+        <source>Restore panels</source>
+        <translation>Fenster zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Move panels to their original position</source>
+        <translation>Fenster an ihre ursprüngliche Position verschieben</translation>
+    </message>
+    <message>
+        <source>Meter params...</source>
+        <translation>Zählerparameter...</translation>
+    </message>
+    <message>
+        <source>Set meter communication parameters</source>
+        <translation>Kommunikationsparameter des Zählers einstellen</translation>
+    </message>
+    <message>
+        <source>COM number...</source>
+        <translation>COM-Nummer...</translation>
+    </message>
+    <message>
+        <source>Set COM port</source>
+        <translation>COM-Port einstellen</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>Optionen...</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Language...</source>
+        <translation>Sprache...</translation>
+    </message>
+    <message>
+        <source>Select language</source>
+        <translation>Sprache wählen</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Export results</source>
+        <translation>Ergebnisse exportieren</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Inhalt</translation>
+    </message>
+    <message>
+        <source>Help Contents</source>
+        <translation>Hilfe-Inhalt</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Info...</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Extras</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Extras</translation>
+    </message>
+    <message>
+        <source>Meters</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Commands</source>
+        <translation>Befehle</translation>
+    </message>
+    <message>
+        <source>Supported</source>
+        <translation>Unterstützt</translation>
+    </message>
+    <message>
+        <source>Scanned</source>
+        <translation>Gefunden</translation>
+    </message>
+    <message>
+        <source>Meter type</source>
+        <translation>Zählertyp</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation>Baudrate</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>Do you want to start meter scan?</source>
+        <translation>Möchten Sie die Zählersuche starten?</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Do not show this message again</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>Short description for this meter type is not available.</source>
+        <translation>Für diesen Zählertyp ist keine Kurzbeschreibung vorhanden.</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Do you want to disconnect from %1?</source>
+        <translation>Möchten Sie die Verbindung zu %1 trennen?</translation>
+    </message>
+    <message>
+        <source>Do you want to connect to %1?</source>
+        <translation>Möchten Sie sich mit %1 verbinden?</translation>
+    </message>
+    <message>
+        <source>No meter was detected.</source>
+        <translation>Es wurde kein Zähler gefunden.</translation>
+    </message>
+    <message>
+        <source>Number of detected meters :</source>
+        <translation>Anzahl gefundener Zähler :</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+</context>
+<context>
+    <name>TFormCommunication</name>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Do you want to select another COM?</source>
+        <translation>Möchten Sie einen anderen COM-Port wählen?</translation>
+    </message>
+    <message>
+        <source>Sending wakeup sequence...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning COM%1...</source>
+        <translation>Suche an COM%1...</translation>
+    </message>
+    <message>
+        <source>Scanning %1...</source>
+        <translation>Suche an %1...</translation>
+    </message>
+    <message>
+        <source>Searching for meters...</source>
+        <translation>Suche nach Zählern...</translation>
+    </message>
+</context>
+<context>
+    <name>TFormCommunicationView</name>
+    <message>
+        <source>Communication</source>
+        <translation>Kommunikation</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>Baudrate</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Attempt</source>
+        <translation>Versuch</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TFormPortList</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TFrSecAddr</name>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Manufacturer (H)</source>
+        <translation>Hersteller (H)</translation>
+    </message>
+    <message>
+        <source>Version (H)</source>
+        <translation>Version (H)</translation>
+    </message>
+    <message>
+        <source>Medium (H)</source>
+        <translation>Medium (H)</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameCommands</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Ignorieren</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameOutput</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameResults</name>
+    <message>
+        <source>Readings</source>
+        <translation>Messwerte</translation>
+    </message>
+    <message>
+        <source>Daily Consumption</source>
+        <translation>Tagesverbrauch</translation>
+    </message>
+    <message>
+        <source>Daily Consumption - Chart</source>
+        <translation>Tagesverbrauch - Diagramm</translation>
+    </message>
+    <message>
+        <source>Data logger</source>
+        <translation>Datenlogger</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Count: %1</source>
+        <translation>Anzahl: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TGuiInteraction</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+</context>
+<context>
+    <name>TMbusProtocol</name>
+    <message>
+        <source>Scanning primary addresses...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primary address collision (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter scan done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scaning address %1, attempt %2...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning secondary addresses...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communicator not assigned.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Secondary address selection...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wakeup sequence...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading meter with address %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Response is invalid or incomplete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+</context>
+<context>
+    <name>TReadingDetailsModel</name>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TReadingsModel</name>
+    <message>
+        <source>#</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tariff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Storage number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the row to see its details below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TfoBaseQuillon3</name>
+    <message>
+        <source>Application will be terminated.</source>
+        <translation>Die Anwendung wird beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_MeterType</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Ardentia</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ardentia (New version)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brisca E</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brisca E (New version) WE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brisca E (New version) EE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Corvane E/C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Corvane E/C (New version)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Corvane M (New version)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fennick</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fennick (New version)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gallow Input 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gallow Input 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavik</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quenby-M</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavik-Lume (2008)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavik-Lume (2011)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavik-C0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quenby-M V2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quenby-M V2.1/V2.2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Morrow E</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KESTREL Duplex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KESTREL Encoder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoder XT90 MBus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nimbra</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RZ-7/Q</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorrel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Unit_PasswordStore</name>
+    <message>
+        <source>The password could not be stored in the system keyring (%1). It is kept for this session only and must be entered again after a restart.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A stored password could not be read from the system keyring (%1). The default is used instead until the keyring is available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Maintenance tool for wired M-Bus meters.</source>
+        <translation>Wartungsprogramm für drahtgebundene M-Bus-Zähler.</translation>
+    </message>
+    <message>
+        <source>Work on the simulated demo bus.</source>
+        <translation>Am simulierten Demo-Bus arbeiten.</translation>
+    </message>
+    <message>
+        <source>Scenario file of the simulated bus.</source>
+        <translation>Szenariodatei des simulierten Busses.</translation>
+    </message>
+    <message>
+        <source>The demo bus could not be started: %1</source>
+        <translation>Der Demo-Bus konnte nicht gestartet werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>sim_scenario</name>
+    <message>
+        <source>field &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be true or false</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is outside %2 to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a whole number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be one byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a text of hexadecimal bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is no sequence of hexadecimal bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be &quot;E&quot;, &quot;N&quot; or &quot;O&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be true, false or an object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is no valid long frame (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its L field does not match its length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be an object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>extension bits (bit 7) do not match the DIB length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a list of blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be two unit codes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be two numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a list of at least one telegram</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>needs exactly one of &quot;hex&quot;, &quot;records&quot; or &quot;fixed&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>user data of %1 bytes exceed the 252 of a long frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be up to eight decimal digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>meter %1 (address %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a supported baud rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be three letters A to Z or a code up to 7FFFh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>top level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be an object with &quot;bus&quot; and &quot;meters&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>meter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sim_telegram</name>
+    <message>
+        <source>%1 is not a whole number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 does not fit into %2 signed bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number of zero or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has more than %2 BCD digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no date (YYYY-MM-DD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no date-time (YYYY-MM-DDTHH:MM)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data field code %1h is no value a meter sends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds %1 bytes, the DIF asks for %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data field 0 carries no value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>data field Dh takes a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>text longer than 191 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a number or a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be 0 to 15</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unit codes are 0 to 63</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ui_operation_runner</name>
+    <message>
+        <source>Unknown failure.</source>
+        <translation>Unbekannter Fehler.</translation>
+    </message>
+</context>
+<context>
+    <name>un_cmm</name>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source: %1, Current setup: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinde...</translation>
+    </message>
+    <message>
+        <source>Disconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected from</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No response.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Waiting for answer...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receiving...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device is not responding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Response is invalid or incomplete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout expired.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_cmm_factory</name>
+    <message>
+        <source>Invalid port (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_cmm_rs232</name>
+    <message>
+        <source>Invalid baudrate (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid parity (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid stopbits (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>COM port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid port number (COM%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t open device %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t open device COM%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error setting parameters from DCB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection to the port lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changing baudrate ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changing parity ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changing data bits ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting DTR...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clearing DTR...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting RTS...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clearing RTS...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_cmm_tcp</name>
+    <message>
+        <source>Invalid gateway address (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TCP gateway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The gateway closed the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection to the gateway lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_commands</name>
+    <message>
+        <source>Readout Start</source>
+        <translation>Auslesen starten</translation>
+    </message>
+    <message>
+        <source>This command reads the meter using REQ_UD2 request and current meter parameters. If successful then obtained results are shown in a result window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set primary MBus address</source>
+        <translation>Primäre M-Bus-Adresse setzen</translation>
+    </message>
+    <message>
+        <source>Primary address is used to distinguish meters while sending mbus requests. It should be unique among meters connected to the same serial line (COM). Its range is from 0 to 250. Every meter listen also at broadcast address 254. If  the search utility (File/Search for meters) cannot find any meter, it could be due to primary address conflict. In this case connect the meters one by one and set their addresses to be unique or use secondary address scan method (Tools/Options - Scanning).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set meter ID</source>
+        <translation>Zähler-ID setzen</translation>
+    </message>
+    <message>
+        <source>Use this command to change the meter identification number. Together with manufacturer code, version number and medium code forms a secondary MBus address. Secondary address should be unique among all meters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set customer location</source>
+        <translation>Kundennummer setzen</translation>
+    </message>
+    <message>
+        <source>This number is an additional value to identify the meter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set system date and time</source>
+        <translation>Datum und Uhrzeit setzen</translation>
+    </message>
+    <message>
+        <source>This command sets meter&apos;s system date and time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set averaging duration</source>
+        <translation>Mittelungsdauer setzen</translation>
+    </message>
+    <message>
+        <source>It is the time interval in which the values dependent on time change (e.g. flow rate, power) are calculated. The smallest unit  of this interval is approximatelly 3 minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset min/max values</source>
+        <translation>Min./Max.-Werte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Use this command to clear all maximum and minimum values stored in meter&apos;s memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear errors</source>
+        <translation>Fehler löschen</translation>
+    </message>
+    <message>
+        <source>Clears several errorwords and counted up errorstates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set LCD option</source>
+        <translation>LCD-Option setzen</translation>
+    </message>
+    <message>
+        <source>Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set tariff parameters</source>
+        <translation>Tarifparameter setzen</translation>
+    </message>
+    <message>
+        <source>Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set storage date</source>
+        <translation>Stichtag setzen</translation>
+    </message>
+    <message>
+        <source>At that date, the meter copies the registered amount and stores it in a second memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read data logger values</source>
+        <translation>Datenlogger auslesen</translation>
+    </message>
+    <message>
+        <source>This command reads meter&apos;s EEPROM to obtain stored data logger values.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set bus credit</source>
+        <translation>Bus-Kredit setzen</translation>
+    </message>
+    <message>
+        <source>When you set buss credit on, the meter will answer only 16 mbus requests a day. After  answering the last request thhe meter turns to a sleep mode and save so the battery power. The meter will then wake up again at midnight next day.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select readout telegrams</source>
+        <translation>Auslesetelegramme wählen</translation>
+    </message>
+    <message>
+        <source>This command specifies the format of REQ_UD2 answer telegram.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collision detection</source>
+        <translation>Kollisionserkennung</translation>
+    </message>
+    <message>
+        <source>This command allows to enable or disable collision detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>This command sets a password for changing meter&apos;s system date and time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set cooling meter params</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command programs the meter to count consumption of cooling energy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set pulse input params</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set pulse output params</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device configuration</source>
+        <translation>Gerätekonfiguration</translation>
+    </message>
+    <message>
+        <source>Displays a dialog which allows to modify some device parameters in one time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Logger Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the parameters for data logger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose Battery Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose battery type of the meter battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read daily consumption</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command reads meter&apos;s EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set correction factor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command programs the meter correction factor for water-antifreeze-mixtures.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set simulated temperatures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command sets the simulated return temperature and the (simulated) minimal temperature difference.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set flow threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command sets the flow threshold for counting volume difference of external water circulation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Baud Rate 300</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change baud rate to 300 Baud.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Baud Rate 2400</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change baud rate to 2400 Baud.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No meter selected. Please select a meter first.</source>
+        <translation>Kein Zähler ausgewählt. Bitte wählen Sie zuerst einen Zähler.</translation>
+    </message>
+    <message>
+        <source>This meter type does not support secondary addressing for this command. Please use primary address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is recommended that you read the meter before starting this </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>command. This is necessary to get the current value of the </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameter you want to set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_communication</name>
+    <message>
+        <source>Kestrel - Select mixed protocol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrel - Switch to mixed protocol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter type does not match (found %1).</source>
+        <translation>Der Zählertyp stimmt nicht überein (gefunden: %1).</translation>
+    </message>
+</context>
+<context>
+    <name>un_mbus</name>
+    <message>
+        <source>Mbus frame error : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid long frame.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checksum error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feature is not currently supported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_mbus_decode</name>
+    <message>
+        <source>No data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Long real numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selection for readout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown DIF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Global readout request</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_mbus_display_utils</name>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Primary m-bus address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_mbus_vife</name>
+    <message>
+        <source>Unknown medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operating Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume Flow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass Flow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flow Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Return Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temperature Difference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Point (date-time)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Units for H.C.A.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Averaging Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actuality Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fabrication Number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enhanced ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bus Address</source>
+        <translation>Busadresse</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Credit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Debit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Number (transmission count)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameter set identification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Model / Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hardware version #</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware version #</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software version #</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customer location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Code User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Code Operator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Code System Operator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Code Developer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error flags (binary)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error mask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Output (binary)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digital Input (binary)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baudrate [Baud]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Response delay time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First storage # for cyclic storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last storage # for cyclic storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size of storage block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Storage interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration since last readout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start of tariff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration of tariff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Period of tariff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dimensinless / no VIF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cumulation counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Day of week</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Week number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time point of day change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State of parameter activation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Special supplier information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration since last cumulation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operating time battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date and time of battery change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cold / Warm Temperature Limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cumul. count max power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reserved (not implemented in this software)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Day light saving (beginning, ending, deviation)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listening window management</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining battery life time (days)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>#times the meter was stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reactive energy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inst. Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimum Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value at fixed date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Historic value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Oil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Electricity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat outlet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Steam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warm Water</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat Cost Allocator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compressed air</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cooling outlet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cooling inlet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat inlet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat / Cooling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bus / System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hot Water</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cold Water</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dual water</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A/D Converter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat cost allocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gas Mode 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heat Mode 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hot Water Mode 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Water Mode 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H.C.A Mode 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per minute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per week</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per revolution / measurement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>increment per input pulse on input channel #%d</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>increment per output pulse on output channel #%d</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per liter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per m3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per kg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per K</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per kWh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per GJ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per kW</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per K.l</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>per A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>multiplied by s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>multiplied by s/V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>multiplied by s/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>start date/time of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VIF contains uncorrected unit instead of corrected unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accumulation only if positive contributions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accumulation of abs value only if negative contributions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%s limit value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of exceeds of %s limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date/time of %s of %s %s limit exceed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration of %s %s limit exceed (%d)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration of %s (%d)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date/time of %s of %s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multiplicative correction factor 10^%d</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Additive correction constant 10^%d * unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>future value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slave to master error notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value during %s limit exceed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leakage values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overflow values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lower</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>begin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error : Unknown counter medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error : Unknown extension of VIF-Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error : Unknown value type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error : Unknown medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error : Unknown VIFE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MBus - invalid value</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_mbusp</name>
+    <message>
+        <source>M-Bus slave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primary address collision (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_readings_rows</name>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permanent error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temporary error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specific to manufacturer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
