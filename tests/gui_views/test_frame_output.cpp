@@ -2,6 +2,7 @@
 // colours, copying, clearing and the horizontal scroll range.
 #include "ui/Frame_Output.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
@@ -136,4 +137,34 @@ TEST(FrameOutput, LongestLineSetsTheHorizontalRange)
     frame.Refresh();
     QTest::qWait(1);
     EXPECT_EQ(bar->maximum(), wide);  // clearing does not narrow it
+}
+
+// The model against the list through every kind of catch-up: small steps,
+// bursts longer than the list, clears in between. The model tester checks
+// that every announced change is consistent (a broken one aborts the run).
+TEST(LogModel, FollowsTheListThroughBurstsAndClears)
+{
+    TLogLines lines;
+    TLogModel model(lines);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct {
+        int append;  // lines appended before the sync; -1 clears the list instead
+    } steps[] = {{10}, {0}, {4000}, {200}, {9000}, {1}, {-1}, {-1}, {5}, {4097}, {4098}};
+    int next = 1;
+    for (const auto &step : steps) {
+        if (step.append < 0) {
+            lines.Clear();
+            model.Reset();
+        } else {
+            for (int i = 0; i < step.append; ++i)
+                lines.Append(lineText(next++), TLogColour::WindowText);
+            model.Sync();
+        }
+        ASSERT_EQ(model.rowCount(), lines.Count()) << step.append;
+        if (lines.Count() > 0) {
+            EXPECT_EQ(model.index(0, 0).data().toString(), lines.At(0).Text);
+            EXPECT_EQ(model.index(lines.Count() - 1, 0).data().toString(), lines.At(lines.Count() - 1).Text);
+        }
+    }
+    EXPECT_EQ(lines.Count(), 4097);
 }
