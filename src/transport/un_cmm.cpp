@@ -1,5 +1,6 @@
 #include "transport/un_cmm.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -419,7 +420,12 @@ void TCommunicator::WaitForAnswer()
             RaiseError(QCoreApplication::translate("un_cmm", "Communication terminated by the user."),
                        TErrorSetUp::Without);
         }
-        m_completeEvent.Wait(std::chrono::milliseconds(kPollCycleMs));
+        // A cycle never outlasts what is left of the budgets, so an exchange
+        // ends when its budget does and not at the next whole cycle.
+        int cycle = std::min(kPollCycleMs, std::max(1, total));
+        if (CharTimeouts)
+            cycle = std::min(cycle, std::max(1, gap));
+        m_completeEvent.Wait(std::chrono::milliseconds(cycle));
         const qint64 now = clock.elapsed();
         const int elapsed = static_cast<int>(std::llabs(now - last));
         last = now;
