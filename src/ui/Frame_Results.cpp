@@ -110,6 +110,8 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
     setupGrid(m_viewReading);
     m_viewReading->setModel(m_proxy);
     // No sorting until the user clicks a column title: rows in grid order.
+    // A third click on the title goes back to that order.
+    m_viewReading->horizontalHeader()->setSortIndicatorClearable(true);
     m_viewReading->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_viewReading->setSortingEnabled(true);
     masterLayout->addWidget(m_viewReading, 1);

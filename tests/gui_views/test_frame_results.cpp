@@ -128,6 +128,28 @@ TEST(FrameResults, SortsIntegerColumnsAsNumbers)
     EXPECT_EQ(values.last(), "KAM");
 }
 
+TEST(FrameResults, ThirdClickOnATitleRestoresTheGridOrder)
+{
+    TFrameResults frame;
+    frame.resize(900, 400);
+    frame.show();
+    const TMeter meter = MakeMeter(2, 0, 12);
+    frame.ShowReadout(&meter, TKeepRows::Clear);
+    QHeaderView *header = frame.ReadingsView()->horizontalHeader();
+    auto clickTitle = [&] {
+        const QPoint at(header->sectionViewportPosition(col(TReadingColumn::Number)) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickTitle();
+    clickTitle();
+    QStringList numbers = viewColumn(frame, TReadingColumn::Number);
+    EXPECT_TRUE(numbers.first() == "12" || numbers.last() == "12") << numbers.join(',').toStdString();
+    clickTitle();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    EXPECT_EQ(cell(frame, 0, TReadingColumn::Name), "Meter ID");
+    EXPECT_EQ(viewColumn(frame, TReadingColumn::Number).last(), "12");
+}
+
 TEST(FrameResults, FilterAndIncrementalSearch)
 {
     TFrameResults frame;
