@@ -717,17 +717,19 @@ void applyRow(TCounterResult &record, const VifRow &row, int code, uint8_t dataF
         break;
     case Act::DateG:
     case Act::DateTimeF:
+    {
         // A date that does not decode shows as "0" without an error.
-        try {
-            const TDateTime serial = row.act == Act::DateG ? DateGToDate(data) : DateTimeFToDateTime(data);
-            record.ValueText = FloatToText(serial);
-        } catch (const EQuillonException &) {
+        TDateTime serial = 0;
+        const bool ok = row.act == Act::DateG ? TryDateGToDate(data, serial) : TryDateTimeFToDateTime(data, serial);
+        if (!ok) {
             record.ValueText = QStringLiteral("0");
             record.ValueKind = 2;
             record.ErrorText.clear();
             return;
         }
+        record.ValueText = FloatToText(serial);
         break;
+    }
     case Act::UnsignedData:
         record.Value = UnsignedBinToFloat(data);
         record.ValueText = FloatToText(record.Value);
@@ -737,14 +739,13 @@ void applyRow(TCounterResult &record, const VifRow &row, int code, uint8_t dataF
         break;
     case Act::DateOrTime: {
         const bool isDate = dataField == 2;
-        try {
-            const TDateTime serial = isDate ? DateGToDate(data) : DateTimeFToDateTime(data);
-            record.ValueText = FloatToText(serial);
-        } catch (const EQuillonException &) {
+        TDateTime serial = 0;
+        if (!(isDate ? TryDateGToDate(data, serial) : TryDateTimeFToDateTime(data, serial))) {
             record.ValueText = record.ErrorText = invalidValue();
             record.ValueKind = 2;
             return;
         }
+        record.ValueText = FloatToText(serial);
         record.ValueKind = isDate ? 4 : 5;
         return;
     }

@@ -410,7 +410,7 @@ bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QStrin
     if (summerTime)
         *summerTime = (b1 & 0x80) ? TSummerTime::Summer : TSummerTime::Standard;
     TDateTime date = 0;
-    if (!TryDateGToDate(bytes.mid(2, 2), date, error))
+    if (!TryDateGToDate(QByteArray::fromRawData(bytes.constData() + 2, 2), date, error))
         return false;
     if (hour > 23 || minute > 59) {
         if (error)
