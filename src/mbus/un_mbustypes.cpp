@@ -79,6 +79,39 @@ QString FloatToText(double value)
         return QString::fromLatin1(digits, res.ptr - digits);
     }
 
+    // Scaled readings (a whole count times a power of ten) have few decimals:
+    // the first k with round(|value| * 10^k) / 10^k == |value| gives the
+    // shortest text that reads back as the same number (both divisions are
+    // exact-then-rounded, like reading the text back), and thus the same
+    // digits as the general path below, without the cost of the shortest-digits search.
+    if (const double magnitude = std::fabs(value); magnitude >= 1e-5 && magnitude < 1e15) {
+        static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+        static constexpr int64_t kWholeScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                  100000000, 1000000000, 10000000000};
+        for (int k = 1; k <= 10; ++k) {
+            const double scaled = std::nearbyint(magnitude * kScale[k]);
+            if (scaled >= 1e15)
+                break;
+            if (scaled / kScale[k] != magnitude)
+                continue;
+            const auto whole = int64_t(scaled);
+            char16_t out[40];
+            int n = 0;
+            if (value < 0)
+                out[n++] = u'-';
+            char digits[24];
+            const auto res = std::to_chars(digits, digits + sizeof digits, whole / kWholeScale[k]);
+            for (const char *q = digits; q < res.ptr; ++q)
+                out[n++] = char16_t(*q);
+            out[n++] = decimalSeparator().unicode();
+            int64_t fraction = whole % kWholeScale[k];
+            for (int i = n + k - 1; i >= n; --i, fraction /= 10)
+                out[i] = char16_t(u'0' + fraction % 10);
+            n += k;
+            return QString(reinterpret_cast<const QChar *>(out), n);
+        }
+    }
+
     // The shortest text that reads back as the same number has the same
     // digits as the rounding to 15 significant digits whenever it has at most
     // 15 digits (the common case, and much cheaper to get); otherwise round.
