@@ -55,7 +55,7 @@ const QString kFormBrowse = QStringLiteral("FormBrowse");
 const QString kFormStorage = QStringLiteral("TFormBrowse");
 
 // Designed column widths of the meter lists.
-constexpr int kColumnWidths[3] = {150, 70, 60};
+constexpr int kColumnWidths[3] = {170, 60, 60};
 
 enum TColumn { ColType = 0, ColAddress = 1, ColBaud = 2 };
 
@@ -147,9 +147,11 @@ TFormBrowse::TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, T
     if (m_store.ReadBinaryStream(TOptions::BarStorageSection(), kLayoutValue, blob) > 0)
         restoreState(blob, kBarStateVersion);
     blob.clear();
-    if (m_store.ReadBinaryStream(TOptions::DockStorageSection(), kLayoutValue, blob) > 0 &&
-        !restoreState(blob, kDockStateVersion))
-        restoreState(m_designedState, kDockStateVersion);
+    if (m_store.ReadBinaryStream(TOptions::DockStorageSection(), kLayoutValue, blob) > 0) {
+        m_layoutRestored = restoreState(blob, kDockStateVersion);
+        if (!m_layoutRestored)
+            restoreState(m_designedState, kDockStateVersion);
+    }
     // A damaged or hand-made layout must not hide the meter list or leave the window unusable.
     if (!dpMeters->isVisible() && !dpMeters->isFloating())
         dpMeters->show();
@@ -338,9 +340,6 @@ void TFormBrowse::CreateDocks()
     addDockWidget(Qt::RightDockWidgetArea, dpCommands);
     splitDockWidget(dpCommands, dpResults, Qt::Horizontal);
     addDockWidget(Qt::BottomDockWidgetArea, dpOutput);
-    resizeDocks({dpMeters, dpCommands}, {270, 200}, Qt::Horizontal);
-    resizeDocks({dpMeters, dpMeterInfo}, {260, 160}, Qt::Vertical);
-    resizeDocks({dpOutput}, {70}, Qt::Vertical);
     for (QDockWidget *d : {dpMeters, dpMeterInfo, dpCommands, dpResults})
         d->setMinimumSize(200, 200);
     dpOutput->setMinimumHeight(50);
@@ -570,6 +569,8 @@ void TFormBrowse::showEvent(QShowEvent *event)
 
 void TFormBrowse::OnStartTimer()
 {
+    if (!m_layoutRestored)
+        ApplyDesignedSizes();
     TOptions options(m_store);
     const int selected = options.SelectedItem();
     if (selected >= 0 && selected < lvMetersSupported->topLevelItemCount()) {
@@ -615,6 +616,7 @@ void TFormBrowse::OnSelectionTimer()
 void TFormBrowse::ShowMeterInfo(const TMeter *meter)
 {
     m_picture->clear();
+    m_picture->hide();
     m_description->clear();
     if (!meter)
         return;
@@ -624,8 +626,10 @@ void TFormBrowse::ShowMeterInfo(const TMeter *meter)
         picture = FindImageFile(QStringLiteral("Unknown.jpg"));
     if (!picture.isEmpty()) {
         QPixmap pix(picture);
-        if (!pix.isNull())
+        if (!pix.isNull()) {
             m_picture->setPixmap(pix.scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            m_picture->show();
+        }
     }
     QString text = tr("Short description for this meter type is not available.");
     const QString path = FindImageFile(name + QStringLiteral(".txt"));
@@ -1059,7 +1063,21 @@ void TFormBrowse::RestorePanels()
     if (m_store.ReadBinaryStream(TOptions::DockOriginalSection(), kLayoutValue, blob) <= 0 ||
         !restoreState(blob, kDockStateVersion))
         restoreState(m_designedState, kDockStateVersion);
+    ApplyDesignedSizes();
     UpdateActions();
+}
+
+void TFormBrowse::ApplyDesignedSizes()
+{
+    // The meter list on the left, a narrow commands column, the readings
+    // taking the rest; the output window low across the bottom. Panel sizes
+    // only take once the window has its own size, so this runs when shown.
+    const int w = width();
+    const int h = height();
+    resizeDocks({dpMeters}, {320}, Qt::Horizontal);
+    resizeDocks({dpCommands, dpResults}, {190, std::max(200, w - 320 - 190)}, Qt::Horizontal);
+    resizeDocks({dpMeters, dpMeterInfo}, {h * 45 / 100, h * 20 / 100}, Qt::Vertical);
+    resizeDocks({dpOutput}, {std::max(70, h / 4)}, Qt::Vertical);
 }
 
 QAction *TFormBrowse::Action(const QString &name) const { return findChild<QAction *>(name); }

@@ -128,6 +128,7 @@ private:
     void AppendLog(const QString &text, TLogColour colour);
     void ShowFailure(const QString &error);
     void SaveLayouts();
+    void ApplyDesignedSizes();
     void LoadLayouts();
     bool IsSupportedMeter(const TMeter *meter) const;
 
@@ -141,6 +142,7 @@ private:
     std::vector<std::unique_ptr<TMeter>> m_scanned;
     bool m_lineBusy = false;
     bool m_closing = false;
+    bool m_layoutRestored = false;  // a stored panel layout was applied
 
     QTimer m_startTimer;
     QTimer m_selectionTimer;

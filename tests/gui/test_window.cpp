@@ -1,5 +1,7 @@
 #include "gui_test_support.h"
 
+#include "meters/Dialog_Meter_Params.h"
+#include "meters/Dialog_Options.h"
 #include "meters/Unit_Meter.h"
 #include "operations/Form_Communication.h"
 #include "operations/Frame_Commands.h"
@@ -199,4 +201,46 @@ TEST_F(TWindowTest, SecondInstanceIsRefused)
     TfoBaseQuillon3 second(TStartOptions{});
     EXPECT_EQ(first.LockInstance(), TInstance::Single);
     EXPECT_EQ(second.LockInstance(), TInstance::AlreadyRunning);
+}
+
+// Not a check: with QUILLON_SCREENSHOT_DIR set, pictures of the window after
+// a scan and a readout of the demo bus, and of the options and meter
+// parameters dialogs, for a person to look at.
+TEST_F(TWindowTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLON_SCREENSHOT_DIR not set";
+    Options().SetRangeTo(34);
+    TFormBrowse *w = Start(LoadScenario(QStringLiteral(QUILLON_SOURCE_DIR "/sim/scenarios/demo.json")));
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    QTest::qWait(300);
+    w->RestorePanels();
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }, 120000));
+    QTest::qWait(300);
+    w->grab().save(dir + QStringLiteral("/main_scan.png"));
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 1));
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
+    QTest::qWait(300);
+    w->grab().save(dir + QStringLiteral("/main_readout.png"));
+    {
+        TDialogOptions options(TOptionsPage::Scan, Store(), w);
+        options.show();
+        QTest::qWait(200);
+        options.grab().save(dir + QStringLiteral("/options_scan.png"));
+    }
+    {
+        TMeter meter = w->MeterAt(TMeterList::Scanned, 1);
+        TDialogMeterParams params(meter, w);
+        params.show();
+        QTest::qWait(200);
+        params.grab().save(dir + QStringLiteral("/meter_params.png"));
+    }
+    base->ChangeLanguage(QStringLiteral("de"));
+    QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
+    ASSERT_TRUE(shown.wait(10000));
+    base->MainWindow()->resize(1000, 700);
+    QTest::qWait(400);
+    base->MainWindow()->grab().save(dir + QStringLiteral("/main_de.png"));
 }
