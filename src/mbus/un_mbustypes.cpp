@@ -49,6 +49,55 @@ QDate today()
     return date;
 }
 
+// The 15 significant digits of magnitude (1e-5 <= magnitude < 1e15, not a
+// whole number), rounded half to even from the exact binary value like the
+// library's fixed-precision conversion, into digits[0..nd) with the decimal
+// exponent of the first digit. The double is M x 2^-q exactly, so the
+// digits are M x 10^s / 2^q, exact in 128 bits. False when out of range.
+bool roundTo15Digits(double magnitude, char *digits, int &nd, int &exponent)
+{
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
+                                         1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!(magnitude >= 1e-5 && magnitude < 1e15))
+        return false;
+    // 10^e <= magnitude < 10^(e+1); the table's small powers are not exact,
+    // so the first digit is checked again below.
+    int e = -5;
+    while (e < 14 && magnitude >= kPowers[e + 6])
+        ++e;
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);  // fraction in [0.5, 1)
+    const auto mantissa = uint64_t(std::ldexp(fraction, 53));
+    const int q = 53 - binaryExponent;
+    const int s = 14 - e;  // 0..19
+    if (q <= 0 || q >= 120 || s < 0 || s > 19)
+        return false;
+    uint64_t pow10 = 1;
+    for (int i = 0; i < s; ++i)
+        pow10 *= 10;
+    const unsigned __int128 product = (unsigned __int128)mantissa * pow10;
+    const unsigned __int128 truncated = product >> q;
+    if (truncated < 100000000000000ull || truncated >= 1000000000000000ull)
+        return false;  // first digit not where expected: leave it to the library
+    auto whole = uint64_t(truncated);
+    const unsigned __int128 rest = product & ((((unsigned __int128)1) << q) - 1);
+    const unsigned __int128 half = ((unsigned __int128)1) << (q - 1);
+    if (rest > half || (rest == half && (whole & 1)))
+        ++whole;
+    if (whole == 1000000000000000ull) {  // rounded up to the next power of ten
+        whole = 100000000000000ull;
+        ++e;
+    }
+    if (e >= 15)
+        return false;
+    char text[24];
+    const auto res = std::to_chars(text, text + sizeof text, whole);
+    nd = int(res.ptr - text);
+    std::memcpy(digits, text, std::size_t(nd));
+    exponent = e;
+    return true;
+}
+
 }  // namespace
 
 std::atomic<unsigned> g_formatGeneration{1};
@@ -112,30 +161,32 @@ QString FloatToText(double value)
         }
     }
 
-    // The shortest text that reads back as the same number has the same
-    // digits as the rounding to 15 significant digits whenever it has at most
-    // 15 digits (the common case, and much cheaper to get); otherwise round.
-    // Subnormal numbers are too coarse for that shortcut.
-    char sci[40];
-    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-    int mantissaDigits = 0;
-    for (const char *q = sci; q < res.ptr && *q != 'e'; ++q)
-        mantissaDigits += *q >= '0' && *q <= '9';
-    if (mantissaDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min())
-        res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    const char *p = sci;
-    const char *end = res.ptr;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    // Mantissa digits d.dddddddddddddd, then 'e' and the exponent.
     char digits[20];
     int nd = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.')
-            digits[nd++] = *p;
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    const bool negative = value < 0;
+    if (!roundTo15Digits(std::fabs(value), digits, nd, exponent)) {
+        // The shortest text that reads back as the same number has the same
+        // digits as the rounding to 15 significant digits whenever it has at most
+        // 15 digits (the common case, and much cheaper to get); otherwise round.
+        // Subnormal numbers are too coarse for that shortcut.
+        char sci[40];
+        auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+        int mantissaDigits = 0;
+        for (const char *q = sci; q < res.ptr && *q != 'e'; ++q)
+            mantissaDigits += *q >= '0' && *q <= '9';
+        if (mantissaDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+            res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+        const char *p = sci;
+        const char *end = res.ptr;
+        if (*p == '-')
+            ++p;
+        // Mantissa digits d.dddddddddddddd, then 'e' and the exponent.
+        for (; p < end && *p != 'e'; ++p)
+            if (*p != '.')
+                digits[nd++] = *p;
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    }
     while (nd > 1 && digits[nd - 1] == '0')
         --nd;
 
