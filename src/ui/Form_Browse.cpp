@@ -331,6 +331,12 @@ void TFormBrowse::CreateDocks()
 
     m_results = new TFrameResults;
     dpResults = dock("dpResults", m_results);
+    // The user's own tab change: "Readings" shows the selected meter again.
+    connect(m_results, &TFrameResults::ResultTabActivated, this, [this](TResultTab tab) {
+        if (tab == TResultTab::Readings)
+            m_results->ShowReadout(SelectedMeter(), TKeepRows::Clear);
+        UpdateActions();
+    });
 
     m_output = new TFrameOutput;
     dpOutput = dock("dpOutput", m_output);
