@@ -109,17 +109,23 @@ bool decodeNumber(TCounterResult &r, const char *data, int size, TPayload payloa
         const auto lvar = uint8_t(data[0]);
         if (payload == TPayload::Text)
             break;
-        if (lvar < 0xD0)
-            r.RawValue = BcdToFloat(data + 1, size - 1);
-        else if (lvar < 0xE0)
-            r.RawValue = -BcdToFloat(data + 1, size - 1);
-        else if (lvar < 0xF0)
+        // Failures here are kept in the record's ErrorText; they are common
+        // enough in real telegrams not to pay for an exception each.
+        double value = 0;
+        if (lvar < 0xD0) {
+            if (TryBcdToFloat(data + 1, size - 1, value, &r.ErrorText))
+                r.RawValue = value;
+        } else if (lvar < 0xE0) {
+            if (TryBcdToFloat(data + 1, size - 1, value, &r.ErrorText))
+                r.RawValue = -value;
+        } else if (lvar < 0xF0) {
             r.RawValue = SignedBinToFloat(data + 1, size - 1);
-        else if (lvar == 0xF8)
-            failNotSupported(QStringLiteral(" (") +
-                             QCoreApplication::translate("un_mbus_decode", "Long real numbers") + QStringLiteral(")"));
-        else
-            failNotSupported();
+        } else if (lvar == 0xF8) {
+            r.ErrorText = notSupported() + QStringLiteral(" (") +
+                          QCoreApplication::translate("un_mbus_decode", "Long real numbers") + QStringLiteral(")");
+        } else {
+            r.ErrorText = notSupported();
+        }
         break;
     }
     default:
