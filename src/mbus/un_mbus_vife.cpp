@@ -865,22 +865,28 @@ constexpr std::array<uint8_t, 128> vifeIndex()
 }
 constexpr auto kVifeIndex = vifeIndex();
 
-// Fills the %s and %d places of a translated format in order.
+// Fills the %s and %d places of a translated format in order; the text
+// between the places is copied in runs.
 QString fillFormat(const QString &format, const QString *args, int count)
 {
+    const QChar *f = format.constData();
+    const qsizetype n = format.size();
+    qsizetype total = n;
+    for (int k = 0; k < count; ++k)
+        total += args[k].size();
     QString out;
-    out.reserve(format.size() + 24);
+    out.reserve(total);
+    qsizetype runStart = 0;
     int next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == u'%' && i + 1 < format.size() && (format.at(i + 1) == u's' || format.at(i + 1) == u'd') &&
-            next < count) {
+    for (qsizetype i = 0; i + 1 < n && next < count; ++i) {
+        if (f[i] == u'%' && (f[i + 1] == u's' || f[i + 1] == u'd')) {
+            out.append(f + runStart, i - runStart);
             out += args[next++];
             ++i;
-        } else {
-            out += c;
+            runStart = i + 1;
         }
     }
+    out.append(f + runStart, n - runStart);
     return out;
 }
 
