@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <charconv>
 
@@ -167,14 +168,22 @@ void TDateTimeFormat::parse(const QString &format, const QLocale &locale)
 
 QString TDateTimeFormat::format(QDate date, QTime time) const
 {
-    QString out;
-    out.reserve(32);
+    // Written into a local buffer first: one allocation for the whole text.
+    struct Buffer {
+        QVarLengthArray<QChar, 64> chars;
+        Buffer &operator+=(const QString &text)
+        {
+            chars.append(text.constData(), text.size());
+            return *this;
+        }
+    } out;
     auto number = [&out](int value, int width) {
         char buf[12];
         const auto res = std::to_chars(buf, buf + sizeof buf, value);
         for (qsizetype k = res.ptr - buf; k < width; ++k)
-            out += QLatin1Char('0');
-        out += QLatin1String(buf, res.ptr - buf);
+            out.chars.append(QLatin1Char('0'));
+        for (const char *c = buf; c < res.ptr; ++c)
+            out.chars.append(QLatin1Char(*c));
     };
     for (const Part &p : m_parts) {
         switch (p.tok) {
@@ -202,7 +211,7 @@ QString TDateTimeFormat::format(QDate date, QTime time) const
         case Tok::AmPmLower: out += (time.hour() < 12 ? m_am : m_pm).toLower(); break;
         }
     }
-    return out;
+    return QString(out.chars.constData(), out.chars.size());
 }
 
 // The short date and long time formats of the default locale, taken apart
