@@ -8,6 +8,9 @@
 #include "meters/Unit_Registry.h"
 
 #include "transport/Dialog_PortList.h"
+#include "transport/Form_PortList.h"
+
+#include <QEventLoop>
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +30,20 @@ std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, i
     int port = preselected;
     if (ShowPortDialog(parent, caption, port))
         return port;
+    return std::nullopt;
+}
+
+// At start-up, before the main window exists: the port window of its own,
+// waited for until it is closed.
+std::optional<int> ChoosePortAtStart(QWidget *, const QString &caption, int preselected)
+{
+    TFormPortList window;
+    QEventLoop wait;
+    QObject::connect(&window, &TFormPortList::Finished, &wait, [&wait] { wait.quit(); });
+    window.ShowPortWindow(caption, preselected);
+    wait.exec();
+    if (window.Result() == TPortWindowResult::Confirmed)
+        return window.Number();
     return std::nullopt;
 }
 
@@ -81,7 +98,6 @@ void TfoBaseQuillon3::Start()
     QApplication::setApplicationDisplayName(title);
 
     m_interaction = std::make_unique<TGuiInteraction>();
-    m_interaction->SetPortChooser(ChoosePortInDialog);
     m_runner = std::make_unique<TOperationRunner>();
 
     const QString stored = m_store->ReadString(QString(), kLanguageValue, QStringLiteral("en"));
@@ -134,6 +150,8 @@ void TfoBaseQuillon3::OnStartTimer()
     m_runner->OnRunningChange = nullptr;
     m_runner->Attach(m_driver->Communicator());
 
+    // The first choice of a run is made in the start-up port window, later ones in the dialog.
+    m_interaction->SetPortChooser(ChoosePortAtStart);
     TFormCommunication *driver = m_driver.get();
     const bool fixedPort = m_options.PortOverride.has_value();
     const bool reopen = m_restarting;
@@ -155,6 +173,7 @@ void TfoBaseQuillon3::OnStartTimer()
         },
         [this](const QString &error) {
             m_restarting = false;
+            m_interaction->SetPortChooser(ChoosePortInDialog);
             if (!m_driver->IsConnected()) {
                 if (!error.isEmpty())
                     QMessageBox::critical(nullptr, ApplicationInfo().ProductName, error);

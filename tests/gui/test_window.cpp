@@ -5,6 +5,7 @@
 #include "meters/Unit_Meter.h"
 #include "operations/Form_Communication.h"
 #include "operations/Frame_Commands.h"
+#include "transport/Form_PortList.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 
@@ -193,6 +194,27 @@ TEST_F(TWindowTest, LayoutSurvivesARestartAndADamagedOneFallsBack)
     ASSERT_NE(w, nullptr);
     for (const char *name : {"dpMeters", "dpMeterInfo", "dpCommands", "dpResults"})
         EXPECT_FALSE(w->findChild<QDockWidget *>(QLatin1String(name))->isHidden()) << name;
+}
+
+TEST_F(TWindowTest, CancelledPortChoiceAtStartEndsTheProgram)
+{
+    TStartOptions options;
+    options.Store = &Store();
+    options.StartDelay = 0;
+    options.OnClose = TStartOptions::TOnClose::Stay;
+    base = std::make_unique<TfoBaseQuillon3>(options);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TFormPortList *>(w); window && window->isVisible())
+                window->ButtonCancel()->click();
+    });
+    cancel.start(50);
+    QSignalSpy failed(base.get(), &TfoBaseQuillon3::StartFailed);
+    base->Start();
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(base->MainWindow(), nullptr);
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Application will be terminated.")));
 }
 
 TEST_F(TWindowTest, SecondInstanceIsRefused)
