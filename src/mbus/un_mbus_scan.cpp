@@ -33,8 +33,11 @@ void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, 
     if (result == ProbeCollision) {
         for (int a = from; a <= to; ++a) {
             context.Records.clear();
-            if (ScanAddress(uint8_t(a), context) == ProbeCollision)
+            if (ScanAddress(uint8_t(a), context) == ProbeCollision) {
                 Log(tr("Primary address collision (%1).").arg(a));
+                if (context.CollisionFound)
+                    context.CollisionFound(uint8_t(a));
+            }
         }
     }
     Log(tr("Meter scan done."));

@@ -46,6 +46,8 @@ struct TScanContext {
     std::function<bool(uint32_t id)> IsKnownMeter;
     // A meter answered alone and was read.
     std::function<void(const TReadState &answer, const TCounterList &records, TFoundBy foundBy)> MeterFound;
+    // Several meters answered at this primary address (optional).
+    std::function<void(uint8_t address)> CollisionFound;
 };
 
 class TMbusProtocol {

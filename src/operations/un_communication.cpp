@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
@@ -424,48 +423,27 @@ TScanContext TFormCommunication::MakeScanContext(TScannedMeters &list)
     context.MeterFound = [this, &list](const TReadState &answer, const TCounterList &records, TFoundBy foundBy) {
         list.MeterFound(answer, records, foundBy, CurrentBaudRate());
     };
+    context.CollisionFound = [&list](uint8_t address) { list.AddCollision(address); };
     return context;
 }
 
 namespace {
 
-// Sets the protocol's scan progress for the scope of a scan and notes the
-// primary addresses the protocol reports as collisions in the log.
+// Sets the protocol's scan progress for the scope of a scan.
 class TScanHooks {
 public:
-    TScanHooks(TFormCommunication &form, TScannedMeters &list) : m_form(form)
+    explicit TScanHooks(TFormCommunication &form) : m_form(form)
     {
-        TCommunicator &com = form.Communicator();
         form.Protocol().OnScanProgress = [&form](const QString &address, int attempt) {
             form.ShowScanProgress(address, attempt);
         };
-        m_log = com.OnLog;
-        const QStringList parts =
-            QCoreApplication::translate("un_mbusp", "Primary address collision (%1).").split(QStringLiteral("%1"));
-        QStringList escaped;
-        for (const QString &part : parts)
-            escaped << QRegularExpression::escape(part);
-        const QRegularExpression collision(QLatin1Char('^') + escaped.join(QStringLiteral("(\\d+)")) +
-                                           QLatin1Char('$'));
-        com.OnLog = [this, &list, collision](const QString &text, TLogColour colour) {
-            const auto m = collision.match(text);
-            if (m.hasMatch())
-                list.AddCollision(m.captured(1).toInt());
-            if (m_log)
-                m_log(text, colour);
-        };
     }
-    ~TScanHooks()
-    {
-        m_form.Protocol().OnScanProgress = nullptr;
-        m_form.Communicator().OnLog = m_log;
-    }
+    ~TScanHooks() { m_form.Protocol().OnScanProgress = nullptr; }
     TScanHooks(const TScanHooks &) = delete;
     TScanHooks &operator=(const TScanHooks &) = delete;
 
 private:
     TFormCommunication &m_form;
-    std::function<void(const QString &, TLogColour)> m_log;
 };
 
 }  // namespace
@@ -476,7 +454,7 @@ void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanO
         EnsurePortOpen();
         ApplyTimingOptions();
         m_cancelled = false;
-        TScanHooks hooks(*this, list);
+        TScanHooks hooks(*this);
         TScanContext context = MakeScanContext(list);
         for (int rate : options.BaudRates) {
             if (m_cancelled)
@@ -500,7 +478,7 @@ void TFormCommunication::ScanSecondaryAddresses(TScannedMeters &list, const TSca
         EnsurePortOpen();
         ApplyTimingOptions();
         m_cancelled = false;
-        TScanHooks hooks(*this, list);
+        TScanHooks hooks(*this);
         TScanContext context = MakeScanContext(list);
         for (int rate : options.BaudRates) {
             if (m_cancelled)
