@@ -39,11 +39,11 @@
     </message>
     <message>
         <source>Press F1 for the help on scanning, reading and the commands.</source>
-        <translation type="unfinished"></translation>
+        <translation>F1 öffnet die Hilfe zur Suche, zum Auslesen und zu den Befehlen.</translation>
     </message>
     <message>
         <source>Please report problems to your service contact.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte melden Sie Probleme Ihrem Servicekontakt.</translation>
     </message>
     <message>
         <source>About</source>
@@ -662,6 +662,10 @@
         <source>Count: %1</source>
         <translation>Anzahl: %1</translation>
     </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished">Kopieren</translation>
+    </message>
 </context>
 <context>
     <name>TGuiInteraction</name>
@@ -690,11 +694,11 @@
     </message>
     <message>
         <source>Primary address collision (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Kollision an Primäradresse (%1).</translation>
     </message>
     <message>
         <source>Meter scan done.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zählersuche beendet.</translation>
     </message>
     <message>
         <source>Scaning address %1, attempt %2...</source>
@@ -702,7 +706,7 @@
     </message>
     <message>
         <source>Scanning secondary addresses...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche über Sekundäradressen...</translation>
     </message>
     <message>
         <source>Communicator not assigned.</source>
@@ -718,15 +722,15 @@
     </message>
     <message>
         <source>Wakeup sequence...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wecksequenz...</translation>
     </message>
     <message>
         <source>Reading meter with address %1...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lese Zähler mit Adresse %1...</translation>
     </message>
     <message>
         <source>Response is invalid or incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwort ungültig oder unvollständig.</translation>
     </message>
     <message>
         <source>Command executed successfully.</source>
@@ -741,7 +745,7 @@
     </message>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
 </context>
 <context>
@@ -752,39 +756,39 @@
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Remark</source>
-        <translation type="unfinished"></translation>
+        <translation>Bemerkung</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert</translation>
     </message>
     <message>
         <source>Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Einheit</translation>
     </message>
     <message>
         <source>Value Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Werttyp</translation>
     </message>
     <message>
         <source>Tariff</source>
-        <translation type="unfinished"></translation>
+        <translation>Tarif</translation>
     </message>
     <message>
         <source>Storage number</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichernummer</translation>
     </message>
     <message>
         <source>Device</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät</translation>
     </message>
     <message>
         <source>Select the row to see its details below.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile wählen, um unten ihre Details zu sehen.</translation>
     </message>
 </context>
 <context>
@@ -1152,15 +1156,15 @@
     </message>
     <message>
         <source>Source: %1, Current setup: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Quelle: %1, aktuelle Einstellung: %2</translation>
     </message>
     <message>
         <source>Connected to</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden mit</translation>
     </message>
     <message>
         <source>Disconnected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Getrennt.</translation>
     </message>
     <message>
         <source>Connecting...</source>
@@ -1172,15 +1176,15 @@
     </message>
     <message>
         <source>Disconnected from</source>
-        <translation type="unfinished"></translation>
+        <translation>Getrennt von</translation>
     </message>
     <message>
         <source>Sending...</source>
-        <translation type="unfinished"></translation>
+        <translation>Sende...</translation>
     </message>
     <message>
         <source>No response.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort.</translation>
     </message>
     <message>
         <source>Communication terminated by the user.</source>
@@ -1192,49 +1196,49 @@
     </message>
     <message>
         <source>Receiving...</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfange...</translation>
     </message>
     <message>
         <source>Device is not responding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Gerät antwortet nicht.</translation>
     </message>
     <message>
         <source>Response is invalid or incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwort ungültig oder unvollständig.</translation>
     </message>
     <message>
         <source>Timeout expired.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitlimit abgelaufen.</translation>
     </message>
     <message>
         <source>Connection lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung verloren.</translation>
     </message>
 </context>
 <context>
     <name>un_cmm_factory</name>
     <message>
         <source>Invalid port (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiger Port (%1).</translation>
     </message>
 </context>
 <context>
     <name>un_cmm_rs232</name>
     <message>
         <source>Invalid baudrate (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Baudrate (%1).</translation>
     </message>
     <message>
         <source>Invalid parity (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Parität (%1).</translation>
     </message>
     <message>
         <source>Invalid stopbits (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Stoppbits (%1).</translation>
     </message>
     <message>
         <source>COM port</source>
-        <translation type="unfinished"></translation>
+        <translation>COM-Port</translation>
     </message>
     <message>
         <source>Invalid port number (COM%1)</source>
@@ -1242,11 +1246,11 @@
     </message>
     <message>
         <source>Can&apos;t open device %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät %1 kann nicht geöffnet werden</translation>
     </message>
     <message>
         <source>Can&apos;t open device COM%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät COM%1 kann nicht geöffnet werden</translation>
     </message>
     <message>
         <source>Error setting parameters from DCB</source>
@@ -1254,19 +1258,19 @@
     </message>
     <message>
         <source>Connection to the port lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum Port verloren.</translation>
     </message>
     <message>
         <source>Changing baudrate ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ändere Baudrate ...</translation>
     </message>
     <message>
         <source>Changing parity ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ändere Parität ...</translation>
     </message>
     <message>
         <source>Changing data bits ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ändere Datenbits ...</translation>
     </message>
     <message>
         <source>Setting DTR...</source>
@@ -1440,7 +1444,7 @@
     </message>
     <message>
         <source>Set cooling meter params</source>
-        <translation type="unfinished"></translation>
+        <translation>Kältezählerparameter setzen</translation>
     </message>
     <message>
         <source>This command programs the meter to count consumption of cooling energy.</source>
@@ -1448,11 +1452,11 @@
     </message>
     <message>
         <source>Set pulse input params</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulseingänge einstellen</translation>
     </message>
     <message>
         <source>Set pulse output params</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsausgänge einstellen</translation>
     </message>
     <message>
         <source>Device configuration</source>
@@ -1464,7 +1468,7 @@
     </message>
     <message>
         <source>Data Logger Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenlogger einrichten</translation>
     </message>
     <message>
         <source>Set the parameters for data logger</source>
@@ -1472,7 +1476,7 @@
     </message>
     <message>
         <source>Choose Battery Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Batterietyp wählen</translation>
     </message>
     <message>
         <source>Choose battery type of the meter battery</source>
@@ -1480,7 +1484,7 @@
     </message>
     <message>
         <source>Read daily consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>Tagesverbrauch lesen</translation>
     </message>
     <message>
         <source>This command reads meter&apos;s EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window.</source>
@@ -1488,7 +1492,7 @@
     </message>
     <message>
         <source>Set correction factor</source>
-        <translation type="unfinished"></translation>
+        <translation>Korrekturfaktor setzen</translation>
     </message>
     <message>
         <source>This command programs the meter correction factor for water-antifreeze-mixtures.</source>
@@ -1496,7 +1500,7 @@
     </message>
     <message>
         <source>Set simulated temperatures</source>
-        <translation type="unfinished"></translation>
+        <translation>Simulierte Temperaturen setzen</translation>
     </message>
     <message>
         <source>This command sets the simulated return temperature and the (simulated) minimal temperature difference.</source>
@@ -1504,7 +1508,7 @@
     </message>
     <message>
         <source>Set flow threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchflussschwelle setzen</translation>
     </message>
     <message>
         <source>This command sets the flow threshold for counting volume difference of external water circulation.</source>
@@ -1512,7 +1516,7 @@
     </message>
     <message>
         <source>Set Baud Rate 300</source>
-        <translation type="unfinished"></translation>
+        <translation>Baudrate 300 setzen</translation>
     </message>
     <message>
         <source>Change baud rate to 300 Baud.</source>
@@ -1520,7 +1524,7 @@
     </message>
     <message>
         <source>Set Baud Rate 2400</source>
-        <translation type="unfinished"></translation>
+        <translation>Baudrate 2400 setzen</translation>
     </message>
     <message>
         <source>Change baud rate to 2400 Baud.</source>
@@ -1574,11 +1578,11 @@
     </message>
     <message>
         <source>Invalid long frame.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiger Langrahmen.</translation>
     </message>
     <message>
         <source>Checksum error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfsummenfehler.</translation>
     </message>
     <message>
         <source>Feature is not currently supported.</source>
@@ -1620,19 +1624,19 @@
     </message>
     <message>
         <source>Manufacturer</source>
-        <translation type="unfinished"></translation>
+        <translation>Hersteller</translation>
     </message>
     <message>
         <source>Generation</source>
-        <translation type="unfinished"></translation>
+        <translation>Generation</translation>
     </message>
     <message>
         <source>Measured Medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Medium</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
 </context>
 <context>
@@ -1739,11 +1743,11 @@
     </message>
     <message>
         <source>Measured Medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Medium</translation>
     </message>
     <message>
         <source>Manufacturer</source>
-        <translation type="unfinished"></translation>
+        <translation>Hersteller</translation>
     </message>
     <message>
         <source>Parameter set identification</source>
@@ -2284,10 +2288,6 @@
         <source>M-Bus slave</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Primary address collision (%1).</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>un_readings_rows</name>
@@ -2305,15 +2305,15 @@
     </message>
     <message>
         <source>Generation</source>
-        <translation type="unfinished"></translation>
+        <translation>Generation</translation>
     </message>
     <message>
         <source>Measured Medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Medium</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>---</source>
@@ -2321,19 +2321,19 @@
     </message>
     <message>
         <source>Power low</source>
-        <translation type="unfinished"></translation>
+        <translation>Batterie schwach</translation>
     </message>
     <message>
         <source>Permanent error</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauerhafter Fehler</translation>
     </message>
     <message>
         <source>Temporary error</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorübergehender Fehler</translation>
     </message>
     <message>
         <source>Specific to manufacturer</source>
-        <translation type="unfinished"></translation>
+        <translation>Herstellerspezifisch</translation>
     </message>
 </context>
 </TS>
