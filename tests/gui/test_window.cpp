@@ -27,9 +27,9 @@ QStringList TwoMeters()
 
 }  // namespace
 
-TEST_F(TWindowTest, StartsOnTheBusWithTheSupportedTypes)
+TEST_F(TWindowTest, StartsOnTheDemoBusWithTheSupportedTypes)
 {
-    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    TFormBrowse *w = Start(LoadScenario(QStringLiteral(QUILLON_SOURCE_DIR "/sim/scenarios/demo.json")));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(base->Driver()->IsConnected());
@@ -45,6 +45,9 @@ TEST_F(TWindowTest, StartsOnTheBusWithTheSupportedTypes)
     EXPECT_GT(w->Output()->LineCount(), 0);
     EXPECT_TRUE(w->Action(QStringLiteral("AcScan"))->isEnabled());
     EXPECT_FALSE(w->Action(QStringLiteral("AcAbort"))->isEnabled());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quillon 3"));
+    // The stored port is not touched by a run on a given line.
+    EXPECT_FALSE(Store().ValueExists(QStringLiteral("Options"), QStringLiteral("COMNumber")));
 }
 
 TEST_F(TWindowTest, ScanFillsScannedAndReadoutFillsReadings)
