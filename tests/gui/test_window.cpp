@@ -76,6 +76,20 @@ TEST_F(TWindowTest, ScanFillsScannedAndReadoutFillsReadings)
     EXPECT_EQ(w->FindReadingValue(QStringLiteral("Address"), 1), QStringLiteral("3"));
     EXPECT_TRUE(w->IsIdle());
     EXPECT_TRUE(w->Action(QStringLiteral("AcRead"))->isEnabled());
+
+    // A reported address: always in the grid, in the meter only with "Update Address".
+    Options().SetUpdateAddress(false);
+    w->ReportValue(1, QStringLiteral("7"));
+    EXPECT_EQ(w->FindReadingValue(QStringLiteral("Address"), 1), QStringLiteral("7"));
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).Address, 3);
+    Options().SetUpdateAddress(true);
+    w->ReportValue(1, QStringLiteral("8"));
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).Address, 8);
+    EXPECT_EQ(lv->topLevelItem(1)->text(1), QStringLiteral("8"));
+    // A reported ID is shown in hexadecimal, the digits of the BCD number.
+    w->ReportValue(3, QString::number(0x20269999));
+    EXPECT_EQ(w->FindReadingValue(QStringLiteral("Meter ID"), 1), QStringLiteral("20269999"));
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).SecondaryAddress.Id, 0x20269999u);
 }
 
 TEST_F(TWindowTest, ScanWithoutMetersSaysSo)
