@@ -41,6 +41,11 @@ struct TCounterResult {
     QString ErrorText;          // why decoding of this record stopped; empty when it decoded
 };
 
+// Only Qt's implicitly shared containers and plain values: a record can be
+// moved in memory as bytes, which lets the record lists grow and take new
+// records without moving each member one by one.
+Q_DECLARE_TYPEINFO(TCounterResult, Q_RELOCATABLE_TYPE);
+
 using TCounterList = QVector<TCounterResult>;
 
 // A number as the window shows it: general format, up to 15 significant
