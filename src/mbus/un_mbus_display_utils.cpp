@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QVarLengthArray>
 
+#include <array>
 #include <charconv>
 
 namespace {
@@ -185,19 +186,22 @@ QString TDateTimeFormat::format(QDate date, QTime time) const
         for (const char *c = buf; c < res.ptr; ++c)
             out.chars.append(QLatin1Char(*c));
     };
+    // The calendar parts once: each QDate accessor works them out again.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     for (const Part &p : m_parts) {
         switch (p.tok) {
         case Tok::Lit: out += p.literal; break;
-        case Tok::D: number(date.day(), 1); break;
-        case Tok::DD: number(date.day(), 2); break;
+        case Tok::D: number(day, 1); break;
+        case Tok::DD: number(day, 2); break;
         case Tok::DDD: out += m_dayShort[date.dayOfWeek() - 1]; break;
         case Tok::DDDD: out += m_dayLong[date.dayOfWeek() - 1]; break;
-        case Tok::M: number(date.month(), 1); break;
-        case Tok::MM: number(date.month(), 2); break;
-        case Tok::MMM: out += m_monthShort[date.month() - 1]; break;
-        case Tok::MMMM: out += m_monthLong[date.month() - 1]; break;
-        case Tok::YY: number(date.year() % 100, 2); break;
-        case Tok::YYYY: number(date.year(), 4); break;
+        case Tok::M: number(month, 1); break;
+        case Tok::MM: number(month, 2); break;
+        case Tok::MMM: out += m_monthShort[month - 1]; break;
+        case Tok::MMMM: out += m_monthLong[month - 1]; break;
+        case Tok::YY: number(year % 100, 2); break;
+        case Tok::YYYY: number(year, 4); break;
         case Tok::H12: number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 1); break;
         case Tok::HH12: number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
         case Tok::H: number(time.hour(), 1); break;
@@ -255,7 +259,14 @@ QString timeText(const TRecordFormats &f, QTime time)
 
 QString DataTypeName(int dataField)
 {
-    return QLatin1String(kDataTypeNames[dataField & 0x0F]);
+    // Shared texts: handing one out does not allocate.
+    static const std::array<QString, 16> names = [] {
+        std::array<QString, 16> n;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            n[i] = QLatin1String(kDataTypeNames[i]);
+        return n;
+    }();
+    return names[std::size_t(dataField & 0x0F)];
 }
 
 QString RecordName(const TCounterResult &record)
