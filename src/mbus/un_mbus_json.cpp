@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,20 +42,75 @@ void appendHex(std::string &out, const QByteArray &bytes)
     *p = '"';
 }
 
-// The ISO 8601 text of a time, date or date-time record (value kinds 3 to 5).
-QString isoText(int kind, double serial)
+// Two or four digits with leading zeros.
+char *putDigits(char *p, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        p[i] = char('0' + value % 10);
+    return p + width;
+}
+
+// The ISO 8601 text of a time, date or date-time record (value kinds 3 to 5)
+// as a JSON string, written like Qt's ISO date ("yyyy-MM-dd", nothing for
+// years outside 0..9999) and time ("HH:mm:ss") texts; "null" when there is none.
+void appendIso(std::string &out, int kind, double serial)
 {
     const QDate date = SerialToDate(serial);
-    if (!date.isValid())
-        return {};
+    if (!date.isValid()) {
+        out += "null";
+        return;
+    }
     const QTime time = SerialToTime(serial);
-    switch (kind) {
-    case 3:
-        return time.toString(Qt::ISODate);
-    case 4:
-        return date.toString(Qt::ISODate);
-    default:
-        return date.toString(Qt::ISODate) + QLatin1Char('T') + time.toString(Qt::ISODate);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    const bool dateShown = year >= 0 && year <= 9999;
+    if (kind == 4 && !dateShown) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    char *p = text;
+    *p++ = '"';
+    if (kind != 3 && dateShown) {
+        p = putDigits(p, year, 4);
+        *p++ = '-';
+        p = putDigits(p, month, 2);
+        *p++ = '-';
+        p = putDigits(p, day, 2);
+    }
+    if (kind == 5)
+        *p++ = 'T';
+    if (kind != 4) {
+        p = putDigits(p, time.hour(), 2);
+        *p++ = ':';
+        p = putDigits(p, time.minute(), 2);
+        *p++ = ':';
+        p = putDigits(p, time.second(), 2);
+    }
+    *p++ = '"';
+    out.append(text, size_t(p - text));
+}
+
+// One byte of a JSON string, escaped where JSON needs it.
+void appendAsciiEscaped(std::string &out, char ch)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto b = uint8_t(ch);
+    if (b == '"' || b == '\\') {
+        out += '\\';
+        out += char(b);
+    } else if (b < 0x20) {
+        switch (b) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    } else {
+        out += char(b);
     }
 }
 
@@ -62,7 +118,6 @@ QString isoText(int kind, double serial)
 
 void AppendJsonString(std::string &out, const QString &text)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     // Most texts are plain ASCII: write them in one go.
     const size_t start = out.size();
     out.resize(start + size_t(text.size()) + 2);
@@ -83,26 +138,32 @@ void AppendJsonString(std::string &out, const QString &text)
     }
     out.resize(start);
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const auto b = uint8_t(ch);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += char(b);
-        } else if (b < 0x20) {
-            switch (b) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0x0F];
+    // Characters of the basic plane written as UTF-8 straight away; texts
+    // with surrogate pairs (rare) go through Qt's converter.
+    bool surrogates = false;
+    for (const QChar c : text)
+        surrogates = surrogates || c.isSurrogate();
+    if (!surrogates) {
+        out.reserve(out.size() + 3 * size_t(text.size()) + 1);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x800) {
+                out += char(0xE0 | (u >> 12));
+                out += char(0x80 | ((u >> 6) & 0x3F));
+                out += char(0x80 | (u & 0x3F));
+            } else if (u >= 0x80) {
+                out += char(0xC0 | (u >> 6));
+                out += char(0x80 | (u & 0x3F));
+            } else {
+                appendAsciiEscaped(out, char(u));
             }
-        } else {
-            out += char(b);
         }
+        out += '"';
+        return;
     }
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8)
+        appendAsciiEscaped(out, ch);
     out += '"';
 }
 
@@ -113,6 +174,40 @@ void AppendJsonNumber(std::string &out, double value)
         return;
     }
     char buf[32];
+    // Whole numbers (most readings) without the shortest-digits search, in
+    // the form the library picks: fixed, or d.ddde+XX when that is shorter.
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        const auto whole = int64_t(value);
+        const bool negative = whole < 0 || std::signbit(value);
+        char digits[24];
+        const auto dr = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole);
+        const int length = int(dr.ptr - digits);
+        int significant = length;
+        while (significant > 1 && digits[significant - 1] == '0')
+            --significant;
+        const int exponent = length - 1;
+        const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + (exponent >= 100 ? 3 : 2);
+        char *p = buf;
+        if (negative)
+            *p++ = '-';
+        if (scientificLength < length) {
+            *p++ = digits[0];
+            if (significant > 1) {
+                *p++ = '.';
+                for (int i = 1; i < significant; ++i)
+                    *p++ = digits[i];
+            }
+            *p++ = 'e';
+            *p++ = '+';
+            *p++ = char('0' + exponent / 10);
+            *p++ = char('0' + exponent % 10);
+        } else {
+            std::memcpy(p, digits, size_t(length));
+            p += length;
+        }
+        out.append(buf, size_t(p - buf));
+        return;
+    }
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, size_t(res.ptr - buf));
 }
@@ -174,11 +269,10 @@ void AppendRecordJson(std::string &out, const TCounterResult &r, qsizetype index
     AppendJsonNumber(out, dated ? serial : r.Value);
     if (dated) {
         appendKey(out, "iso");
-        const QString iso = std::isfinite(serial) ? isoText(r.ValueKind, serial) : QString();
-        if (iso.isEmpty())
-            out += "null";
+        if (std::isfinite(serial))
+            appendIso(out, r.ValueKind, serial);
         else
-            AppendJsonString(out, iso);
+            out += "null";
     }
     appendKey(out, "raw_value");
     AppendJsonNumber(out, r.RawValue);
