@@ -256,6 +256,9 @@ TEST_F(TWindowTest, Screenshots)
     w->resize(1000, 700);
     QTest::qWait(300);
     w->RestorePanels();
+    QTimer::singleShot(1500, w, [w, dir] {
+        w->CommunicationView()->grab().save(dir + QStringLiteral("/communication.png"));
+    });
     ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }, 120000));
     QTest::qWait(300);
     w->grab().save(dir + QStringLiteral("/main_scan.png"));
