@@ -232,6 +232,41 @@ QString FloatToText(double value)
 
 bool TextToFloat(const QString &text, double &value)
 {
+    // The texts FloatToText writes for readings and dates ([-]digits[,digits],
+    // at most 15 digits) read exactly: the digits are a whole number below
+    // 2^53 and one division by a power of ten rounds like the full parser.
+    {
+        static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const QChar *p = text.constData();
+        const QChar *end = p + text.size();
+        const bool negative = p < end && *p == u'-';
+        if (negative)
+            ++p;
+        int64_t whole = 0;
+        int digits = 0;
+        int decimals = -1;  // digits after the separator; -1 before it
+        const char16_t sep = decimalSeparator().unicode();
+        bool simple = p < end;
+        for (; p < end && simple; ++p) {
+            const char16_t u = p->unicode();
+            if (u >= u'0' && u <= u'9') {
+                whole = whole * 10 + (u - u'0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (u == sep && decimals < 0 && digits > 0) {
+                decimals = 0;
+            } else {
+                simple = false;
+            }
+        }
+        if (simple && digits <= 15 && decimals != 0) {
+            const double v = decimals > 0 ? double(whole) / kScale[decimals] : double(whole);
+            value = negative ? -v : v;
+            return true;
+        }
+    }
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 64)
         return false;
