@@ -20,11 +20,17 @@ void appendInt(std::string &out, qint64 value)
 template <size_t N>
 void appendKey(std::string &out, const char (&key)[N], bool first = false)
 {
-    if (!first)
-        out += ',';
-    out += '"';
-    out.append(key, N - 1);
-    out += "\":";
+    // Put together in one piece (the compiler folds it), appended at once.
+    char text[N + 3];
+    text[0] = ',';
+    text[1] = '"';
+    std::memcpy(text + 2, key, N - 1);
+    text[N + 1] = '"';
+    text[N + 2] = ':';
+    if (first)
+        out.append(text + 1, N + 2);
+    else
+        out.append(text, N + 3);
 }
 
 void appendHex(std::string &out, const QByteArray &bytes)
