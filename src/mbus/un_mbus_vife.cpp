@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <string>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -315,14 +316,23 @@ double scale10(double value, int exponent)
     return value / kPow10[-exponent];
 }
 
-// The unit symbols as shared strings, so that assigning one to a record
-// does not allocate.
+// The unit symbols as strings over characters that live as long as the
+// program: assigning, copying or dropping one neither allocates nor counts
+// references (which costs more than the rest of setting a record's unit).
 const QString &unitSymbol(int index)
 {
+    static const std::array<std::u16string, std::size(kUnitSymbols)> characters = [] {
+        std::array<std::u16string, std::size(kUnitSymbols)> c;
+        for (std::size_t i = 0; i < c.size(); ++i)
+            for (const char *p = kUnitSymbols[i]; *p; ++p)
+                c[i] += char16_t(uint8_t(*p));  // Latin-1
+        return c;
+    }();
     static const std::array<QString, std::size(kUnitSymbols)> symbols = [] {
         std::array<QString, std::size(kUnitSymbols)> s;
         for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = QString::fromLatin1(kUnitSymbols[i]);
+            s[i] = QString::fromRawData(reinterpret_cast<const QChar *>(characters[i].data()),
+                                        qsizetype(characters[i].size()));
         return s;
     }();
     return symbols[std::size_t(index)];
