@@ -927,6 +927,10 @@
         <translation>Wartungsprogramm für drahtgebundene M-Bus-Zähler.</translation>
     </message>
     <message>
+        <source>Demo bus (simulated) - %1</source>
+        <translation>Demo-Bus (simuliert) - %1</translation>
+    </message>
+    <message>
         <source>Work on the simulated demo bus.</source>
         <translation>Am simulierten Demo-Bus arbeiten.</translation>
     </message>

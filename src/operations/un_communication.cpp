@@ -166,13 +166,23 @@ bool TFormCommunication::ChoosePort(const QString &caption)
 {
     TOptions options(m_store);
     int preselected = options.COMNumber();
+    if (m_offeredPort && (UsesOfferedPort() || !IsConnected()))
+        preselected = m_offeredNumber;
     for (;;) {
         const std::optional<int> chosen = m_interaction.ChoosePort(caption, preselected);
         if (!chosen)
             return IsConnected();
         const int k = *chosen;
         try {
-            if (IsConnected() && k != options.COMNumber())
+            if (m_offeredPort && k == m_offeredNumber) {
+                // The offered line, for this run only: the stored port stays.
+                if (IsConnected() && !UsesOfferedPort())
+                    ClosePort();
+                m_portOverride = m_offeredPort;
+                EnsurePortOpen();
+                return IsConnected();
+            }
+            if (IsConnected() && (k != options.COMNumber() || m_portOverride))
                 ClosePort();
             if (!IsConnected()) {
                 m_portOverride.reset();

@@ -92,6 +92,19 @@ public:
     // A port given by the caller (a "COM n" text, a device path or
     // "tcp://host:port") that replaces the stored "COMNumber" for this object.
     void SetPortOverride(const TPortAddress &port) { m_portOverride = port; }
+    // A line that is no COM port (the simulated demo bus), offered by the
+    // port choice under the list number `number` (after COM256). Choosing it
+    // makes it the override for this object; nothing is stored.
+    void OfferPort(const TPortAddress &port, int number)
+    {
+        m_offeredPort = port;
+        m_offeredNumber = number;
+    }
+    // True while the offered line is the one in use.
+    bool UsesOfferedPort() const
+    {
+        return m_offeredPort && m_portOverride && m_portOverride->Device == m_offeredPort->Device;
+    }
     // The port EnsurePortOpen opens: the override, else the stored "COMNumber".
     TPortAddress ConfiguredPort() const;
     // Opens the configured port when the line is not open.
@@ -163,6 +176,8 @@ private:
     bool m_cleaningUp = false;  // the deselection after an operation is not cancelled
     bool m_debugMode = false;
     std::optional<TPortAddress> m_portOverride;
+    std::optional<TPortAddress> m_offeredPort;
+    int m_offeredNumber = 0;
     TTimingOverride m_timing;
     TScanProgressView *m_scanView = nullptr;
     std::map<uint8_t, TDeviceReadout> m_deviceReadouts;

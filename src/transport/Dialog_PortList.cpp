@@ -58,10 +58,12 @@ void TDialogPortList::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
-bool ShowPortDialog(QWidget *parent, const QString &caption, int &port)
+bool ShowPortDialog(QWidget *parent, const QString &caption, int &port, const QStringList &extraItems)
 {
     TDialogPortList dialog(parent);
     dialog.setWindowTitle(caption);
+    for (const QString &item : extraItems)
+        dialog.FramePortList1()->AddExtraItem(item);
     dialog.FramePortList1()->SelectPort(port);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -4,6 +4,7 @@
 // "Cancel".
 
 #include <QDialog>
+#include <QStringList>
 
 class QPushButton;
 class TFramePortList;
@@ -35,4 +36,5 @@ private:
 // Shows the port dialog with the caption and port selected; on OK stores
 // the chosen port (1 to 256) in port and returns true, on Cancel returns false
 // and leaves port alone.
-bool ShowPortDialog(QWidget *parent, const QString &caption, int &port);
+// extraItems: lines that are no COM port, offered after COM256 (numbers 257 on).
+bool ShowPortDialog(QWidget *parent, const QString &caption, int &port, const QStringList &extraItems = {});

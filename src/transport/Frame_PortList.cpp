@@ -38,7 +38,15 @@ void TFramePortList::Fill(const TSerialPortExtendedList &ports)
     const int selected = SelectedPort();
     m_list->clear();
     m_list->addItems(ports.ItemTexts());
+    m_list->addItems(m_extraItems);
     SelectPort(selected);
+}
+
+int TFramePortList::AddExtraItem(const QString &text)
+{
+    m_extraItems.append(text);
+    m_list->addItem(text);
+    return PortOfItem(m_list->count() - 1);
 }
 
 int TFramePortList::SelectedPort() const

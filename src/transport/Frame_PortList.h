@@ -4,6 +4,7 @@
 // present port with the name of the device behind it ("COM7 - USB Serial
 // Port"). Item n - 1 is port n.
 
+#include <QStringList>
 #include <QWidget>
 
 class QListWidget;
@@ -22,8 +23,12 @@ public:
     void Fill(const TSerialPortExtendedList &ports);
     // The port of the selected item (1 to 256); 0 when none is selected.
     int SelectedPort() const;
-    // Selects the item of port (1 to 256; other numbers select nothing).
+    // Selects the item of port (1 to 256, or an extra item's number; other
+    // numbers select nothing).
     void SelectPort(int port);
+    // Offers a line that is no COM port (the simulated demo bus) as an item
+    // after COM256; returns its number (257 for the first).
+    int AddExtraItem(const QString &text);
 
     QListWidget *ListBoxPorts() const { return m_list; }
 
@@ -35,4 +40,5 @@ private:
     void setup();
 
     QListWidget *m_list = nullptr;
+    QStringList m_extraItems;
 };

@@ -9,6 +9,7 @@
 
 #include "transport/Dialog_PortList.h"
 #include "transport/Form_PortList.h"
+#include "transport/Frame_PortList.h"
 
 #include <QEventLoop>
 
@@ -25,19 +26,26 @@ namespace {
 // Where the interface language is remembered (base key).
 const QString kLanguageValue = QStringLiteral("Language");
 
-std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, int preselected)
+// The number of the first item after COM256: where an offered line is listed.
+constexpr int kOfferedPortNumber = 257;
+
+std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, int preselected,
+                                      const QStringList &extraItems)
 {
     int port = preselected;
-    if (ShowPortDialog(parent, caption, port))
+    if (ShowPortDialog(parent, caption, port, extraItems))
         return port;
     return std::nullopt;
 }
 
 // At start-up, before the main window exists: the port window of its own,
 // waited for until it is closed.
-std::optional<int> ChoosePortAtStart(QWidget *, const QString &caption, int preselected)
+std::optional<int> ChoosePortAtStart(QWidget *, const QString &caption, int preselected,
+                                    const QStringList &extraItems)
 {
     TFormPortList window;
+    for (const QString &item : extraItems)
+        window.FramePortList1()->AddExtraItem(item);
     QEventLoop wait;
     QObject::connect(&window, &TFormPortList::Finished, &wait, [&wait] { wait.quit(); });
     window.ShowPortWindow(caption, preselected);
@@ -140,6 +148,13 @@ void TfoBaseQuillon3::OnStartTimer()
     m_driver = std::make_unique<TFormCommunication>(*m_interaction, *m_store);
     if (m_options.PortOverride)
         m_driver->SetPortOverride(*m_options.PortOverride);
+    QStringList extraItems;
+    if (m_options.OfferedPort) {
+        m_driver->OfferPort(*m_options.OfferedPort, kOfferedPortNumber);
+        if (m_onOfferedPort)
+            m_driver->SetPortOverride(*m_options.OfferedPort);
+        extraItems << m_options.OfferedPortText;
+    }
     m_driver->SetDebugMode(TOptions(*m_store).DebugMode());
 
     // The lines of the port opening wait for the output window.
@@ -151,7 +166,9 @@ void TfoBaseQuillon3::OnStartTimer()
     m_runner->Attach(m_driver->Communicator());
 
     // The first choice of a run is made in the start-up port window, later ones in the dialog.
-    m_interaction->SetPortChooser(ChoosePortAtStart);
+    m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, int preselected) {
+        return ChoosePortAtStart(parent, caption, preselected, extraItems);
+    });
     TFormCommunication *driver = m_driver.get();
     const bool fixedPort = m_options.PortOverride.has_value();
     const bool reopen = m_restarting;
@@ -171,9 +188,11 @@ void TfoBaseQuillon3::OnStartTimer()
             }
             driver->ChoosePort(caption);
         },
-        [this](const QString &error) {
+        [this, extraItems](const QString &error) {
             m_restarting = false;
-            m_interaction->SetPortChooser(ChoosePortInDialog);
+            m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, int preselected) {
+                return ChoosePortInDialog(parent, caption, preselected, extraItems);
+            });
             if (!m_driver->IsConnected()) {
                 if (!error.isEmpty())
                     QMessageBox::critical(nullptr, ApplicationInfo().ProductName, error);
@@ -224,6 +243,7 @@ void TfoBaseQuillon3::ChangeLanguage(const QString &code)
         }
         delete old;
     }
+    m_onOfferedPort = m_driver && m_driver->UsesOfferedPort();
     m_driver.reset();  // closes the line; the restart opens it again
     InstallLanguage(code);
     m_store->WriteString(QString(), kLanguageValue, m_language);

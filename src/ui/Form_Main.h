@@ -27,6 +27,10 @@ struct TStartOptions {
     // The line for this run only (the demo bus's pseudo-terminal); the stored
     // "COMNumber" is then neither used nor changed.
     std::optional<TPortAddress> PortOverride;
+    // A line offered in the port list after COM256 (the demo bus) with its
+    // item text; chosen, it is used for this run only.
+    std::optional<TPortAddress> OfferedPort;
+    QString OfferedPortText;
     // A store given by the caller (tests); none: the user's store at start-up.
     TRegCurrentUser *Store = nullptr;
     // Delay of the start timer in ms.
@@ -89,6 +93,7 @@ private:
     QTranslator m_qtTranslator;
     QString m_language = QStringLiteral("en");
     bool m_restarting = false;
+    bool m_onOfferedPort = false;  // the offered line was in use before a restart
     // Log lines of the port opening, made before the main window exists.
     QList<QPair<QString, TLogColour>> m_earlyLog;
 };

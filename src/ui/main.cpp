@@ -72,7 +72,9 @@ int main(int argc, char **argv)
                                       .arg(QString::fromUtf8(e.what())));
             return 1;
         }
-        options.PortOverride = TPortAddress{TPortKind::DevicePath, 0, simulator->SlavePath()};
+        // The simulated bus is offered in the port list at start, preselected.
+        options.OfferedPort = TPortAddress{TPortKind::DevicePath, 0, simulator->SlavePath()};
+        options.OfferedPortText = QCoreApplication::translate("main", "Demo bus (simulated) - %1").arg(simulator->SlavePath());
     }
 
     int rc = 0;

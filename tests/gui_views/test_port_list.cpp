@@ -38,6 +38,20 @@ TEST(PortList, ItemsWithAndWithoutDevices)
     EXPECT_EQ(frame.SelectedPort(), 0);
 }
 
+TEST(PortList, ExtraLineIsOfferedAfterTheComPortsAndSurvivesARefill)
+{
+    TSerialPortExtendedList ports;
+    TFramePortList frame(ports);
+    EXPECT_EQ(frame.AddExtraItem("Demo bus (simulated) - /dev/pts/9"), 257);
+    frame.Fill(ports);
+    ASSERT_EQ(frame.ListBoxPorts()->count(), 257);
+    EXPECT_EQ(frame.ListBoxPorts()->item(256)->text(), "Demo bus (simulated) - /dev/pts/9");
+    frame.SelectPort(257);
+    EXPECT_EQ(frame.SelectedPort(), 257);
+    frame.SelectPort(258);
+    EXPECT_EQ(frame.SelectedPort(), 0);
+}
+
 TEST(PortList, DialogReturnsTheChosenPort)
 {
     struct {

@@ -60,6 +60,34 @@ TEST_F(TBusTest, PortOpenSequenceConnectsTwiceAndSendsOneSlashWithoutLoggingTheM
     EXPECT_TRUE(ReceivedFrames(*sim).isEmpty());
 }
 
+TEST_F(TBusTest, OfferedLineIsPreselectedAndUsedForThisRunOnly)
+{
+    Start(Scenario({Meter(1, QStringLiteral("00000001"), 2400)}));
+    form = std::make_unique<TFormCommunication>(interaction, Store());
+    AttachLog();
+    form->OfferPort(TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()}, 257);
+    Options().SetCOMNumber(5);
+
+    interaction.Ports = {257};
+    EXPECT_TRUE(form->ChoosePort(QStringLiteral("Quillon 3")));
+    EXPECT_EQ(interaction.PortPreselections, QList<int>{257});
+    EXPECT_TRUE(form->IsConnected());
+    EXPECT_TRUE(form->UsesOfferedPort());
+    EXPECT_EQ(Options().COMNumber(), 5);  // the stored port stays
+
+    // A COM port that cannot be opened: the offered line is closed, the
+    // stored port unchanged, and the list is offered again on request.
+    interaction.Ports = {250};
+    EXPECT_FALSE(form->ChoosePort(QStringLiteral("COM number...")));
+    EXPECT_EQ(interaction.PortPreselections.last(), 257);
+    EXPECT_FALSE(form->UsesOfferedPort());
+    EXPECT_EQ(Options().COMNumber(), 5);
+
+    interaction.Ports = {257};
+    EXPECT_TRUE(form->ChoosePort(QStringLiteral("COM number...")));
+    EXPECT_TRUE(form->UsesOfferedPort());
+}
+
 TEST_F(TBusTest, PortThatCannotBeOpenedFailsTheOperation)
 {
     Start(Scenario({Meter(1, QStringLiteral("00000001"), 9600)}));
