@@ -2,26 +2,13 @@
 
 #include "mbus/un_mbus_decode.h"
 #include "mbus/un_mbus_display_utils.h"
+#include "transport/un_restore.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("un_mbusp", text); }
-
-// Restores a value when the scope ends, whatever happens in it.
-template <typename T>
-class TRestore {
-public:
-    TRestore(T &field, T valueAfter) : m_field(field), m_after(valueAfter) {}
-    ~TRestore() { m_field = m_after; }
-    TRestore(const TRestore &) = delete;
-    TRestore &operator=(const TRestore &) = delete;
-
-private:
-    T &m_field;
-    T m_after;
-};
 
 const TByteSet &ackSet()
 {

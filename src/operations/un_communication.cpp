@@ -4,6 +4,7 @@
 #include "meters/Unit_MeterType.h"
 #include "meters/Unit_Registry.h"
 #include "operations/un_scanned_meters.h"
+#include "transport/un_restore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,20 +28,6 @@ constexpr TKestrelStep kKestrelSteps[] = {
      "\x1B\x1D\x1E\x20\x21\x23\x24\x26\x27\x29\x2A\x2C\x2D\x2F\x30\x32\x33\x35",
      36},
     {QT_TRANSLATE_NOOP("un_communication", "Kestrel - Switch to mixed protocol"), "\x0F\x07\x55\x4D", 4},
-};
-
-// Restores a value when the scope ends, whatever happens in it.
-template <typename T>
-class TRestore {
-public:
-    TRestore(T &field, T valueAfter) : m_field(field), m_after(valueAfter) {}
-    ~TRestore() { m_field = m_after; }
-    TRestore(const TRestore &) = delete;
-    TRestore &operator=(const TRestore &) = delete;
-
-private:
-    T &m_field;
-    T m_after;
 };
 
 // The communicator settings that name the port.

@@ -3,39 +3,25 @@
 #include "transport/Frame_PortList.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TDialogPortList::TDialogPortList(QWidget *parent) : QDialog(parent), m_frame(new TFramePortList(this)) { setup(); }
 
 TDialogPortList::TDialogPortList(TFramePortList *frame, QWidget *parent) : QDialog(parent), m_frame(frame)
 {
-    m_frame->setParent(this);
     setup();
 }
 
 void TDialogPortList::setup()
 {
     setObjectName(QStringLiteral("DialogPortList"));
-    m_frame->setObjectName(QStringLiteral("FramePortList1"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_frame, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName(QStringLiteral("ButtonOK"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    const TPortListButtons buttons = LayOutPortList(this, m_frame);
+    m_ok = buttons.Ok;
+    m_cancel = buttons.Cancel;
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_frame, &TFramePortList::PortActivated, this, &QDialog::accept);
-    resize(320, 360);
     retranslateUi();
 }
 

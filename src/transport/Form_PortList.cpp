@@ -3,11 +3,9 @@
 #include "transport/Frame_PortList.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFormPortList::TFormPortList(QWidget *parent) : QWidget(parent, Qt::Window), m_frame(new TFramePortList(this))
 {
@@ -16,31 +14,19 @@ TFormPortList::TFormPortList(QWidget *parent) : QWidget(parent, Qt::Window), m_f
 
 TFormPortList::TFormPortList(TFramePortList *frame, QWidget *parent) : QWidget(parent, Qt::Window), m_frame(frame)
 {
-    m_frame->setParent(this);
     setup();
 }
 
 void TFormPortList::setup()
 {
     setObjectName(QStringLiteral("FormPortList"));
-    m_frame->setObjectName(QStringLiteral("FramePortList1"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_frame, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName(QStringLiteral("ButtonOK"));
-    m_ok->setDefault(true);
+    const TPortListButtons buttons = LayOutPortList(this, m_frame);
+    m_ok = buttons.Ok;
+    m_cancel = buttons.Cancel;
     m_ok->setAutoDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &TFormPortList::ButtonOKClick);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_frame, &TFramePortList::PortActivated, this, &TFormPortList::ButtonOKClick);
-    resize(320, 360);
     retranslateUi();
 }
 

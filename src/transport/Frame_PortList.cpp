@@ -2,7 +2,9 @@
 
 #include "transport/Unit_SerialPortExtendedList.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TFramePortList::TFramePortList(QWidget *parent) : QWidget(parent)
@@ -64,4 +66,25 @@ void TFramePortList::SelectPort(int port)
     }
     m_list->setCurrentRow(row);
     m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
+}
+
+TPortListButtons LayOutPortList(QWidget *owner, TFramePortList *frame)
+{
+    frame->setParent(owner);
+    frame->setObjectName(QStringLiteral("FramePortList1"));
+    auto *layout = new QVBoxLayout(owner);
+    layout->addWidget(frame, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    TPortListButtons result;
+    result.Ok = new QPushButton(owner);
+    result.Ok->setObjectName(QStringLiteral("ButtonOK"));
+    result.Ok->setDefault(true);
+    result.Cancel = new QPushButton(owner);
+    result.Cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    buttons->addWidget(result.Ok);
+    buttons->addWidget(result.Cancel);
+    layout->addLayout(buttons);
+    owner->resize(320, 360);
+    return result;
 }

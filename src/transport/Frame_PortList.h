@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QListWidget;
+class QPushButton;
 class TSerialPortExtendedList;
 
 class TFramePortList : public QWidget {
@@ -42,3 +43,11 @@ private:
     QListWidget *m_list = nullptr;
     QStringList m_extraItems;
 };
+
+// The layout the port dialog and the start-up port window share: the list
+// filling the window, "OK" (default button) and "Cancel" at the bottom right.
+struct TPortListButtons {
+    QPushButton *Ok = nullptr;
+    QPushButton *Cancel = nullptr;
+};
+TPortListButtons LayOutPortList(QWidget *owner, TFramePortList *frame);
