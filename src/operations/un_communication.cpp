@@ -445,20 +445,28 @@ private:
 
 }  // namespace
 
+void TFormCommunication::ScanOverBaudRates(TScannedMeters &list, const TScanOptions &options,
+                                           const std::function<void(TScanContext &context)> &pass)
+{
+    EnsurePortOpen();
+    ApplyTimingOptions();
+    m_cancelled = false;
+    TScanHooks hooks(*this);
+    TScanContext context = MakeScanContext(list);
+    for (int rate : options.BaudRates) {
+        if (m_cancelled)
+            break;
+        SetBaudRate(rate);
+        pass(context);
+    }
+}
+
 void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanOptions &options)
 {
     try {
-        EnsurePortOpen();
-        ApplyTimingOptions();
-        m_cancelled = false;
-        TScanHooks hooks(*this);
-        TScanContext context = MakeScanContext(list);
-        for (int rate : options.BaudRates) {
-            if (m_cancelled)
-                break;
-            SetBaudRate(rate);
+        ScanOverBaudRates(list, options, [this, &options](TScanContext &context) {
             m_protocol.ScanPrimary(options.RangeFrom, options.RangeTo, options.RetryCount, options.Broadcast, context);
-        }
+        });
     } catch (const EComException &e) {
         // Already in the log, written where the line raised it.
         m_interaction.ShowError(e.Message());
@@ -472,17 +480,9 @@ void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanO
 void TFormCommunication::ScanSecondaryAddresses(TScannedMeters &list, const TScanOptions &options)
 {
     try {
-        EnsurePortOpen();
-        ApplyTimingOptions();
-        m_cancelled = false;
-        TScanHooks hooks(*this);
-        TScanContext context = MakeScanContext(list);
-        for (int rate : options.BaudRates) {
-            if (m_cancelled)
-                break;
-            SetBaudRate(rate);
+        ScanOverBaudRates(list, options, [this, &options](TScanContext &context) {
             m_protocol.ScanSecondary(options.RetryCount, context);
-        }
+        });
     } catch (const EComException &) {
         // A cancel or a line failure, already in the log: the scan just ends.
     } catch (const std::exception &e) {

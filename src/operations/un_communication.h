@@ -166,6 +166,10 @@ private:
     void AttachCommunicator();
     void ReadKestrelDuplex(TMeter &meter, uint8_t &address);
     TScanContext MakeScanContext(TScannedMeters &list);
+    // Opens the port, reads the timing options and runs one scan pass per
+    // baud rate of the options until the user cancels.
+    void ScanOverBaudRates(TScannedMeters &list, const TScanOptions &options,
+                           const std::function<void(TScanContext &context)> &pass);
     void Log(const QString &text) { m_communicator->Log(text); }
 
     TInteraction &m_interaction;

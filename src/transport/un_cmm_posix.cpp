@@ -137,6 +137,38 @@ QString SystemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+namespace {
+
+// Hands an opened descriptor to its reader: chunks go to the port's OnChunk;
+// a failure marks the line lost and tells OnLost the text lostText gives for
+// the error (0 for end of stream). The descriptor is closed when the reader
+// cannot start.
+void WatchPort(TLinePort &port, TFdReader &reader, int &portFd, int fd, std::atomic<bool> &lost,
+               QString (*lostText)(int error))
+{
+    portFd = fd;
+    lost = false;
+    try {
+        reader.Start(
+            fd,
+            [&port](const QByteArray &chunk) {
+                if (port.OnChunk)
+                    port.OnChunk(chunk);
+            },
+            [&port, &lost, lostText](int error) {
+                lost = true;
+                if (port.OnLost)
+                    port.OnLost(lostText(error));
+            });
+    } catch (...) {
+        ::close(fd);
+        portFd = -1;
+        throw;
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 
 TFdReader::~TFdReader()
@@ -240,25 +272,8 @@ void TPosixSerialPort::Open(const QString &device, const TLineParameters &params
         throw;
     }
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
-    m_fd = fd;
-    m_lost = false;
-    try {
-        m_reader.Start(
-            fd,
-            [this](const QByteArray &chunk) {
-                if (OnChunk)
-                    OnChunk(chunk);
-            },
-            [this](int error) {
-                m_lost = true;
-                if (OnLost)
-                    OnLost(SystemErrorText(error == 0 ? EIO : error));
-            });
-    } catch (...) {
-        ::close(fd);
-        m_fd = -1;
-        throw;
-    }
+    WatchPort(*this, m_reader, m_fd, fd, m_lost,
+              [](int error) { return SystemErrorText(error == 0 ? EIO : error); });
 }
 
 void TPosixSerialPort::Close()
@@ -390,25 +405,8 @@ void TPosixTcpPort::Open(const QString &hostAndPort, const TLineParameters &)
     // Frames go out at once, not gathered with the next ones.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    m_fd = fd;
-    m_lost = false;
-    try {
-        m_reader.Start(
-            fd,
-            [this](const QByteArray &chunk) {
-                if (OnChunk)
-                    OnChunk(chunk);
-            },
-            [this](int error) {
-                m_lost = true;
-                if (OnLost)
-                    OnLost(error == 0 ? QString() : SystemErrorText(error));
-            });
-    } catch (...) {
-        ::close(fd);
-        m_fd = -1;
-        throw;
-    }
+    WatchPort(*this, m_reader, m_fd, fd, m_lost,
+              [](int error) { return error == 0 ? QString() : SystemErrorText(error); });
 }
 
 void TPosixTcpPort::Close()
