@@ -34,6 +34,7 @@ void BM_DecodeForWindow(benchmark::State &state)
     const QList<QByteArray> frames = corpus();
     TCounterList list;
     TTelegramHeader header;
+    QString formatted;
     int64_t records = 0;
     for (auto _ : state) {
         for (const QByteArray &frame : frames) {
@@ -44,11 +45,13 @@ void BM_DecodeForWindow(benchmark::State &state)
             else
                 DecodeVariableData(rsp.UserData, rsp.ByteOrder(), header, list);
             for (const TCounterResult &r : list) {
-                const QString name = RecordName(r);
-                const TRecordValue value = RecordValueText(r);
-                const QString function = FunctionText(r.FunctionField);
+                const QString &name = RecordName(r);
+                const QString &value = RecordValue(r, formatted);
+                const QString &unit = RecordUnit(r);
+                const QString &function = FunctionText(r.FunctionField);
                 benchmark::DoNotOptimize(name.constData());
-                benchmark::DoNotOptimize(value.Value.constData());
+                benchmark::DoNotOptimize(value.constData());
+                benchmark::DoNotOptimize(unit.constData());
                 benchmark::DoNotOptimize(function.constData());
             }
             records += list.size();

@@ -65,21 +65,6 @@ int variablePayloadLength(uint8_t lvar)
     return 0;
 }
 
-// Bytes [offset, offset + length) of the telegram's user data as a byte
-// string that shares the received buffer instead of copying it: the DIB and
-// VIB of every record are such slices, which spares two allocations a record.
-// The slice is not followed by a terminating zero; it detaches like any
-// shared byte string when it is changed.
-QByteArray sharedSlice(QByteArray &whole, qsizetype offset, qsizetype length)
-{
-    QByteArray::DataPointer slice = whole.data_ptr();  // one more reference to the buffer
-    if (!slice.d_ptr())  // raw data that we do not own: copy
-        return QByteArray(whole.constData() + offset, length);
-    slice.ptr += offset;
-    slice.size = length;
-    return QByteArray(std::move(slice));
-}
-
 enum class TPayload { Number, Text };
 
 // Decodes the number of the data field into RawValue (step 2 of a record).
@@ -136,19 +121,18 @@ bool decodeNumber(TCounterResult &r, const char *data, int size, TPayload payloa
 
 // Decodes one data record whose DIB is already split into r; pos points after
 // the DIB and is moved past what the record consumed, also when it fails.
-void decodeRecord(TCounterResult &r, QByteArray &userData, qsizetype &pos, TByteOrder order)
+void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos, TByteOrder order)
 {
     const char *d = userData.constData();
     const qsizetype n = userData.size();
-    const qsizetype vibStart = pos;
-    bool vibContiguous = true;
+    bool unitTaken = false;
     // VIB, with the characters of a plain-text unit taken out.
     uint8_t vib[kMaxVib];
     int vibLength = 0;
     QString plainTextUnit;
     // A broken VIB ends the record; what was read of it stays visible.
     auto failVib = [&]() {
-        r.VIB = QByteArray(reinterpret_cast<const char *>(vib), vibLength);
+        r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
         failInvalidFrame();
     };
     for (;;) {
@@ -162,19 +146,18 @@ void decodeRecord(TCounterResult &r, QByteArray &userData, qsizetype &pos, TByte
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
                 failVib();
-            if (vibContiguous) {  // the first plain-text unit is the VIF's
+            if (!unitTaken) {  // the first plain-text unit is the VIF's
                 plainTextUnit.resize(length);
                 for (int i = 0; i < length; ++i)  // sent last character first
                     plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
             }
-            vibContiguous = false;
+            unitTaken = true;
             pos += length;
         }
         if (!(b & 0x80))
             break;
     }
-    r.VIB = vibContiguous ? sharedSlice(userData, vibStart, vibLength)
-                          : QByteArray(reinterpret_cast<const char *>(vib), vibLength);
+    r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
 
     // Data field. A field cut short by the end of the data keeps what remains.
     char field[1 + 255];
@@ -304,9 +287,8 @@ TRspUd DecodeRspUd(const QByteArray &frame)
     return r;
 }
 
-bool DecodeVariableData(const QByteArray &data, TByteOrder order, TTelegramHeader &header, TCounterList &list)
+bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramHeader &header, TCounterList &list)
 {
-    QByteArray userData = data;  // shares the buffer with the caller's, for the record slices
     const char *d = userData.constData();
     const qsizetype n = userData.size();
     if (n < 12)
@@ -346,8 +328,9 @@ bool DecodeVariableData(const QByteArray &data, TByteOrder order, TTelegramHeade
             }
         }
 
-        TCounterResult r;
-        r.DIB = sharedSlice(userData, dibStart, pos - dibStart);
+        // Decoded in its place in the list: a failing record is kept too.
+        TCounterResult &r = list.emplaceBack();
+        r.DIB.assign(d + dibStart, pos - dibStart);
         r.Medium = header.Medium;
         splitDib(r, d + dibStart, int(pos - dibStart));
         try {
@@ -355,7 +338,6 @@ bool DecodeVariableData(const QByteArray &data, TByteOrder order, TTelegramHeade
         } catch (const std::exception &e) {
             r.ErrorText = messageOf(e);
         }
-        list.append(std::move(r));
     }
     return false;
 }

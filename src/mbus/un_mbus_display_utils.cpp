@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 
 namespace {
@@ -43,6 +45,42 @@ QString longTimeFormat(const QLocale &locale)
     return format.trimmed();
 }
 
+// A day of the proleptic Gregorian calendar, as QDate gives it apart.
+struct TCivilDate {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int dayOfWeek = 6;  // 1 Monday .. 7 Sunday
+};
+
+// The calendar day of a day number (days since 30 December 1899). Worked
+// out directly (H. Hinnant's days-to-civil algorithm), as QDate's calendar
+// code costs several times more; valid for years 1 to 9999, where the
+// proleptic calendar with a year 0 and Qt's without one agree.
+TCivilDate civilDate(int64_t serialDays)
+{
+    constexpr int64_t kUnixEpochSerial = 25569;  // 1970-01-01
+    int64_t z = serialDays - kUnixEpochSerial + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    TCivilDate c;
+    c.day = int(doy - (153 * mp + 2) / 5 + 1);
+    c.month = int(mp < 10 ? mp + 3 : mp - 9);
+    c.year = int(int64_t(yoe) + era * 400 + (c.month <= 2 ? 1 : 0));
+    const int64_t unixDays = serialDays - kUnixEpochSerial;  // 1970-01-01 was a Thursday
+    c.dayOfWeek = int(((unixDays + 3) % 7 + 7) % 7) + 1;
+    return c;
+}
+
+// A record's shown date and time text is put together here first: one copy
+// into the caller's string at the end.
+using TTextBuffer = QVarLengthArray<QChar, 96>;
+
+void append(TTextBuffer &out, const QString &text) { out.append(text.constData(), text.size()); }
+
 // A date or time format of the locale taken apart once. Qt parses the format
 // again for every date it writes, which costs more than the rest of a
 // record's decoding; this writes the same text from the parts. Formats with
@@ -52,7 +90,8 @@ public:
     TDateTimeFormat() = default;
     TDateTimeFormat(const QString &format, const QLocale &locale) { parse(format, locale); }
     bool valid() const { return m_valid; }
-    QString format(QDate date, QTime time) const;
+    // Appends the text of date and time to out.
+    void format(const TCivilDate &date, QTime time, TTextBuffer &out) const;
 
 private:
     enum class Tok : uint8_t { Lit, D, DD, DDD, DDDD, M, MM, MMM, MMMM, YY, YYYY, H12, HH12, H, HH, Min, MMin, S, SS, ZZZ, AmPm, AmPmLower };
@@ -65,7 +104,7 @@ private:
     bool m_valid = false;
     QList<Part> m_parts;
     QString m_monthShort[12], m_monthLong[12], m_dayShort[7], m_dayLong[7];
-    QString m_am, m_pm;
+    QString m_amUpper, m_pmUpper, m_amLower, m_pmLower;
 };
 
 void TDateTimeFormat::parse(const QString &format, const QLocale &locale)
@@ -163,43 +202,34 @@ void TDateTimeFormat::parse(const QString &format, const QLocale &locale)
         m_dayShort[d] = locale.dayName(d + 1, QLocale::ShortFormat);
         m_dayLong[d] = locale.dayName(d + 1, QLocale::LongFormat);
     }
-    m_am = locale.amText();
-    m_pm = locale.pmText();
+    m_amUpper = locale.amText().toUpper();
+    m_pmUpper = locale.pmText().toUpper();
+    m_amLower = locale.amText().toLower();
+    m_pmLower = locale.pmText().toLower();
 }
 
-QString TDateTimeFormat::format(QDate date, QTime time) const
+void TDateTimeFormat::format(const TCivilDate &date, QTime time, TTextBuffer &out) const
 {
-    // Written into a local buffer first: one allocation for the whole text.
-    struct Buffer {
-        QVarLengthArray<QChar, 64> chars;
-        Buffer &operator+=(const QString &text)
-        {
-            chars.append(text.constData(), text.size());
-            return *this;
-        }
-    } out;
     auto number = [&out](int value, int width) {
         char buf[12];
         const auto res = std::to_chars(buf, buf + sizeof buf, value);
         for (qsizetype k = res.ptr - buf; k < width; ++k)
-            out.chars.append(QLatin1Char('0'));
+            out.append(QLatin1Char('0'));
         for (const char *c = buf; c < res.ptr; ++c)
-            out.chars.append(QLatin1Char(*c));
+            out.append(QLatin1Char(*c));
     };
-    // The calendar parts once: each QDate accessor works them out again.
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
+    const int year = date.year, month = date.month, day = date.day;
     for (const Part &p : m_parts) {
         switch (p.tok) {
-        case Tok::Lit: out += p.literal; break;
+        case Tok::Lit: append(out, p.literal); break;
         case Tok::D: number(day, 1); break;
         case Tok::DD: number(day, 2); break;
-        case Tok::DDD: out += m_dayShort[date.dayOfWeek() - 1]; break;
-        case Tok::DDDD: out += m_dayLong[date.dayOfWeek() - 1]; break;
+        case Tok::DDD: append(out, m_dayShort[date.dayOfWeek - 1]); break;
+        case Tok::DDDD: append(out, m_dayLong[date.dayOfWeek - 1]); break;
         case Tok::M: number(month, 1); break;
         case Tok::MM: number(month, 2); break;
-        case Tok::MMM: out += m_monthShort[month - 1]; break;
-        case Tok::MMMM: out += m_monthLong[month - 1]; break;
+        case Tok::MMM: append(out, m_monthShort[month - 1]); break;
+        case Tok::MMMM: append(out, m_monthLong[month - 1]); break;
         case Tok::YY: number(year % 100, 2); break;
         case Tok::YYYY: number(year, 4); break;
         case Tok::H12: number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 1); break;
@@ -211,11 +241,10 @@ QString TDateTimeFormat::format(QDate date, QTime time) const
         case Tok::S: number(time.second(), 1); break;
         case Tok::SS: number(time.second(), 2); break;
         case Tok::ZZZ: number(time.msec(), 3); break;
-        case Tok::AmPm: out += (time.hour() < 12 ? m_am : m_pm).toUpper(); break;
-        case Tok::AmPmLower: out += (time.hour() < 12 ? m_am : m_pm).toLower(); break;
+        case Tok::AmPm: append(out, time.hour() < 12 ? m_amUpper : m_pmUpper); break;
+        case Tok::AmPmLower: append(out, time.hour() < 12 ? m_amLower : m_pmLower); break;
         }
     }
-    return QString(out.chars.constData(), out.chars.size());
 }
 
 // The short date and long time formats of the default locale, taken apart
@@ -242,22 +271,30 @@ const TRecordFormats &recordFormats()
     return formats;
 }
 
-// Years outside 1..9999 are left to Qt (signs, widths).
-QString dateText(const TRecordFormats &f, QDate date)
+// Day numbers of 0001-01-01 and 9999-12-31: the years written here; others
+// are left to Qt (signs, widths).
+constexpr int64_t kFirstFastDay = -693593;
+constexpr int64_t kLastFastDay = 2958465;
+
+void appendDate(const TRecordFormats &f, int64_t serialDays, TTextBuffer &out)
 {
-    if (f.date.valid() && date.year() >= 1 && date.year() <= 9999)
-        return f.date.format(date, QTime(0, 0));
-    return f.locale.toString(date, QLocale::ShortFormat);
+    if (f.date.valid() && serialDays >= kFirstFastDay && serialDays <= kLastFastDay)
+        f.date.format(civilDate(serialDays), QTime(0, 0), out);
+    else
+        append(out, f.locale.toString(SerialToDate(double(serialDays)), QLocale::ShortFormat));
 }
 
-QString timeText(const TRecordFormats &f, QTime time)
+void appendTime(const TRecordFormats &f, QTime time, TTextBuffer &out)
 {
-    return f.time.valid() ? f.time.format(QDate(2000, 1, 1), time) : f.locale.toString(time, f.timeFormat);
+    if (f.time.valid())
+        f.time.format(TCivilDate(), time, out);
+    else
+        append(out, f.locale.toString(time, f.timeFormat));
 }
 
 }  // namespace
 
-QString DataTypeName(int dataField)
+const QString &DataTypeName(int dataField)
 {
     // Shared texts: handing one out does not allocate.
     static const std::array<QString, 16> names = [] {
@@ -269,36 +306,51 @@ QString DataTypeName(int dataField)
     return names[std::size_t(dataField & 0x0F)];
 }
 
-QString RecordName(const TCounterResult &record)
+const QString &RecordName(const TCounterResult &record)
 {
     return record.Quantity == 21 ? ExtensionTextOf(record.ExtensionText) : QuantityText(record.Quantity);
 }
 
-TRecordValue RecordValueText(const TCounterResult &record)
+const QString &RecordValue(const TCounterResult &record, QString &formatted)
 {
     if (!record.ErrorText.isEmpty())
-        return {record.ErrorText, QString()};
-    if (record.ValueKind >= 3 && record.ValueKind <= 5) {
-        double serial = 0;
-        const QDate date = TextToFloat(record.ValueText, serial) ? SerialToDate(serial) : QDate();
-        if (!date.isValid())
-            return {record.ValueText, QString()};
-        const QTime time = SerialToTime(serial);
-        const TRecordFormats &formats = recordFormats();
-        switch (record.ValueKind) {
-        case 3:
-            return {timeText(formats, time), QString()};
-        case 4:
-            return {dateText(formats, date), QString()};
-        default: {
-            QString text = dateText(formats, date);
-            if (time != QTime(0, 0))
-                text += QLatin1Char(' ') + timeText(formats, time);
-            return {text, QString()};
-        }
+        return record.ErrorText;
+    if (record.ValueKind < 3 || record.ValueKind > 5)
+        return record.ValueText;
+    double serial = 0;
+    if (!TextToFloat(record.ValueText, serial) || !SerialToDate(serial).isValid())
+        return record.ValueText;
+    const auto days = int64_t(std::trunc(serial));
+    const QTime time = SerialToTime(serial);
+    const TRecordFormats &formats = recordFormats();
+    TTextBuffer out;
+    if (record.ValueKind == 3) {
+        appendTime(formats, time, out);
+    } else {
+        appendDate(formats, days, out);
+        if (record.ValueKind == 5 && time != QTime(0, 0)) {
+            out.append(QLatin1Char(' '));
+            appendTime(formats, time, out);
         }
     }
-    return {record.ValueText, record.UnitText};
+    // Written over the caller's text: no allocation when it has the room.
+    formatted.resize(out.size());
+    std::copy(out.cbegin(), out.cend(), formatted.begin());
+    return formatted;
+}
+
+const QString &RecordUnit(const TCounterResult &record)
+{
+    static const QString none;
+    const bool shown = record.ErrorText.isEmpty() && (record.ValueKind < 3 || record.ValueKind > 5);
+    return shown ? record.UnitText : none;
+}
+
+TRecordValue RecordValueText(const TCounterResult &record)
+{
+    QString formatted;
+    const QString &value = RecordValue(record, formatted);
+    return {value, RecordUnit(record)};
 }
 
 QString FindRecordValue(const TCounterList &list, const QString &name, int n)
@@ -347,8 +399,8 @@ QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, 
         const TCounterResult &r = list.at(i);
         QString fields = QStringLiteral("%1:").arg(i + 1, 3, 10, QLatin1Char('0'));
         if (structure == TDataStructure::Variable) {
-            fields += padded(QStringLiteral("DIB = ") + BytesToHex(r.DIB), 15) + padded(DataTypeName(r.DataField), 11) +
-                      padded(FunctionText(r.FunctionField), 25) + padded(QStringLiteral("VIB = ") + BytesToHex(r.VIB), 25) +
+            fields += padded(QStringLiteral("DIB = ") + BytesToHex(r.DIB.toByteArray()), 15) + padded(DataTypeName(r.DataField), 11) +
+                      padded(FunctionText(r.FunctionField), 25) + padded(QStringLiteral("VIB = ") + BytesToHex(r.VIB.toByteArray()), 25) +
                       padded(device + twoDigits(r.SubUnit), 15) + padded(tariff + twoDigits(r.Tariff), 15) +
                       padded(storage + twoDigits(r.StorageNumber), 15);
         } else {

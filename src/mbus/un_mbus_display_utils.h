@@ -20,10 +20,16 @@ struct TRecordValue {
 enum class TDumpHeading { With, Without };
 
 // Fixed name of a data field code 0..15 ("INT-32", "BCD-8", ...).
-QString DataTypeName(int dataField);
+const QString &DataTypeName(int dataField);
 
-QString RecordName(const TCounterResult &record);
+// The record's quantity or extension text; it lives as long as the program.
+const QString &RecordName(const TCounterResult &record);
 TRecordValue RecordValueText(const TCounterResult &record);
+// The same without copies, for hot paths: the value is the record's own
+// text, or a date or time written into `formatted`; the unit is the record's
+// or an empty text. Both references live as long as the record (and `formatted`).
+const QString &RecordValue(const TCounterResult &record, QString &formatted);
+const QString &RecordUnit(const TCounterResult &record);
 // The value (and " " + unit) of the n-th record (from 1) named `name`; empty when there is none.
 QString FindRecordValue(const TCounterList &list, const QString &name, int n);
 

@@ -33,7 +33,7 @@ void appendKey(std::string &out, const char (&key)[N], bool first = false)
         out.append(text, N + 3);
 }
 
-void appendHex(std::string &out, const QByteArray &bytes)
+void appendHex(std::string &out, QByteArrayView bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const size_t start = out.size();
@@ -246,9 +246,9 @@ void AppendRecordJson(std::string &out, const TCounterResult &r, qsizetype index
     appendKey(out, "index", true);
     appendInt(out, index);
     appendKey(out, "dib");
-    appendHex(out, r.DIB);
+    appendHex(out, r.DIB.view());
     appendKey(out, "vib");
-    appendHex(out, r.VIB);
+    appendHex(out, r.VIB.view());
     appendKey(out, "data_type");
     AppendJsonString(out, DataTypeName(r.DataField));
     appendKey(out, "function");
@@ -283,7 +283,8 @@ void AppendRecordJson(std::string &out, const TCounterResult &r, qsizetype index
     appendKey(out, "raw_value");
     AppendJsonNumber(out, r.RawValue);
     appendKey(out, "value_text");
-    AppendJsonString(out, RecordValueText(r).Value);
+    QString formatted;
+    AppendJsonString(out, RecordValue(r, formatted));
     appendKey(out, "unit");
     AppendJsonString(out, r.UnitText);
     appendKey(out, "remark");

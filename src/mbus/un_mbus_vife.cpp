@@ -12,9 +12,13 @@
 #include <QEvent>
 #include <QObject>
 #include <QTime>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
-#include <bitset>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <cmath>
 #include <cstdio>
@@ -244,11 +248,55 @@ constexpr const char *kUnknownMedium = QT_TRANSLATE_NOOP("un_mbus_vife", "Error 
 constexpr const char *kUnknownVife = QT_TRANSLATE_NOOP("un_mbus_vife", "Error : Unknown VIFE");
 constexpr const char *kInvalidValue = QT_TRANSLATE_NOOP("un_mbus_vife", "MBus - invalid value");
 
-// Translated table texts are kept per thread, so that naming a record costs
-// a reference count rather than a translation. A change of the installed
-// translators (the application object receives LanguageChange) starts a new
-// generation, and every thread's cache drops its texts at its next lookup.
+// Translated table texts are made once per language and kept for the life
+// of the program: a lookup is two pointer reads, and a text can be held or
+// copied on any thread without counting references. A change of the
+// installed translators (the application object receives LanguageChange)
+// starts a new generation, whose texts are made at their next lookup; the
+// texts of earlier generations stay valid for whoever still holds them (a
+// few kilobytes per change of language).
 std::atomic<unsigned> g_languageGeneration{0};
+
+struct TKeptText {
+    unsigned generation = 0;
+    std::u16string characters;
+    QString text;  // over `characters`, which never move
+};
+
+std::mutex g_keptMutex;
+std::deque<TKeptText> g_keptTexts;  // guarded by g_keptMutex; a deque keeps its elements in place
+
+// One slot for each text of Table, and a last one for its "unknown" text.
+template <const auto &Table>
+std::array<std::atomic<const TKeptText *>, std::size(Table) + 1> g_slots{};
+
+[[gnu::noinline]] const QString &makeKeptText(std::atomic<const TKeptText *> &slot, const char *source,
+                                              unsigned generation)
+{
+    const std::lock_guard lock(g_keptMutex);
+    if (const TKeptText *kept = slot.load(std::memory_order_acquire); kept && kept->generation == generation)
+        return kept->text;
+    TKeptText &kept = g_keptTexts.emplace_back();
+    kept.generation = generation;
+    if (source) {
+        const QString translated = tr(source);
+        kept.characters.assign(reinterpret_cast<const char16_t *>(translated.constData()), std::size_t(translated.size()));
+        kept.text = QString::fromRawData(reinterpret_cast<const QChar *>(kept.characters.c_str()),
+                                         qsizetype(kept.characters.size()));
+    }
+    slot.store(&kept, std::memory_order_release);
+    return kept.text;
+}
+
+// The translation of source (null text for none), kept in slot.
+const QString &keptText(std::atomic<const TKeptText *> &slot, const char *source)
+{
+    const unsigned generation = g_languageGeneration.load(std::memory_order_acquire);
+    const TKeptText *kept = slot.load(std::memory_order_acquire);
+    if (kept && kept->generation == generation) [[likely]]
+        return kept->text;
+    return makeKeptText(slot, source, generation);
+}
 
 class LanguageWatch : public QObject {
 public:
@@ -272,49 +320,21 @@ void watchLanguage()
 template <const auto &Table>
 const QString &cachedText(int index)
 {
-    constexpr std::size_t N = std::size(Table);
-    struct Cache {
-        unsigned generation = 0;
-        std::bitset<N> filled;
-        std::array<QString, N> texts;
-    };
-    thread_local Cache cache;
-    const unsigned generation = g_languageGeneration.load(std::memory_order_relaxed);
-    if (cache.generation != generation) {
-        cache.generation = generation;
-        cache.filled.reset();
-    }
-    const auto i = std::size_t(index);
-    if (!cache.filled.test(i)) {
-        cache.texts[i] = Table[i] ? tr(Table[i]) : QString();
-        cache.filled.set(i);
-    }
-    return cache.texts[i];
+    return keptText(g_slots<Table>[std::size_t(index)], Table[std::size_t(index)]);
 }
 
+// The text of Table[index], or the translated `unknown` text for an index
+// outside the table.
 template <const auto &Table>
-QString tableText(int index, const char *unknown)
+const QString &tableText(int index, const char *unknown)
 {
     if (index < 0 || std::size_t(index) >= std::size(Table))
-        return tr(unknown);
+        return keptText(g_slots<Table>[std::size(Table)], unknown);
     return cachedText<Table>(index);
 }
 
 // ---------------------------------------------------------------------------
 // Value helpers
-
-// Powers of ten that are exact in a double.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// value x 10^exponent; negative exponents divide so that 3412 x 10^-3 is
-// the double nearest to 3.412.
-double scale10(double value, int exponent)
-{
-    if (exponent >= 0)
-        return value * kPow10[exponent];
-    return value / kPow10[-exponent];
-}
 
 // The unit symbols as strings over characters that live as long as the
 // program: assigning, copying or dropping one neither allocates nor counts
@@ -644,8 +664,8 @@ QString invalidValue()
 
 void setNumber(TCounterResult &record, int exponent)
 {
-    record.Value = exponent == 0 ? record.RawValue : scale10(record.RawValue, exponent);
-    record.ValueText = FloatToText(record.Value);
+    record.Value = exponent == 0 ? record.RawValue : ScaleByPowerOfTen(record.RawValue, exponent);
+    record.ValueText = ScaledToText(record.RawValue, exponent);
 }
 
 // The truncated value in the fixed format "0x%.8x".
@@ -877,27 +897,23 @@ constexpr auto kVifeIndex = vifeIndex();
 
 // Fills the %s and %d places of a translated format in order; the text
 // between the places is copied in runs.
-QString fillFormat(const QString &format, const QString *args, int count)
+template <typename Out>
+void fillFormat(QStringView format, const QStringView *args, int count, Out &out)
 {
-    const QChar *f = format.constData();
+    const QChar *f = format.data();
     const qsizetype n = format.size();
-    qsizetype total = n;
-    for (int k = 0; k < count; ++k)
-        total += args[k].size();
-    QString out;
-    out.reserve(total);
     qsizetype runStart = 0;
     int next = 0;
     for (qsizetype i = 0; i + 1 < n && next < count; ++i) {
         if (f[i] == u'%' && (f[i + 1] == u's' || f[i + 1] == u'd')) {
             out.append(f + runStart, i - runStart);
-            out += args[next++];
+            out.append(args[next].data(), args[next].size());
+            ++next;
             ++i;
             runStart = i + 1;
         }
     }
     out.append(f + runStart, n - runStart);
-    return out;
 }
 
 }  // namespace
@@ -949,27 +965,34 @@ void ApplyVife(TCounterResult &record, uint8_t code)
     const VifeRow &row = kVifeRows[kVifeIndex[code]];
     const int text = row.text + (row.textStepsUp ? code - row.first : 0);
 
-    QString args[4];
+    QStringView args[4];
     int count = 0;
     for (Word w : row.words)
         if (w != Word::None)
             args[count++] = cachedText<kWords>(int(w));
     int number = 0;
+    char16_t numberText[12];
     if (row.number.present) {
         number = (code & row.number.mask) + row.number.offset;
-        args[count++] = QString::number(number);
+        char digits[12];
+        const auto res = std::to_chars(digits, digits + sizeof digits, number);
+        const auto length = qsizetype(res.ptr - digits);
+        std::copy(digits, res.ptr, numberText);
+        args[count++] = QStringView(numberText, length);
     }
-    const QString &format = cachedText<kVifeTexts>(text);
-    const QString phrase = count ? fillFormat(format, args, count) : format;
 
     if (row.rescale == Rescale::Yes) {
         double shown = 0;
         if (TextToFloat(record.ValueText, shown))
-            record.ValueText = FloatToText(scale10(shown, number));
+            record.ValueText = FloatToText(ScaleByPowerOfTen(shown, number));
     }
+    // The phrase is put together here and appended to Remark in one step.
+    QVarLengthArray<QChar, 128> phrase;
     if (!record.Remark.isEmpty())
-        record.Remark += QLatin1String(", ");
-    record.Remark += phrase;
+        for (const char c : {',', ' '})
+            phrase.append(QLatin1Char(c));
+    fillFormat(cachedText<kVifeTexts>(text), args, count, phrase);
+    record.Remark.append(phrase.constData(), phrase.size());
 }
 
 void ApplyFixedUnit(TCounterResult &record, uint8_t unitCode, const QByteArray &counter, bool binary)
@@ -983,27 +1006,27 @@ void ApplyFixedUnit(TCounterResult &record, uint8_t unitCode, const QByteArray &
 // ---------------------------------------------------------------------------
 // Text lookups
 
-QString QuantityText(int quantity)
+const QString &QuantityText(int quantity)
 {
     return tableText<kQuantityTexts>(quantity, kUnknownQuantity);
 }
 
-QString ExtensionTextOf(int index)
+const QString &ExtensionTextOf(int index)
 {
     return tableText<kExtensionTexts>(index, kUnknownExtension);
 }
 
-QString FunctionText(int function)
+const QString &FunctionText(int function)
 {
     return tableText<kFunctionTexts>(function & 0x7F, kUnknownFunction);
 }
 
-QString MediumText(int medium)
+const QString &MediumText(int medium)
 {
     return tableText<kMediumTexts>(medium, kUnknownMedium);
 }
 
-QString VifeText(int index)
+const QString &VifeText(int index)
 {
     return tableText<kVifeTexts>(index, kUnknownVife);
 }
@@ -1013,9 +1036,9 @@ int FixedMediumCode(int medium4)
     return kFixedMedia[medium4 & 0x0F];
 }
 
-QString UnitSymbol(int index)
+const QString &UnitSymbol(int index)
 {
     if (index < 0 || std::size_t(index) >= std::size(kUnitSymbols))
-        return {};
+        return unitSymbol(0);
     return unitSymbol(index);
 }

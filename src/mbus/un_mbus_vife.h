@@ -26,14 +26,17 @@ void ApplyVife(TCounterResult &record, uint8_t code);
 // Unit of a fixed-structure counter: unit code 0 to 63, the 4 counter bytes, binary-coded flag.
 void ApplyFixedUnit(TCounterResult &record, uint8_t unitCode, const QByteArray &counter, bool binary);
 
-// Text lookups (translated at the time of the call).
-QString QuantityText(int quantity);
-QString ExtensionTextOf(int index);
-QString FunctionText(int function);
-QString MediumText(int medium);
+// Text lookups, translated into the current language. The texts live as long
+// as the program: a reference stays valid on any thread (and keeps the
+// language it was looked up in), and copying one counts no references.
+const QString &QuantityText(int quantity);
+const QString &ExtensionTextOf(int index);
+const QString &FunctionText(int function);
+const QString &MediumText(int medium);
 // The VIFE text as a format, with its %s and %d places still open.
-QString VifeText(int index);
+const QString &VifeText(int index);
 // Medium code of the 4-bit medium of a fixed-structure block.
 int FixedMediumCode(int medium4);
 // Unit symbol 0 to 27 (0 is the empty text); other indices give the empty text.
-QString UnitSymbol(int index);
+// The symbols live as long as the program.
+const QString &UnitSymbol(int index);

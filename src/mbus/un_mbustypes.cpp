@@ -36,17 +36,24 @@ const QDate kSerialEpoch(1899, 12, 30);
 
 // Today's date for the dates that leave out their year or month. Asking the
 // clock for the local date reads the time-zone rules each time, so the date
-// is kept for the rest of the current second.
-QDate today()
+// and its parts are kept for the rest of the current second.
+struct TToday {
+    QDate date;
+    int year = 0;
+    int month = 0;
+};
+
+const TToday &today()
 {
     static thread_local std::time_t lastSecond = -1;
-    static thread_local QDate date;
+    static thread_local TToday today;
     const std::time_t now = std::time(nullptr);
     if (now != lastSecond) {
         lastSecond = now;
-        date = QDate::currentDate();
+        today.date = QDate::currentDate();
+        today.date.getDate(&today.year, &today.month, nullptr);
     }
-    return date;
+    return today;
 }
 
 // The 15 significant digits of magnitude (1e-5 <= magnitude < 1e15, not a
@@ -224,6 +231,59 @@ QString FloatToText(double value)
         if (nd > exponent + 1) {
             out[n++] = sep.unicode();
             for (int i = exponent + 1; i < nd; ++i)
+                out[n++] = char16_t(digits[i]);
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out), n);
+}
+
+double ScaleByPowerOfTen(double value, int exponent)
+{
+    // Powers of ten that are exact in a double.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exponent > 22 || exponent < -22)
+        return value * std::pow(10.0, exponent);
+    if (exponent >= 0)
+        return value * kPow10[exponent];
+    return value / kPow10[-exponent];
+}
+
+QString ScaledToText(double raw, int exponent)
+{
+    // A whole reading of up to 15 digits times 10^exponent, shown in fixed
+    // notation: its decimal digits are exactly the text, because the double
+    // nearest to a decimal of at most 15 significant digits reads back as
+    // that decimal and no shorter one. Anything else takes the general path.
+    const double magnitude = std::fabs(raw);
+    if (exponent == 0 || raw == 0 || magnitude >= 1e15 || raw != std::trunc(raw) || exponent > 14 || exponent < -20)
+        return FloatToText(exponent == 0 ? raw : ScaleByPowerOfTen(raw, exponent));
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof digits, uint64_t(magnitude));
+    int count = int(res.ptr - digits);
+    // The shown number is 0.ddd (point < 0 gives leading zeros), ddd.ddd or ddd000.
+    const int point = count + exponent;  // digits before the decimal separator
+    if (point > 15 || point < -4)
+        return FloatToText(ScaleByPowerOfTen(raw, exponent));
+    while (count > 0 && count > point && digits[count - 1] == '0')
+        --count;  // trailing zeros after the separator
+    char16_t out[48];
+    int n = 0;
+    if (raw < 0)
+        out[n++] = u'-';
+    if (point <= 0) {
+        out[n++] = u'0';
+        out[n++] = decimalSeparator().unicode();
+        for (int i = point; i < 0; ++i)
+            out[n++] = u'0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < point; ++i)
+            out[n++] = i < count ? char16_t(digits[i]) : u'0';
+        if (count > point) {
+            out[n++] = decimalSeparator().unicode();
+            for (int i = point; i < count; ++i)
                 out[n++] = char16_t(digits[i]);
         }
     }
@@ -475,11 +535,11 @@ bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
     int month = b1 & 0x0F;
     int year = (b0 >> 5) + 8 * (b1 >> 4);
     if (year == 0)
-        year = today().year();
+        year = today().year;
     else if (year < 100)
-        year += today().year() / 100 * 100;
+        year += today().year / 100 * 100;
     if (month < 1 || month > 12)
-        month = today().month();
+        month = today().month;
     const QDate d(year, month, day);
     if (!d.isValid()) {
         if (error)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // The header of a decoded telegram. The meter keeps the same fields as its
@@ -20,13 +22,63 @@ struct TTelegramHeader {
     uint8_t Status = 0;              // status byte
 };
 
+// The DIB or the VIB of a record as received: a DIF or VIF and at most ten
+// extension bytes. The bytes live inside the record, so that decoding a
+// record allocates nothing for them and copying one counts no references.
+class TBlockBytes {
+public:
+    static constexpr qsizetype Capacity = 11;
+
+    TBlockBytes() = default;
+    // Keeps the first Capacity bytes; the decoder never makes longer blocks.
+    TBlockBytes(const char *bytes, qsizetype count) { assign(bytes, count); }
+    TBlockBytes(const QByteArray &bytes) { assign(bytes.constData(), bytes.size()); }
+
+    // Replaces the bytes in place (cheaper than assigning a new block when
+    // the record is being filled).
+    void assign(const char *bytes, qsizetype count)
+    {
+        m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
+        std::memcpy(m_bytes, bytes, m_size);
+    }
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    char at(qsizetype i) const { return m_bytes[i]; }
+    const char *constData() const { return m_bytes; }
+    const char *begin() const { return m_bytes; }
+    const char *end() const { return m_bytes + m_size; }
+    QByteArrayView view() const { return QByteArrayView(m_bytes, m_size); }
+    QByteArray toByteArray() const { return QByteArray(m_bytes, m_size); }
+    operator QByteArray() const { return toByteArray(); }
+    QByteArray toHex() const { return toByteArray().toHex(); }
+
+    friend bool operator==(const TBlockBytes &a, const TBlockBytes &b)
+    {
+        return a.m_size == b.m_size && std::memcmp(a.m_bytes, b.m_bytes, a.m_size) == 0;
+    }
+    friend bool operator==(const TBlockBytes &a, const QByteArray &b)
+    {
+        return a.m_size == b.size() && std::memcmp(a.m_bytes, b.constData(), a.m_size) == 0;
+    }
+
+private:
+    char m_bytes[Capacity] = {};
+    uint8_t m_size = 0;
+};
+
 // One decoded readout record.
 struct TCounterResult {
+    // Provided, so that value-initialising a record (as the lists do when
+    // they make one in place) only sets the members below instead of first
+    // clearing the whole record.
+    TCounterResult() noexcept {}
+
     uint8_t ValueKind = 0;      // 0 number, 1 integer count, 2 text, 3 time, 4 date, 5 date-time
     uint8_t FunctionField = 0;  // 0 inst., 1 max, 2 min, 3 error state, 4 fixed date, 5 current, 6 historic
     uint8_t DataField = 0;      // DIF bits 0-3 (12 for fixed-structure counters)
-    QByteArray VIB;             // VIF and VIFEs as received, without plain-text unit characters
-    QByteArray DIB;             // DIF and DIFEs as received
+    TBlockBytes VIB;            // VIF and VIFEs as received, without plain-text unit characters
+    TBlockBytes DIB;            // DIF and DIFEs as received
     QString ValueText;          // the value as text (see ValueKind)
     int32_t SubUnit = 0;
     int32_t Tariff = 0;
@@ -51,6 +103,12 @@ using TCounterList = QVector<TCounterResult>;
 // A number as the window shows it: general format, up to 15 significant
 // digits, with the decimal separator of the user's locale.
 QString FloatToText(double value);
+// value x 10^exponent; negative exponents divide, so that 3412 x 10^-3 is
+// the double nearest to 3.412.
+double ScaleByPowerOfTen(double value, int exponent);
+// FloatToText(ScaleByPowerOfTen(raw, exponent)), written straight from the
+// digits of raw when it is a whole number (a reading and its VIF exponent).
+QString ScaledToText(double raw, int exponent);
 // Reads back a number written by FloatToText; false when the text is no number.
 bool TextToFloat(const QString &text, double &value);
 // The two above take the decimal separator of the default locale as it was

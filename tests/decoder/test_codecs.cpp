@@ -149,10 +149,38 @@ TEST(Codecs, NumberTextIsTheGeneralFormat)
         EXPECT_EQ(FloatToText(c.value).toStdString(), c.text) << c.value;
 }
 
+// A reading and its VIF exponent are written straight from the digits; the
+// text must be the one the general format gives for the scaled number.
+TEST(Codecs, ScaledReadingTextIsTheGeneralFormat)
+{
+    struct Case { double raw; int exponent; const char *text; };
+    const Case cases[] = {
+        {6, -1, "0.6"}, {3412, -3, "3.412"}, {1200, -3, "1.2"}, {1000, -3, "1"}, {-25, -2, "-0.25"},
+        {5, -5, "0.00005"}, {15, -6, "0.000015"}, {15, -7, "1.5E-6"}, {1, 14, "100000000000000"},
+        {1, 15, "1E15"}, {999999999999999, -1, "99999999999999.9"}, {0, -3, "0"}, {0, 6, "0"},
+        {12, 3, "12000"}, {1e15, -3, "1000000000000"}, {NAN, -2, "NAN"}, {2.5, -1, "0.25"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScaledToText(c.raw, c.exponent).toStdString(), c.text) << c.raw << "e" << c.exponent;
+
+    // Every digit count and exponent of real readings, signs, and trailing zeros.
+    uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(next() >> 60);  // 1..16
+        double raw = double((next() >> 11) % uint64_t(std::pow(10.0, digits)));
+        if (next() & 1)
+            raw = -raw;
+        const int exponent = int((next() >> 59) % 24) - 14;  // -14..9
+        ASSERT_EQ(ScaledToText(raw, exponent), FloatToText(ScaleByPowerOfTen(raw, exponent))) << raw << "e" << exponent;
+    }
+}
+
 TEST(Codecs, NumberTextFollowsTheDecimalSeparator)
 {
     CLocaleScope::UseLocale(QLocale(QLocale::German));
     EXPECT_EQ(FloatToText(5.97), QStringLiteral("5,97"));
+    EXPECT_EQ(ScaledToText(597, -2), QStringLiteral("5,97"));
     double v = 0;
     EXPECT_TRUE(TextToFloat(QStringLiteral("5,97"), v));
     EXPECT_EQ(v, 5.97);

@@ -761,7 +761,7 @@ TEST(FixedUnit, Date)
 
 TEST(Texts, EdgesAndUnknownIndices)
 {
-    struct Case { QString (*lookup)(int); int index; const char *text; };
+    struct Case { const QString &(*lookup)(int); int index; const char *text; };
     const Case cases[] = {
         {QuantityText, 0, "Unknown medium"},
         {QuantityText, 1, "Energy"},
