@@ -414,6 +414,11 @@ QDateTime SerialToDateTime(TDateTime serial)
 
 bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error)
 {
+    // Up to 14 digits the number is exact in a double either way: summed as
+    // an integer, converted once.
+    const bool whole = count <= 7;
+    uint64_t w = 0;
+    uint64_t wholeScale = 1;
     double v = 0;
     double scale = 1;
     for (qsizetype i = 0; i < count; ++i) {
@@ -427,10 +432,15 @@ bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *e
                          QStringLiteral(")");
             return false;
         }
-        v += (lo + 10 * hi) * scale;
-        scale *= 100;
+        if (whole) {
+            w += uint64_t(lo + 10 * hi) * wholeScale;
+            wholeScale *= 100;
+        } else {
+            v += (lo + 10 * hi) * scale;
+            scale *= 100;
+        }
     }
-    value = v;
+    value = whole ? double(w) : v;
     return true;
 }
 
@@ -459,6 +469,14 @@ QByteArray FloatToBcd(double value, int count)
 
 double UnsignedBinToFloat(const char *bytes, qsizetype count)
 {
+    // Up to six bytes the number is exact in a double either way; as an
+    // integer it takes one conversion instead of a chain of floating-point steps.
+    if (count <= 6) {
+        uint64_t whole = 0;
+        for (qsizetype i = count - 1; i >= 0; --i)
+            whole = (whole << 8) | uint8_t(bytes[i]);
+        return double(whole);
+    }
     double value = 0;
     for (qsizetype i = count - 1; i >= 0; --i)
         value = value * 256.0 + uint8_t(bytes[i]);
@@ -473,6 +491,12 @@ double SignedBinToFloat(const char *bytes, qsizetype count)
         return 0;
     if (!(uint8_t(bytes[count - 1]) & 0x80))
         return UnsignedBinToFloat(bytes, count);
+    if (count <= 6) {  // exact, as above
+        uint64_t m = 0;
+        for (qsizetype i = count - 1; i >= 0; --i)
+            m = (m << 8) | uint8_t(~uint8_t(bytes[i]));
+        return -(double(m) + 1);
+    }
     double m = 0;
     for (qsizetype i = count - 1; i >= 0; --i)
         m = m * 256.0 + uint8_t(~uint8_t(bytes[i]));

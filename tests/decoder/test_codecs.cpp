@@ -15,6 +15,8 @@ TEST(Codecs, BcdDecodes)
     EXPECT_EQ(BcdToFloat(hex("78 56 34 12")), 12345678.0);
     EXPECT_EQ(BcdToFloat(hex("")), 0.0);
     EXPECT_EQ(BcdToFloat(hex("99 99 99 99 99 99")), 999999999999.0);
+    EXPECT_EQ(BcdToFloat(hex("99 99 99 99 99 99 99")), 99999999999999.0);
+    EXPECT_EQ(BcdToFloat(hex("21 43 65 87 09 21 43 65")), 6543210987654321.0);
 }
 
 TEST(Codecs, BcdRefusesNibblesAboveNine)
@@ -47,6 +49,9 @@ TEST(Codecs, BinaryIntegers)
         {"01 00", 1, 1},
         {"02 01", 258, 258},
         {"FE FF FF FF FF FF FF FF", -2, 18446744073709551614.0},
+        {"FF FF FF FF FF FF", -1, 281474976710655.0},
+        {"00 00 00 00 00 80", -140737488355328.0, 140737488355328.0},
+        {"01 02 03 04 05 06 07", 1976943448883713.0, 1976943448883713.0},
         {"", 0, 0},
     };
     for (const auto &c : cases) {
