@@ -117,6 +117,46 @@ void RefreshNumberFormat()
 
 unsigned NumberFormatGeneration() { return g_formatGeneration.load(std::memory_order_relaxed); }
 
+namespace {
+
+// x rounded half to even, as std::nearbyint does in the default rounding
+// mode, for 0 <= x < 2^52, without the library call (which saves and
+// restores the floating-point environment each time).
+double roundHalfEven(double x)
+{
+    const auto whole = int64_t(x);
+    const double fraction = x - double(whole);  // exact below 2^52
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1)))
+        return double(whole + 1);
+    return double(whole);
+}
+
+// Texts of the whole numbers 0 to 999, the most common readings (counts,
+// flags, whole degrees): handed out over this table, without allocating.
+struct TSmallNumberTexts {
+    char16_t text[1000][4] = {};  // digits and a terminating zero
+    uint8_t length[1000] = {};
+};
+
+constexpr TSmallNumberTexts makeSmallNumberTexts()
+{
+    TSmallNumberTexts t;
+    for (int i = 0; i < 1000; ++i) {
+        char16_t digits[3] = {};
+        int n = 0;
+        for (int v = i; n == 0 || v > 0; v /= 10)
+            digits[n++] = char16_t(u'0' + v % 10);
+        for (int k = 0; k < n; ++k)
+            t.text[i][k] = digits[n - 1 - k];
+        t.length[i] = uint8_t(n);
+    }
+    return t;
+}
+
+constexpr TSmallNumberTexts kSmallNumbers = makeSmallNumberTexts();
+
+}  // namespace
+
 // Writes like the general floating-point format of the system: up to 15
 // significant digits, trailing zeros dropped, fixed notation unless the number
 // has more than 15 integer digits or lies below 0.00001 (then e.g. 1.5E-7).
@@ -129,7 +169,12 @@ QString FloatToText(double value)
     if (value == 0.0)
         return QStringLiteral("0");
     // Whole numbers of up to 15 digits, the most common readings, need no rounding.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    if (std::fabs(value) < 1e15 && value == double(int64_t(value))) {
+        if (value > 0 && value < 1000) {
+            const auto i = std::size_t(value);
+            return QString::fromRawData(reinterpret_cast<const QChar *>(kSmallNumbers.text[i]),
+                                        kSmallNumbers.length[i]);
+        }
         char digits[24];
         const auto res = std::to_chars(digits, digits + sizeof digits, int64_t(value));
         return QString::fromLatin1(digits, res.ptr - digits);
@@ -145,7 +190,10 @@ QString FloatToText(double value)
         static constexpr int64_t kWholeScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                                   100000000, 1000000000, 10000000000};
         for (int k = 1; k <= 10; ++k) {
-            const double scaled = std::nearbyint(magnitude * kScale[k]);
+            const double product = magnitude * kScale[k];
+            if (product >= 1e15)
+                break;
+            const double scaled = roundHalfEven(product);
             if (scaled >= 1e15)
                 break;
             if (scaled / kScale[k] != magnitude)
@@ -256,7 +304,7 @@ QString ScaledToText(double raw, int exponent)
     // nearest to a decimal of at most 15 significant digits reads back as
     // that decimal and no shorter one. Anything else takes the general path.
     const double magnitude = std::fabs(raw);
-    if (exponent == 0 || raw == 0 || magnitude >= 1e15 || raw != std::trunc(raw) || exponent > 14 || exponent < -20)
+    if (exponent == 0 || raw == 0 || magnitude >= 1e15 || raw != double(int64_t(raw)) || exponent > 14 || exponent < -20)
         return FloatToText(exponent == 0 ? raw : ScaleByPowerOfTen(raw, exponent));
     char digits[24];
     const auto res = std::to_chars(digits, digits + sizeof digits, uint64_t(magnitude));
@@ -391,7 +439,7 @@ QTime SerialToTime(TDateTime serial)
     if (!std::isfinite(serial))
         return {};
     const double fraction = std::fabs(serial - std::trunc(serial));
-    const auto ms = qint64(std::nearbyint(fraction * 86400000.0));
+    const auto ms = qint64(roundHalfEven(fraction * 86400000.0));
     return QTime::fromMSecsSinceStartOfDay(int(std::min<qint64>(ms, 86400000 - 1)));
 }
 
@@ -401,7 +449,7 @@ QDateTime SerialToDateTime(TDateTime serial)
     if (!date.isValid())
         return {};
     const double fraction = std::fabs(serial - std::trunc(serial));
-    qint64 ms = qint64(std::nearbyint(fraction * 86400000.0));
+    qint64 ms = qint64(roundHalfEven(fraction * 86400000.0));
     QDate d = date;
     if (ms >= 86400000) {  // rounding up to the next midnight
         ms -= 86400000;

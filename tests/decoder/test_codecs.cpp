@@ -149,9 +149,18 @@ TEST(Codecs, NumberTextIsTheGeneralFormat)
         {0.1 + 0.2, "0.3"}, {NAN, "NAN"}, {3412 * 0.001, "3.412"}, {123456789012345.6, "123456789012346"},
         {1234567890123456.0, "1.23456789012346E15"}, {-0.000001, "-1E-6"}, {99999999999999.99, "100000000000000"}, {12345.678901234567, "12345.6789012346"},
         {0.999999999999999999, "1"}, {5e-324, "4.94065645841247E-324"},
+        {7, "7"}, {10, "10"}, {999, "999"}, {1000, "1000"}, {-7, "-7"}, {999.5, "999.5"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FloatToText(c.value).toStdString(), c.text) << c.value;
+
+    // Small whole numbers come from a shared table: the text must still
+    // behave as a text of its own.
+    QString text = FloatToText(42);
+    EXPECT_EQ(QString::fromUtf16(text.utf16()), QStringLiteral("42"));
+    text += QLatin1Char('x');
+    EXPECT_EQ(text, QStringLiteral("42x"));
+    EXPECT_EQ(FloatToText(42), QStringLiteral("42"));
 }
 
 // A reading and its VIF exponent are written straight from the digits; the
