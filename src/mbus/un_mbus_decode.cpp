@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxDib = 11;
 constexpr int kMaxVib = 11;
+static_assert(kMaxDib == TBlockBytes::Capacity && kMaxVib == TBlockBytes::Capacity);
 
 // Data field lengths by data field code; kVariable and kRefused are handled apart.
 constexpr int kVariable = -1;
@@ -127,12 +128,12 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     const qsizetype n = userData.size();
     bool unitTaken = false;
     // VIB, with the characters of a plain-text unit taken out.
-    uint8_t vib[kMaxVib];
+    char vib[kMaxVib] = {};
     int vibLength = 0;
     QString plainTextUnit;
     // A broken VIB ends the record; what was read of it stays visible.
     auto failVib = [&]() {
-        r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
+        r.VIB.assign(vib, vibLength);
         failInvalidFrame();
     };
     for (;;) {
@@ -157,7 +158,7 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
         if (!(b & 0x80))
             break;
     }
-    r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
+    r.VIB.assign(vib, vibLength);
 
     // Data field. A field cut short by the end of the data keeps what remains.
     char field[1 + 255];
@@ -186,8 +187,10 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
         if (pos >= n)
             failInvalidFrame();
         size = int(std::min<qsizetype>(length, n - pos));
-        for (int i = 0; i < size; ++i)
-            field[i] = order == TByteOrder::MsbFirst ? d[pos + size - 1 - i] : d[pos + i];
+        if (order == TByteOrder::MsbFirst)
+            std::reverse_copy(d + pos, d + pos + size, field);
+        else
+            std::memcpy(field, d + pos, std::size_t(size));
         pos += size;
     }
 
@@ -305,10 +308,13 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
     qsizetype pos = 12;
     while (pos < n) {
         const qsizetype dibStart = pos;
+        char dib[kMaxDib] = {};
         for (;;) {
             if (pos >= n || pos - dibStart == kMaxDib)
                 failInvalidFrame();
-            if (!(uint8_t(d[pos++]) & 0x80))
+            const char b = d[pos++];
+            dib[pos - 1 - dibStart] = b;
+            if (!(uint8_t(b) & 0x80))
                 break;
         }
         const auto dif = uint8_t(d[dibStart]);
@@ -330,7 +336,7 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
 
         // Decoded in its place in the list: a failing record is kept too.
         TCounterResult &r = list.emplaceBack();
-        r.DIB.assign(d + dibStart, pos - dibStart);
+        r.DIB.assign(dib, pos - dibStart);
         r.Medium = header.Medium;
         splitDib(r, d + dibStart, int(pos - dibStart));
         try {

@@ -41,6 +41,12 @@ public:
         m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
         std::memcpy(m_bytes, bytes, m_size);
     }
+    // The same from a whole block's worth of bytes, of which the first count count.
+    void assign(const char (&bytes)[Capacity], qsizetype count)
+    {
+        m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
+        std::memcpy(m_bytes, bytes, Capacity);
+    }
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
