@@ -155,6 +155,54 @@ constexpr TSmallNumberTexts makeSmallNumberTexts()
 
 constexpr TSmallNumberTexts kSmallNumbers = makeSmallNumberTexts();
 
+int digitCount(uint64_t v)
+{
+    static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                           10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                           100000000000ull, 1000000000000ull, 10000000000000ull,
+                                           100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                           100000000000000000ull, 1000000000000000000ull,
+                                           10000000000000000000ull};
+    int n = 1;
+    while (n < 20 && v >= kPowers[n])
+        ++n;
+    return n;
+}
+
+// whole x 10^exponent (whole > 0) in fixed notation with the decimal
+// separator: "123", "123000", "1.23", "0.00123"; zeros that end the
+// decimals are dropped. Written straight into the text's own buffer.
+QString fixedText(bool negative, uint64_t whole, int exponent)
+{
+    while (exponent < 0 && whole % 10 == 0) {
+        whole /= 10;
+        ++exponent;
+    }
+    const int count = digitCount(whole);
+    const int point = count + exponent;  // digits before the separator; <= 0 means "0.000ddd"
+    const int length = int(negative) + (exponent >= 0 ? point : point > 0 ? count + 1 : 2 - point + count);
+    QString text(length, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *p = begin + length;  // written from the last character back
+    for (int i = 0; i < exponent; ++i)
+        *--p = u'0';
+    const char16_t separator = exponent < 0 ? decimalSeparator().unicode() : u'.';
+    for (int i = 0; i < count; ++i, whole /= 10) {
+        if (i == -exponent && i > 0)
+            *--p = separator;
+        *--p = char16_t(u'0' + whole % 10);
+    }
+    if (point <= 0) {
+        for (int i = point; i < 0; ++i)
+            *--p = u'0';
+        *--p = separator;
+        *--p = u'0';
+    }
+    if (negative)
+        *--p = u'-';
+    return text;
+}
+
 }  // namespace
 
 // Writes like the general floating-point format of the system: up to 15
@@ -175,9 +223,8 @@ QString FloatToText(double value)
             return QString::fromRawData(reinterpret_cast<const QChar *>(kSmallNumbers.text[i]),
                                         kSmallNumbers.length[i]);
         }
-        char digits[24];
-        const auto res = std::to_chars(digits, digits + sizeof digits, int64_t(value));
-        return QString::fromLatin1(digits, res.ptr - digits);
+        const auto whole = int64_t(value);
+        return fixedText(whole < 0, uint64_t(whole < 0 ? -whole : whole), 0);
     }
 
     // Scaled readings (a whole count times a power of ten) have few decimals:
@@ -187,8 +234,6 @@ QString FloatToText(double value)
     // digits as the general path below, without the cost of the shortest-digits search.
     if (const double magnitude = std::fabs(value); magnitude >= 1e-5 && magnitude < 1e15) {
         static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-        static constexpr int64_t kWholeScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                  100000000, 1000000000, 10000000000};
         for (int k = 1; k <= 10; ++k) {
             const double product = magnitude * kScale[k];
             if (product >= 1e15)
@@ -198,21 +243,7 @@ QString FloatToText(double value)
                 break;
             if (scaled / kScale[k] != magnitude)
                 continue;
-            const auto whole = int64_t(scaled);
-            char16_t out[40];
-            int n = 0;
-            if (value < 0)
-                out[n++] = u'-';
-            char digits[24];
-            const auto res = std::to_chars(digits, digits + sizeof digits, whole / kWholeScale[k]);
-            for (const char *q = digits; q < res.ptr; ++q)
-                out[n++] = char16_t(*q);
-            out[n++] = decimalSeparator().unicode();
-            int64_t fraction = whole % kWholeScale[k];
-            for (int i = n + k - 1; i >= n; --i, fraction /= 10)
-                out[i] = char16_t(u'0' + fraction % 10);
-            n += k;
-            return QString(reinterpret_cast<const QChar *>(out), n);
+            return fixedText(value < 0, uint64_t(scaled), -k);
         }
     }
 
@@ -306,36 +337,11 @@ QString ScaledToText(double raw, int exponent)
     const double magnitude = std::fabs(raw);
     if (exponent == 0 || raw == 0 || magnitude >= 1e15 || raw != double(int64_t(raw)) || exponent > 14 || exponent < -20)
         return FloatToText(exponent == 0 ? raw : ScaleByPowerOfTen(raw, exponent));
-    char digits[24];
-    const auto res = std::to_chars(digits, digits + sizeof digits, uint64_t(magnitude));
-    int count = int(res.ptr - digits);
-    // The shown number is 0.ddd (point < 0 gives leading zeros), ddd.ddd or ddd000.
-    const int point = count + exponent;  // digits before the decimal separator
-    if (point > 15 || point < -4)
+    const auto whole = uint64_t(magnitude);
+    const int point = digitCount(whole) + exponent;  // digits before the decimal separator
+    if (point > 15 || point < -4)  // the general format writes these with an exponent
         return FloatToText(ScaleByPowerOfTen(raw, exponent));
-    while (count > 0 && count > point && digits[count - 1] == '0')
-        --count;  // trailing zeros after the separator
-    char16_t out[48];
-    int n = 0;
-    if (raw < 0)
-        out[n++] = u'-';
-    if (point <= 0) {
-        out[n++] = u'0';
-        out[n++] = decimalSeparator().unicode();
-        for (int i = point; i < 0; ++i)
-            out[n++] = u'0';
-        for (int i = 0; i < count; ++i)
-            out[n++] = char16_t(digits[i]);
-    } else {
-        for (int i = 0; i < point; ++i)
-            out[n++] = i < count ? char16_t(digits[i]) : u'0';
-        if (count > point) {
-            out[n++] = decimalSeparator().unicode();
-            for (int i = point; i < count; ++i)
-                out[n++] = char16_t(digits[i]);
-        }
-    }
-    return QString(reinterpret_cast<const QChar *>(out), n);
+    return fixedText(raw < 0, whole, exponent);
 }
 
 bool TextToFloat(const QString &text, double &value)
