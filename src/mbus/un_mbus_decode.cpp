@@ -128,25 +128,21 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     const qsizetype n = userData.size();
     bool unitTaken = false;
     // VIB, with the characters of a plain-text unit taken out.
-    char vib[kMaxVib] = {};
-    int vibLength = 0;
+    // Filled as it is read: a broken VIB ends the record, and what was read
+    // of it stays visible.
+    TBlockBytes &vib = r.VIB;
     QString plainTextUnit;
-    // A broken VIB ends the record; what was read of it stays visible.
-    auto failVib = [&]() {
-        r.VIB.assign(vib, vibLength);
-        failInvalidFrame();
-    };
     for (;;) {
-        if (pos >= n || vibLength == kMaxVib)
-            failVib();
+        if (pos >= n || vib.size() == kMaxVib)
+            failInvalidFrame();
         const auto b = uint8_t(d[pos++]);
-        vib[vibLength++] = b;
+        vib.append(char(b));
         if ((b & 0x7F) == 0x7C) {
             if (pos >= n)
-                failVib();
+                failInvalidFrame();
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
-                failVib();
+                failInvalidFrame();
             if (!unitTaken) {  // the first plain-text unit is the VIF's
                 plainTextUnit.resize(length);
                 for (int i = 0; i < length; ++i)  // sent last character first
@@ -158,7 +154,7 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
         if (!(b & 0x80))
             break;
     }
-    r.VIB.assign(vib, vibLength);
+    const int vibLength = int(vib.size());
 
     // Data field. A field cut short by the end of the data keeps what remains.
     char field[1 + 255];
@@ -207,16 +203,16 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     // Borrowed view of the field for the table routines; they copy what they keep.
     const QByteArray data = QByteArray::fromRawData(field, size);
     int next = 1;
-    const uint8_t vif = vib[0] & 0x7F;
+    const uint8_t vif = uint8_t(vib.at(0)) & 0x7F;
     switch (vif) {
     case 0x7B:
     case 0x7D:
         if (vibLength < 2)  // the extension byte announced by the VIF is missing
             failInvalidFrame();
         if (vif == 0x7B)
-            ApplyFbExtension(r, vib[1] & 0x7F);
+            ApplyFbExtension(r, uint8_t(vib.at(1)) & 0x7F);
         else
-            ApplyFdExtension(r, vib[1] & 0x7F, r.DataField, data);
+            ApplyFdExtension(r, uint8_t(vib.at(1)) & 0x7F, r.DataField, data);
         next = 2;
         break;
     case 0x7C:
@@ -242,7 +238,7 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     r.Remark.clear();
     try {
         for (int i = next; i < vibLength; ++i) {
-            const uint8_t code = vib[i] & 0x7F;
+            const uint8_t code = uint8_t(vib.at(i)) & 0x7F;
             if (code == 0x7F)
                 break;
             ApplyVife(r, code);
@@ -308,13 +304,10 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
     qsizetype pos = 12;
     while (pos < n) {
         const qsizetype dibStart = pos;
-        char dib[kMaxDib] = {};
         for (;;) {
             if (pos >= n || pos - dibStart == kMaxDib)
                 failInvalidFrame();
-            const char b = d[pos++];
-            dib[pos - 1 - dibStart] = b;
-            if (!(uint8_t(b) & 0x80))
+            if (!(uint8_t(d[pos++]) & 0x80))
                 break;
         }
         const auto dif = uint8_t(d[dibStart]);
@@ -336,7 +329,9 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
 
         // Decoded in its place in the list: a failing record is kept too.
         TCounterResult &r = list.emplaceBack();
-        r.DIB.assign(dib, pos - dibStart);
+        // Byte by byte: a block copy just after the bytes were written stalls.
+        for (qsizetype i = dibStart; i < pos; ++i)
+            r.DIB.append(d[i]);
         r.Medium = header.Medium;
         splitDib(r, d + dibStart, int(pos - dibStart));
         try {

@@ -41,11 +41,11 @@ public:
         m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
         std::memcpy(m_bytes, bytes, m_size);
     }
-    // The same from a whole block's worth of bytes, of which the first count count.
-    void assign(const char (&bytes)[Capacity], qsizetype count)
+    // Adds one byte; a full block takes no more.
+    void append(char byte)
     {
-        m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
-        std::memcpy(m_bytes, bytes, Capacity);
+        if (m_size < Capacity)
+            m_bytes[m_size++] = byte;
     }
 
     qsizetype size() const { return m_size; }

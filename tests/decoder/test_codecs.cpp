@@ -157,7 +157,7 @@ TEST(Codecs, NumberTextIsTheGeneralFormat)
     // Small whole numbers come from a shared table: the text must still
     // behave as a text of its own.
     QString text = FloatToText(42);
-    EXPECT_EQ(QString::fromUtf16(text.utf16()), QStringLiteral("42"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(text.utf16())), QStringLiteral("42"));
     text += QLatin1Char('x');
     EXPECT_EQ(text, QStringLiteral("42x"));
     EXPECT_EQ(FloatToText(42), QStringLiteral("42"));
