@@ -126,23 +126,28 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
 {
     const char *d = userData.constData();
     const qsizetype n = userData.size();
-    bool unitTaken = false;
-    // VIB, with the characters of a plain-text unit taken out.
-    // Filled as it is read: a broken VIB ends the record, and what was read
-    // of it stays visible.
-    TBlockBytes &vib = r.VIB;
+    // VIB, with the length byte and characters of a plain-text unit taken out.
+    const qsizetype vibStart = pos;
+    bool unitTaken = false;  // a plain-text unit was read (its bytes sit inside the VIB)
+    uint8_t vib[kMaxVib];
+    int vibLength = 0;
     QString plainTextUnit;
+    // A broken VIB ends the record; what was read of it stays visible.
+    auto failVib = [&]() {
+        r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
+        failInvalidFrame();
+    };
     for (;;) {
-        if (pos >= n || vib.size() == kMaxVib)
-            failInvalidFrame();
+        if (pos >= n || vibLength == kMaxVib)
+            failVib();
         const auto b = uint8_t(d[pos++]);
-        vib.append(char(b));
+        vib[vibLength++] = b;
         if ((b & 0x7F) == 0x7C) {
             if (pos >= n)
-                failInvalidFrame();
+                failVib();
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
-                failInvalidFrame();
+                failVib();
             if (!unitTaken) {  // the first plain-text unit is the VIF's
                 plainTextUnit.resize(length);
                 for (int i = 0; i < length; ++i)  // sent last character first
@@ -154,7 +159,12 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
         if (!(b & 0x80))
             break;
     }
-    const int vibLength = int(vib.size());
+    // From the received bytes when they are the VIB as they stand (a copy
+    // from the local bytes just written would wait for those writes).
+    if (!unitTaken)
+        r.VIB.assign(d + vibStart, vibLength);
+    else
+        r.VIB.assign(reinterpret_cast<const char *>(vib), vibLength);
 
     // Data field. A field cut short by the end of the data keeps what remains.
     char field[1 + 255];
@@ -203,16 +213,16 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     // Borrowed view of the field for the table routines; they copy what they keep.
     const QByteArray data = QByteArray::fromRawData(field, size);
     int next = 1;
-    const uint8_t vif = uint8_t(vib.at(0)) & 0x7F;
+    const uint8_t vif = vib[0] & 0x7F;
     switch (vif) {
     case 0x7B:
     case 0x7D:
         if (vibLength < 2)  // the extension byte announced by the VIF is missing
             failInvalidFrame();
         if (vif == 0x7B)
-            ApplyFbExtension(r, uint8_t(vib.at(1)) & 0x7F);
+            ApplyFbExtension(r, vib[1] & 0x7F);
         else
-            ApplyFdExtension(r, uint8_t(vib.at(1)) & 0x7F, r.DataField, data);
+            ApplyFdExtension(r, vib[1] & 0x7F, r.DataField, data);
         next = 2;
         break;
     case 0x7C:
@@ -238,7 +248,7 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     r.Remark.clear();
     try {
         for (int i = next; i < vibLength; ++i) {
-            const uint8_t code = uint8_t(vib.at(i)) & 0x7F;
+            const uint8_t code = vib[i] & 0x7F;
             if (code == 0x7F)
                 break;
             ApplyVife(r, code);
@@ -329,9 +339,7 @@ bool DecodeVariableData(const QByteArray &userData, TByteOrder order, TTelegramH
 
         // Decoded in its place in the list: a failing record is kept too.
         TCounterResult &r = list.emplaceBack();
-        // Byte by byte: a block copy just after the bytes were written stalls.
-        for (qsizetype i = dibStart; i < pos; ++i)
-            r.DIB.append(d[i]);
+        r.DIB.assign(d + dibStart, pos - dibStart);
         r.Medium = header.Medium;
         splitDib(r, d + dibStart, int(pos - dibStart));
         try {

@@ -41,13 +41,6 @@ public:
         m_size = uint8_t(count < 0 ? 0 : count > Capacity ? Capacity : count);
         std::memcpy(m_bytes, bytes, m_size);
     }
-    // Adds one byte; a full block takes no more.
-    void append(char byte)
-    {
-        if (m_size < Capacity)
-            m_bytes[m_size++] = byte;
-    }
-
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     char at(qsizetype i) const { return m_bytes[i]; }
