@@ -2,7 +2,8 @@
 //  BM_DecodeForWindow: frame check, records with value, unit and the texts the
 //    "Readings" grid shows (name, value, unit, function).
 //  BM_DecodeJson: the full `quillon-cli decode --json` rendering.
-// Counters: frames/s and records/s.
+// Counters: frames/s and records/s. Texts are taken as the window takes them:
+// by reference where the interface gives one.
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_decode.h"
 #include "mbus/un_mbus_display_utils.h"

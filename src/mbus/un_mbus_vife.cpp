@@ -264,7 +264,14 @@ struct TKeptText {
 };
 
 std::mutex g_keptMutex;
-std::deque<TKeptText> g_keptTexts;  // guarded by g_keptMutex; a deque keeps its elements in place
+
+// Guarded by g_keptMutex; a deque keeps its elements in place. Never freed,
+// so that texts handed out stay readable while the program shuts down.
+std::deque<TKeptText> &keptTexts()
+{
+    static auto *texts = new std::deque<TKeptText>;
+    return *texts;
+}
 
 // One slot for each text of Table, and a last one for its "unknown" text.
 template <const auto &Table>
@@ -276,7 +283,7 @@ std::array<std::atomic<const TKeptText *>, std::size(Table) + 1> g_slots{};
     const std::lock_guard lock(g_keptMutex);
     if (const TKeptText *kept = slot.load(std::memory_order_acquire); kept && kept->generation == generation)
         return kept->text;
-    TKeptText &kept = g_keptTexts.emplace_back();
+    TKeptText &kept = keptTexts().emplace_back();
     kept.generation = generation;
     if (source) {
         const QString translated = tr(source);
@@ -341,21 +348,22 @@ const QString &tableText(int index, const char *unknown)
 // references (which costs more than the rest of setting a record's unit).
 const QString &unitSymbol(int index)
 {
-    static const std::array<std::u16string, std::size(kUnitSymbols)> characters = [] {
-        std::array<std::u16string, std::size(kUnitSymbols)> c;
-        for (std::size_t i = 0; i < c.size(); ++i)
+    struct TSymbols {
+        std::array<std::u16string, std::size(kUnitSymbols)> characters;
+        std::array<QString, std::size(kUnitSymbols)> texts;
+    };
+    // Never freed, like the translated texts.
+    static const TSymbols *symbols = [] {
+        auto *s = new TSymbols;
+        for (std::size_t i = 0; i < s->texts.size(); ++i) {
             for (const char *p = kUnitSymbols[i]; *p; ++p)
-                c[i] += char16_t(uint8_t(*p));  // Latin-1
-        return c;
-    }();
-    static const std::array<QString, std::size(kUnitSymbols)> symbols = [] {
-        std::array<QString, std::size(kUnitSymbols)> s;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = QString::fromRawData(reinterpret_cast<const QChar *>(characters[i].data()),
-                                        qsizetype(characters[i].size()));
+                s->characters[i] += char16_t(uint8_t(*p));  // Latin-1
+            s->texts[i] = QString::fromRawData(reinterpret_cast<const QChar *>(s->characters[i].data()),
+                                               qsizetype(s->characters[i].size()));
+        }
         return s;
     }();
-    return symbols[std::size_t(index)];
+    return symbols->texts[std::size_t(index)];
 }
 
 // Raw data bytes as text, for values that cannot be written as a number.

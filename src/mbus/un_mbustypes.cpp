@@ -335,7 +335,8 @@ QString ScaledToText(double raw, int exponent)
     // nearest to a decimal of at most 15 significant digits reads back as
     // that decimal and no shorter one. Anything else takes the general path.
     const double magnitude = std::fabs(raw);
-    if (exponent == 0 || raw == 0 || magnitude >= 1e15 || raw != double(int64_t(raw)) || exponent > 14 || exponent < -20)
+    if (exponent == 0 || raw == 0 || !(magnitude < 1e15) /* also NaN */ || raw != double(int64_t(raw)) ||
+        exponent > 14 || exponent < -20)
         return FloatToText(exponent == 0 ? raw : ScaleByPowerOfTen(raw, exponent));
     const auto whole = uint64_t(magnitude);
     const int point = digitCount(whole) + exponent;  // digits before the decimal separator

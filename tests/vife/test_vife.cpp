@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -856,6 +858,7 @@ TEST(Texts, TranslatedAtLookupUnitsFixed)
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
 
     EXPECT_EQ(QuantityText(1), QStringLiteral("<Energy>"));
+    const QString &held = QuantityText(2);  // looked up before the language changes back
     EXPECT_EQ(MediumText(99), QStringLiteral("<Error : Unknown medium>"));
     EXPECT_EQ(FunctionText(5), QStringLiteral("<Current value>"));
 
@@ -872,4 +875,29 @@ TEST(Texts, TranslatedAtLookupUnitsFixed)
 
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(QuantityText(1), QStringLiteral("Energy"));
+    EXPECT_EQ(held, QStringLiteral("<Volume>")) << "a text handed out keeps its language";
+}
+
+// Texts looked up on a thread that has ended stay readable, and threads that
+// look up the same texts at once all get them whole.
+TEST(Texts, SharedAcrossThreads)
+{
+    QString fromEndedThread;
+    std::thread([&] { fromEndedThread = FunctionText(1); }).join();
+    EXPECT_EQ(fromEndedThread, QStringLiteral("Maximum Value"));
+
+    // Each thread names every extension text; all must agree with this thread.
+    constexpr int kTexts = 120;
+    std::vector<std::vector<QString>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &names : seen)
+        threads.emplace_back([&names] {
+            for (int i = 0; i < kTexts; ++i)
+                names.push_back(ExtensionTextOf(i));
+        });
+    for (auto &t : threads)
+        t.join();
+    for (const auto &names : seen)
+        for (int i = 0; i < kTexts; ++i)
+            ASSERT_EQ(names[std::size_t(i)], ExtensionTextOf(i)) << i;
 }
