@@ -12,10 +12,11 @@ QString frameError(const char *what)
 
 uint8_t sumBytes(const QByteArray &bytes, qsizetype from, qsizetype to)
 {
-    uint8_t sum = 0;
+    const char *p = bytes.constData();
+    unsigned sum = 0;  // modulo 256 in the end; a plain sum lets the loop be vectorised
     for (qsizetype i = from; i <= to; ++i)
-        sum = uint8_t(sum + uint8_t(bytes.at(i)));
-    return sum;
+        sum += uint8_t(p[i]);
+    return uint8_t(sum);
 }
 
 }  // namespace
