@@ -9,28 +9,37 @@
 
 namespace {
 
+// Room for n more characters at the end of out, to be written in place;
+// trimTo() drops what was not used. Texts are written straight into the
+// output: one put together in a local buffer and then copied would have its
+// copy wait for the buffer's byte-sized writes to land.
+char *room(std::string &out, size_t n)
+{
+    const size_t start = out.size();
+    out.resize(start + n);
+    return out.data() + start;
+}
+
+void trimTo(std::string &out, const char *end) { out.resize(size_t(end - out.data())); }
+
 void appendInt(std::string &out, qint64 value)
 {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, size_t(res.ptr - buf));
+    char *p = room(out, 24);
+    trimTo(out, std::to_chars(p, p + 24, value).ptr);
 }
 
 // ,"key": (without the comma for the first key of an object)
 template <size_t N>
 void appendKey(std::string &out, const char (&key)[N], bool first = false)
 {
-    // Put together in one piece (the compiler folds it), appended at once.
-    char text[N + 3];
-    text[0] = ',';
-    text[1] = '"';
-    std::memcpy(text + 2, key, N - 1);
-    text[N + 1] = '"';
-    text[N + 2] = ':';
-    if (first)
-        out.append(text + 1, N + 2);
-    else
-        out.append(text, N + 3);
+    char *p = room(out, N + (first ? 2 : 3));
+    if (!first)
+        *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, key, N - 1);
+    p += N - 1;
+    *p++ = '"';
+    *p = ':';
 }
 
 void appendHex(std::string &out, QByteArrayView bytes)
@@ -74,8 +83,7 @@ void appendIso(std::string &out, int kind, double serial)
         out += "null";
         return;
     }
-    char text[32];
-    char *p = text;
+    char *p = room(out, 32);
     *p++ = '"';
     if (kind != 3 && dateShown) {
         p = putDigits(p, year, 4);
@@ -94,7 +102,7 @@ void appendIso(std::string &out, int kind, double serial)
         p = putDigits(p, time.second(), 2);
     }
     *p++ = '"';
-    out.append(text, size_t(p - text));
+    trimTo(out, p);
 }
 
 // One byte of a JSON string, escaped where JSON needs it.
@@ -179,43 +187,48 @@ void AppendJsonNumber(std::string &out, double value)
         out += "null";
         return;
     }
-    char buf[32];
     // Whole numbers (most readings) without the shortest-digits search, in
     // the form the library picks: fixed, or d.ddde+XX when that is shorter.
+    char *const start = room(out, 32);
+    char *p = start;
     if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                               10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                               100000000000ull, 1000000000000ull, 10000000000000ull,
+                                               100000000000000ull, 1000000000000000ull, 10000000000000000ull};
         const auto whole = int64_t(value);
-        const bool negative = whole < 0 || std::signbit(value);
-        char digits[24];
-        const auto dr = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole);
-        const int length = int(dr.ptr - digits);
+        const auto magnitude = uint64_t(whole < 0 ? -whole : whole);
+        int length = 1;
+        while (length < 16 && magnitude >= kPowers[length])
+            ++length;
         int significant = length;
-        while (significant > 1 && digits[significant - 1] == '0')
+        for (uint64_t m = magnitude; significant > 1 && m % 10 == 0; m /= 10)
             --significant;
         const int exponent = length - 1;
         const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + (exponent >= 100 ? 3 : 2);
-        char *p = buf;
-        if (negative)
+        if (whole < 0 || std::signbit(value))
             *p++ = '-';
         if (scientificLength < length) {
-            *p++ = digits[0];
+            // The digits written one place on; the first then moves before the point.
+            char *const end = std::to_chars(p + 1, start + 32, magnitude / kPowers[length - significant]).ptr;
+            p[0] = p[1];
             if (significant > 1) {
-                *p++ = '.';
-                for (int i = 1; i < significant; ++i)
-                    *p++ = digits[i];
+                p[1] = '.';
+                p = end;
+            } else {
+                p += 1;
             }
             *p++ = 'e';
             *p++ = '+';
             *p++ = char('0' + exponent / 10);
             *p++ = char('0' + exponent % 10);
         } else {
-            std::memcpy(p, digits, size_t(length));
-            p += length;
+            p = std::to_chars(p, start + 32, magnitude).ptr;
         }
-        out.append(buf, size_t(p - buf));
+        trimTo(out, p);
         return;
     }
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, size_t(res.ptr - buf));
+    trimTo(out, std::to_chars(p, start + 32, value).ptr);
 }
 
 void AppendHeaderJson(std::string &out, const TTelegramHeader &header)

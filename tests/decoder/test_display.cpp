@@ -11,6 +11,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 namespace {
 
 const CLocaleScope cLocale;
@@ -252,6 +256,38 @@ TEST(Json, NumbersIgnoreTheLocaleAndTextsAreEscaped)
     EXPECT_TRUE(doc.contains("\"value_text\":\"12,345\"")) << doc.toStdString();
     const QJsonObject t = QJsonDocument::fromJson(doc).object()["telegrams"].toArray().at(0).toObject();
     EXPECT_EQ(t["records"].toArray().at(1).toObject()["value_text"].toString(), QStringLiteral("A\\\"\n"));
+}
+
+// Numbers are written as the standard library's shortest form writes them;
+// whole numbers take a faster path that must give the same text.
+TEST(Json, NumbersAreTheShortestForm)
+{
+    auto json = [](double v) {
+        std::string out = "x";  // written after what is there
+        AppendJsonNumber(out, v);
+        return out.substr(1);
+    };
+    auto library = [](double v) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    const double cases[] = {0, -0.0, 1, -1, 7, 10, 100000, 123456, 1e15, 1234500000000000, -1e15, 9007199254740991,
+                            9007199254740992, 1e300, 0.1, -2.5, 1.5e-7, 12.345};
+    for (const double v : cases)
+        EXPECT_EQ(json(v), library(v)) << v;
+    uint64_t seed = 99;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 1 + int(seed >> 60);
+        double v = double((seed >> 8) % uint64_t(std::pow(10.0, digits)));
+        v *= std::pow(10.0, int((seed >> 4) & 7));  // trailing zeros
+        if (seed & 1)
+            v = -v;
+        if (std::fabs(v) < 9007199254740992.0) {
+            ASSERT_EQ(json(v), library(v)) << v;
+        }
+    }
+    EXPECT_EQ(json(NAN), "null");
 }
 
 TEST(Json, BrokenFrame)
