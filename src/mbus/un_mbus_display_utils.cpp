@@ -399,8 +399,8 @@ QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, 
         const TCounterResult &r = list.at(i);
         QString fields = QStringLiteral("%1:").arg(i + 1, 3, 10, QLatin1Char('0'));
         if (structure == TDataStructure::Variable) {
-            fields += padded(QStringLiteral("DIB = ") + BytesToHex(r.DIB.toByteArray()), 15) + padded(DataTypeName(r.DataField), 11) +
-                      padded(FunctionText(r.FunctionField), 25) + padded(QStringLiteral("VIB = ") + BytesToHex(r.VIB.toByteArray()), 25) +
+            fields += padded(QStringLiteral("DIB = ") + BytesToHex(r.DIB.view()), 15) + padded(DataTypeName(r.DataField), 11) +
+                      padded(FunctionText(r.FunctionField), 25) + padded(QStringLiteral("VIB = ") + BytesToHex(r.VIB.view()), 25) +
                       padded(device + twoDigits(r.SubUnit), 15) + padded(tariff + twoDigits(r.Tariff), 15) +
                       padded(storage + twoDigits(r.StorageNumber), 15);
         } else {
@@ -419,7 +419,7 @@ QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, 
     return lines;
 }
 
-QString BytesToHex(const QByteArray &bytes)
+QString BytesToHex(QByteArrayView bytes)
 {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     QString out(bytes.size() * 2, Qt::Uninitialized);

@@ -6,6 +6,7 @@
 
 #include "mbus/un_mbustypes.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -39,7 +40,7 @@ QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, 
                             TDumpHeading heading = TDumpHeading::With);
 
 // Bytes as upper-case hexadecimal, two digits a byte, no separator.
-QString BytesToHex(const QByteArray &bytes);
+QString BytesToHex(QByteArrayView bytes);
 // Hexadecimal bytes with optional blanks between bytes (never inside one);
 // false on any other character or an odd digit count.
 bool HexToBytes(QStringView text, QByteArray &bytes);

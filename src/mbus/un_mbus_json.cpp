@@ -192,17 +192,12 @@ void AppendJsonNumber(std::string &out, double value)
     char *const start = room(out, 32);
     char *p = start;
     if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
-        static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                               10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                               100000000000ull, 1000000000000ull, 10000000000000ull,
-                                               100000000000000ull, 1000000000000000ull, 10000000000000000ull};
         const auto whole = int64_t(value);
         const auto magnitude = uint64_t(whole < 0 ? -whole : whole);
-        int length = 1;
-        while (length < 16 && magnitude >= kPowers[length])
-            ++length;
+        const int length = DecimalDigitCount(magnitude);
         int significant = length;
-        for (uint64_t m = magnitude; significant > 1 && m % 10 == 0; m /= 10)
+        uint64_t mantissa = magnitude;  // the significant digits
+        for (; significant > 1 && mantissa % 10 == 0; mantissa /= 10)
             --significant;
         const int exponent = length - 1;
         const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + (exponent >= 100 ? 3 : 2);
@@ -210,7 +205,7 @@ void AppendJsonNumber(std::string &out, double value)
             *p++ = '-';
         if (scientificLength < length) {
             // The digits written one place on; the first then moves before the point.
-            char *const end = std::to_chars(p + 1, start + 32, magnitude / kPowers[length - significant]).ptr;
+            char *const end = std::to_chars(p + 1, start + 32, mantissa).ptr;
             p[0] = p[1];
             if (significant > 1) {
                 p[1] = '.';

@@ -155,19 +155,6 @@ constexpr TSmallNumberTexts makeSmallNumberTexts()
 
 constexpr TSmallNumberTexts kSmallNumbers = makeSmallNumberTexts();
 
-int digitCount(uint64_t v)
-{
-    static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                           10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                           100000000000ull, 1000000000000ull, 10000000000000ull,
-                                           100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                           100000000000000000ull, 1000000000000000000ull,
-                                           10000000000000000000ull};
-    int n = 1;
-    while (n < 20 && v >= kPowers[n])
-        ++n;
-    return n;
-}
 
 // whole x 10^exponent (whole > 0) in fixed notation with the decimal
 // separator: "123", "123000", "1.23", "0.00123"; zeros that end the
@@ -178,7 +165,7 @@ QString fixedText(bool negative, uint64_t whole, int exponent)
         whole /= 10;
         ++exponent;
     }
-    const int count = digitCount(whole);
+    const int count = DecimalDigitCount(whole);
     const int point = count + exponent;  // digits before the separator; <= 0 means "0.000ddd"
     const int length = int(negative) + (exponent >= 0 ? point : point > 0 ? count + 1 : 2 - point + count);
     QString text(length, Qt::Uninitialized);
@@ -316,6 +303,20 @@ QString FloatToText(double value)
     return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
+int DecimalDigitCount(uint64_t v)
+{
+    static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                           10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                           100000000000ull, 1000000000000ull, 10000000000000ull,
+                                           100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                           100000000000000000ull, 1000000000000000000ull,
+                                           10000000000000000000ull};
+    int n = 1;
+    while (n < 20 && v >= kPowers[n])
+        ++n;
+    return n;
+}
+
 double ScaleByPowerOfTen(double value, int exponent)
 {
     // Powers of ten that are exact in a double.
@@ -339,7 +340,7 @@ QString ScaledToText(double raw, int exponent)
         exponent > 14 || exponent < -20)
         return FloatToText(exponent == 0 ? raw : ScaleByPowerOfTen(raw, exponent));
     const auto whole = uint64_t(magnitude);
-    const int point = digitCount(whole) + exponent;  // digits before the decimal separator
+    const int point = DecimalDigitCount(whole) + exponent;  // digits before the decimal separator
     if (point > 15 || point < -4)  // the general format writes these with an exponent
         return FloatToText(ScaleByPowerOfTen(raw, exponent));
     return fixedText(raw < 0, whole, exponent);

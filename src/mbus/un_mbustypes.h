@@ -102,6 +102,8 @@ using TCounterList = QVector<TCounterResult>;
 // A number as the window shows it: general format, up to 15 significant
 // digits, with the decimal separator of the user's locale.
 QString FloatToText(double value);
+// Number of decimal digits of value (1 for 0).
+int DecimalDigitCount(uint64_t value);
 // value x 10^exponent; negative exponents divide, so that 3412 x 10^-3 is
 // the double nearest to 3.412.
 double ScaleByPowerOfTen(double value, int exponent);
