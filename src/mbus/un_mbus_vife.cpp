@@ -996,9 +996,10 @@ void ApplyVife(TCounterResult &record, uint8_t code)
     }
     // The phrase is put together here and appended to Remark in one step.
     QVarLengthArray<QChar, 128> phrase;
-    if (!record.Remark.isEmpty())
-        for (const char c : {',', ' '})
-            phrase.append(QLatin1Char(c));
+    if (!record.Remark.isEmpty()) {
+        phrase.append(QLatin1Char(','));
+        phrase.append(QLatin1Char(' '));
+    }
     fillFormat(cachedText<kVifeTexts>(text), args, count, phrase);
     record.Remark.append(phrase.constData(), phrase.size());
 }

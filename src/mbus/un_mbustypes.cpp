@@ -38,7 +38,6 @@ const QDate kSerialEpoch(1899, 12, 30);
 // clock for the local date reads the time-zone rules each time, so the date
 // and its parts are kept for the rest of the current second.
 struct TToday {
-    QDate date;
     int year = 0;
     int month = 0;
 };
@@ -50,8 +49,7 @@ const TToday &today()
     const std::time_t now = std::time(nullptr);
     if (now != lastSecond) {
         lastSecond = now;
-        today.date = QDate::currentDate();
-        today.date.getDate(&today.year, &today.month, nullptr);
+        QDate::currentDate().getDate(&today.year, &today.month, nullptr);
     }
     return today;
 }
@@ -154,7 +152,6 @@ constexpr TSmallNumberTexts makeSmallNumberTexts()
 }
 
 constexpr TSmallNumberTexts kSmallNumbers = makeSmallNumberTexts();
-
 
 // whole x 10^exponent (whole > 0) in fixed notation with the decimal
 // separator: "123", "123000", "1.23", "0.00123"; zeros that end the
