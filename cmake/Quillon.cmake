@@ -35,6 +35,8 @@ function(quillon_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Qt6::Core)
+  # Helpers shared by the test areas.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
       QUILLON_TESTDATA_DIR="${QUILLON_TESTDATA_DIR}"
       QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -10,6 +10,7 @@
 #include "ui/ui_operation_runner.h"
 
 #include "meters/Unit_Registry.h"
+#include "temporary_settings.h"
 
 #include "sim_scenario.h"
 #include "sim_simulator.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -77,11 +77,9 @@ class TWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<TRegCurrentUser>(
-            TSettingsLocation{m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
-        m_previous = TRegCurrentUser::SetInstance(m_store.get());
-        TOptions options(*m_store);
+        m_settings = std::make_unique<TTemporarySettings>();
+        ASSERT_TRUE(m_settings->IsValid());
+        TOptions options(m_settings->Store());
         // Short reply budgets and a small address range keep each scan quick.
         options.SetFirstReaction(150);
         options.SetTimeoutScl(1);
@@ -94,8 +92,7 @@ protected:
         base.reset();
         if (sim)
             sim->Stop();
-        TRegCurrentUser::SetInstance(m_previous);
-        m_store.reset();
+        m_settings.reset();
     }
 
     // Starts the bus and the program on it; returns the main window.
@@ -111,7 +108,7 @@ protected:
         base.reset();
         TStartOptions options;
         options.PortOverride = TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()};
-        options.Store = m_store.get();
+        options.Store = &m_settings->Store();
         options.StartDelay = 0;
         options.OnClose = TStartOptions::TOnClose::Stay;
         base = std::make_unique<TfoBaseQuillon3>(options);
@@ -135,17 +132,15 @@ protected:
         w->MeterListView(list)->setCurrentItem(w->MeterListView(list)->topLevelItem(row));
         return shown.wait(3000);
     }
-    TOptions Options() { return TOptions(*m_store); }
-    TRegCurrentUser &Store() { return *m_store; }
+    TOptions Options() { return TOptions(m_settings->Store()); }
+    TRegCurrentUser &Store() { return m_settings->Store(); }
 
     TBoxAnswerer boxes;
     std::unique_ptr<TSimulator> sim;
     std::unique_ptr<TfoBaseQuillon3> base;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TRegCurrentUser> m_store;
-    TRegCurrentUser *m_previous = nullptr;
+    std::unique_ptr<TTemporarySettings> m_settings;
 };
 
 }  // namespace gui

@@ -6,13 +6,13 @@
 #include "scripted_interaction.h"
 
 #include "meters/Unit_Registry.h"
+#include "temporary_settings.h"
 #include "operations/un_communication.h"
 #include "operations/un_scanned_meters.h"
 
 #include "sim_scenario.h"
 #include "sim_simulator.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,11 +65,9 @@ class TBusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<TRegCurrentUser>(
-            TSettingsLocation{m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
-        m_previous = TRegCurrentUser::SetInstance(m_store.get());
-        TOptions options(*m_store);
+        m_settings = std::make_unique<TTemporarySettings>();
+        ASSERT_TRUE(m_settings->IsValid());
+        TOptions options(m_settings->Store());
         // Short reply budgets keep the suite quick; the pause before each write stays.
         options.SetFirstReaction(150);
         options.SetTimeoutScl(1);
@@ -79,8 +77,7 @@ protected:
         form.reset();
         if (sim)
             sim->Stop();
-        TRegCurrentUser::SetInstance(m_previous);
-        m_store.reset();
+        m_settings.reset();
     }
 
     // Starts the bus and a driver whose port is the bus's pseudo-terminal.
@@ -88,7 +85,7 @@ protected:
     {
         sim = std::make_unique<TSimulator>(std::move(scenario));
         sim->StartPty();
-        form = std::make_unique<TFormCommunication>(interaction, *m_store);
+        form = std::make_unique<TFormCommunication>(interaction, m_settings->Store());
         form->SetPortOverride(TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()});
         AttachLog();
     }
@@ -118,17 +115,15 @@ protected:
                 return i;
         return -1;
     }
-    TOptions Options() { return TOptions(*m_store); }
-    TRegCurrentUser &Store() { return *m_store; }
+    TOptions Options() { return TOptions(m_settings->Store()); }
+    TRegCurrentUser &Store() { return m_settings->Store(); }
 
     TScriptedInteraction interaction;
     std::unique_ptr<TSimulator> sim;
     std::unique_ptr<TFormCommunication> form;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TRegCurrentUser> m_store;
-    TRegCurrentUser *m_previous = nullptr;
+    std::unique_ptr<TTemporarySettings> m_settings;
     std::mutex m_logMutex;
     QStringList m_log;
 };
