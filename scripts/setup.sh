@@ -4,15 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(
-  g++ cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools qt6-translations-l10n libgl-dev libqt6opengl6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  qtkeychain-qt6-dev gnome-keyring dbus libsecret-tools
-  libxlsxwriter-dev
-)
+# The package list lives in packages.txt (shared with check-packages.sh).
+mapfile -t packages < <(sed -e 's/#.*//' "$root/scripts/packages.txt" | xargs -n1)
 
 install_missing() {
   local missing=()

@@ -2,6 +2,7 @@
 // a loopback TCP port until SIGINT or SIGTERM.
 //
 //   quillon-sim --scenario FILE.json [--link PATH] [--tcp PORT] [--log FILE]
+//   quillon-sim --help | --version
 //
 // Prints the slave device path (or tcp://127.0.0.1:PORT) as one line on
 // standard output. Exit codes: 0 stopped by a signal, 1 the line could not be
@@ -9,6 +10,7 @@
 
 #include "sim_scenario.h"
 #include "sim_simulator.h"
+#include "transport/un_version.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -24,6 +26,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated M-Bus with meters from a scenario file."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption scenarioOpt(QStringLiteral("scenario"), QStringLiteral("Scenario file (JSON)."), QStringLiteral("FILE"));
     const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Make a symbolic link to the pseudo-terminal."), QStringLiteral("PATH"));
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Listen on this loopback TCP port instead of a pseudo-terminal."), QStringLiteral("PORT"));
@@ -35,6 +38,10 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fputs(qPrintable(ProgramVersionText("quillon-sim")), stdout);
+        return 0;
+    }
     if (!parser.isSet(scenarioOpt)) {
         std::fprintf(stderr, "quillon-sim: --scenario FILE is required\n");
         return 2;

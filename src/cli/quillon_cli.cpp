@@ -1,6 +1,7 @@
 // quillon-cli: headless access to the core for scripts, integration and tests.
 
 #include "cli/cli_common.h"
+#include "transport/un_version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -52,7 +53,10 @@ void printHelp()
       << "Maintenance tool for wired M-Bus meters, without the window.\n\nCommands:\n";
     for (const auto &c : kCommands)
         o << "  " << QString::fromLatin1(c.name).leftJustified(10) << c.summary << '\n';
-    o << "\n'quillon-cli COMMAND --help' shows the options of a command.\n";
+    o << "\nOptions:\n"
+      << "  --help     Show this help.\n"
+      << "  --version  Show the version of the tool and of Qt.\n"
+      << "\n'quillon-cli COMMAND --help' shows the options of a command.\n";
     o.flush();
 }
 
@@ -68,6 +72,11 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
         return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        cli::out() << ProgramVersionText("quillon-cli");
+        cli::out().flush();
+        return cli::ExitOk;
     }
     const QString name = args.takeFirst();
     for (const auto &c : kCommands) {

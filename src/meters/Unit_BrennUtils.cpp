@@ -71,6 +71,24 @@ EHoltInternalError::EHoltInternalError(const QString &step)
 {
 }
 
+QStringList DataFolders()
+{
+    QString exeFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (exeFolder.isEmpty())
+        exeFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    QStringList folders;
+    const auto add = [&folders](const QString &folder) {
+        const QString f = WithSlash(QDir::cleanPath(folder));
+        if (QFileInfo(f).isDir() && !folders.contains(f))
+            folders << f;
+    };
+    add(exeFolder);
+    QDir prefix(exeFolder);
+    if (prefix.dirName() == QLatin1String("bin") && prefix.cdUp())
+        add(prefix.absoluteFilePath(QStringLiteral("share/quillon3")));
+    return folders;
+}
+
 QString BuildProductName()
 {
     return QString::fromLatin1(kProductName);

@@ -58,6 +58,13 @@ const TApplicationInfo &ApplicationInfo();
 QString BuildProductName();
 QString BuildShortVersion();
 
+// Folders that may hold the program's data (meter pictures and descriptions,
+// help, compiled translations, the demo scenario), searched in this order:
+// beside the executable (a build run in place or a copied folder), then the
+// data folder of an installation ("<prefix>/share/quillon3" for a program in
+// "<prefix>/bin"). Each ends with a "/"; only folders that exist are listed.
+QStringList DataFolders();
+
 // Splits a stored list the way the tool always has: items are separated by
 // commas, blanks and control characters; blanks around a comma are skipped; two
 // commas in a row give an empty item; an item may be quoted with double quotes

@@ -63,7 +63,9 @@ enum TColumn { ColType = 0, ColAddress = 1, ColBaud = 2 };
 // executable, then the source tree's resources (a build run in place).
 QStringList ImageFolders()
 {
-    QStringList folders{ApplicationInfo().ExeFolder + QStringLiteral("images")};
+    QStringList folders;
+    for (const QString &folder : DataFolders())
+        folders << folder + QStringLiteral("images");
 #ifdef QUILLON_RESOURCES_DIR
     folders << QStringLiteral(QUILLON_RESOURCES_DIR "/images");
 #endif
@@ -1040,12 +1042,13 @@ void TFormBrowse::OnLanguage()
 
 void TFormBrowse::OnHelp()
 {
-    for (const QString &folder : {ApplicationInfo().ExeFolder + QStringLiteral("help")
+    QStringList folders;
+    for (const QString &folder : DataFolders())
+        folders << folder + QStringLiteral("help");
 #ifdef QUILLON_RESOURCES_DIR
-                                      ,
-                                  QStringLiteral(QUILLON_RESOURCES_DIR "/help")
+    folders << QStringLiteral(QUILLON_RESOURCES_DIR "/help");
 #endif
-         }) {
+    for (const QString &folder : folders) {
         const QString code = property("language").toString();
         for (const QString &name : {QStringLiteral("quillon3_%1.html").arg(code), QStringLiteral("quillon3.html")}) {
             const QString path = folder + QLatin1Char('/') + name;

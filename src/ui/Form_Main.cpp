@@ -115,7 +115,9 @@ void TfoBaseQuillon3::Start()
 
 QStringList TfoBaseQuillon3::TranslationFolders()
 {
-    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    QStringList folders;
+    for (const QString &folder : DataFolders())
+        folders << folder + QStringLiteral("translations");
 #ifdef QUILLON_TRANSLATIONS_DIR
     folders << QStringLiteral(QUILLON_TRANSLATIONS_DIR);
 #endif

@@ -5,6 +5,7 @@
 #include "ui/Form_Main.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "transport/un_version.h"
 
 #include "sim_scenario.h"
 #include "sim_simulator.h"
@@ -12,24 +13,26 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-// The demo scenario: beside the executable (an installed or built tree), else
-// in the source tree the program was built from.
+// The demo scenario: in the program's data folders (beside the executable, or
+// the installed data folder), else in the source tree the program was built
+// from.
 QString FindDemoScenario()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QStringList candidates{
-        exeDir + QStringLiteral("/scenarios/demo.json"),
-        exeDir + QStringLiteral("/../share/quillon/scenarios/demo.json"),
+    QStringList candidates;
+    for (const QString &folder : DataFolders())
+        candidates << folder + QStringLiteral("scenarios/demo.json");
 #ifdef QUILLON_SOURCE_DIR
-        QStringLiteral(QUILLON_SOURCE_DIR "/sim/scenarios/demo.json"),
+    candidates << QStringLiteral(QUILLON_SOURCE_DIR "/sim/scenarios/demo.json");
 #endif
-    };
     for (const QString &path : candidates)
         if (QFileInfo::exists(path))
             return QFileInfo(path).absoluteFilePath();
@@ -40,14 +43,24 @@ QString FindDemoScenario()
 
 int main(int argc, char **argv)
 {
+    // Answered before the window system is opened, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::fputs(qPrintable(ProgramVersionText("quillon")), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(BuildProductName());
     QApplication::setApplicationVersion(BuildShortVersion());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillon3.png")));
+    // Lets the desktop match the windows with the installed quillon3.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillon3"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("main", "Maintenance tool for wired M-Bus meters."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    parser.addVersionOption();  // listed in the help; answered above
     const QCommandLineOption demoOpt(QStringLiteral("demo"),
                                      QCoreApplication::translate("main", "Work on the simulated demo bus."));
     const QCommandLineOption scenarioOpt(QStringLiteral("scenario"),
