@@ -71,8 +71,9 @@ else()
 endif()
 
 # The Debian package. Its dependencies come from the libraries the programs
-# link (dpkg-shlibdeps), plus what is loaded at run time rather than linked:
-# Qt's platform plugins for the window.
+# link (dpkg-shlibdeps); what Qt loads at run time rather than links (the
+# platform plugins for the window, the JPEG reader of the meter pictures)
+# ships with libqt6gui6, which the window links.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "quillon3")
 set(CPACK_PACKAGE_VENDOR "Quillon 3 developers")
@@ -89,7 +90,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillon 3 developers <developers@quillon3.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Qt's own texts in German (message box buttons) and a keyring for remembered
 # passwords; the tool works without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, gnome-keyring")

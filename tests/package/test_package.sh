@@ -47,7 +47,13 @@ for program in "$scratch"/unpacked/usr/bin/*; do
     grep -qxF "$owner" <<<"$declared" || fail "$(basename "$program") needs $soname of $owner, which Depends does not name"
   done
 done
-grep -qxF qt6-qpa-plugins <<<"$declared" || fail "Depends does not name qt6-qpa-plugins"
+# What Qt loads rather than links: the platform plugins and the JPEG reader,
+# from a declared package.
+for plugin in platforms/libqxcb.so platforms/libqoffscreen.so imageformats/libqjpeg.so; do
+  owner="$(dpkg -S "/usr/lib/x86_64-linux-gnu/qt6/plugins/$plugin" 2>/dev/null)" || fail "no package owns the Qt plugin $plugin"
+  owner="${owner%%:*}"
+  grep -qxF "$owner" <<<"$declared" || fail "the Qt plugin $plugin comes with $owner, which Depends does not name"
+done
 # Every declared dependency is satisfied on this machine (one alternative of each).
 IFS=',' read -ra items <<<"$depends"
 for item in "${items[@]}"; do
