@@ -80,7 +80,7 @@ QString Fw2Meter(int type, int version)
 }
 
 // The budget of what went over the line, from the simulator's log.
-double Budget(const TSimulator &sim, int wakeupDelayMs)
+double Budget(TSimulator &sim, int wakeupDelayMs)
 {
     double budget = 0;
     for (const TSimLogEntry &e : sim.Log().Entries()) {
@@ -110,7 +110,7 @@ void BM_IdentifyAndReadConfiguration(benchmark::State &state)
     double measured = 0;
     double budget = 0;
     for (auto _ : state) {
-        TMeter meter(uint8_t(type));
+        TMeter meter{uint8_t(type)};
         meter.Address = 5;
         b.sim->Log().Clear();
         const auto start = std::chrono::steady_clock::now();
