@@ -153,8 +153,8 @@ auto TFw2Protocol::Run(TMeter &meter, Step step)
 // ---------------------------------------------------------------------------
 // Telegrams
 
-QByteArray TFw2Protocol::ReadImage(uint8_t a, const QByteArray &request, int replyLength, bool retries,
-                                   const TSecretSpan &replySecret)
+QByteArray TFw2Protocol::ReadImage(uint8_t a, const QByteArray &request, int replyLength, int expectedBytes,
+                                   bool retries, const TSecretSpan &replySecret)
 {
     TCommunicator &com = m_form.Communicator();
     m_protocol.Request = BuildSndUD(a, mbus::CI_DATA_SEND, request);
@@ -168,7 +168,7 @@ QByteArray TFw2Protocol::ReadImage(uint8_t a, const QByteArray &request, int rep
     m_form.CheckCancel();
 
     m_protocol.Request = BuildReqUD2(a, false);
-    com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), replyLength - 1);
+    com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), expectedBytes);
     TRestore<TLogMask> restore(m_protocol.ExchangeMask, m_protocol.ExchangeMask);
     m_protocol.ExchangeMask = TLogMask{{}, replySecret};
     if (retries) {
@@ -197,7 +197,7 @@ QByteArray TFw2Protocol::ReadMemory(uint8_t a, uint8_t mt, uint16_t address, int
     const QByteArray request = fw2::ReadMemoryData(mt, address, n);
     const int header = kReplyHeader + int(request.size());
     const TSecretSpan hidden = secret == TFw2Secret::Yes ? TSecretSpan{header, n} : TSecretSpan{};
-    return ReadImage(a, request, n + header + 2, true, hidden).mid(header, n);
+    return ReadImage(a, request, n + header + 2, n + 27, true, hidden).mid(header, n);
 }
 
 QByteArray TFw2Protocol::ReadMemoryShort(uint8_t a, uint8_t mt, uint16_t address, int n)
@@ -210,7 +210,7 @@ QByteArray TFw2Protocol::ReadMemoryShort(uint8_t a, uint8_t mt, uint16_t address
         Log(tr("Reading meter's memory..."));
     const QByteArray request = fw2::ReadMemoryShortData(mt, address, n);
     const int header = kReplyHeader + int(request.size());
-    return ReadImage(a, request, n + header + 2, false, {}).mid(header, n);
+    return ReadImage(a, request, n + header + 2, n + 27, false, {}).mid(header, n);
 }
 
 QByteArray TFw2Protocol::ReadMemoryLong(uint8_t a, uint32_t address, int n)
@@ -218,7 +218,7 @@ QByteArray TFw2Protocol::ReadMemoryLong(uint8_t a, uint32_t address, int n)
     Log(tr("Reading EEPROM (%1 bytes at address %2)...").arg(n).arg(QString::asprintf("%.8x hex", address)));
     const QByteArray request = fw2::ReadMemoryLongData(address, n);
     const int header = kReplyHeader + int(request.size());
-    return ReadImage(a, request, n + header + 2, true, {}).mid(header, n);
+    return ReadImage(a, request, n + header + 2, n + 29, true, {}).mid(header, n);
 }
 
 QByteArray TFw2Protocol::ReadWords(uint8_t a, uint8_t address, int n)

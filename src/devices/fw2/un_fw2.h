@@ -136,8 +136,8 @@ private:
     template <typename Step>
     auto Run(TMeter &meter, Step step);
     // The SND_UD of a read, the pause, and the REQ_UD2 whose reply must be
-    // replyLength bytes; returns the reply.
-    QByteArray ReadImage(uint8_t a, const QByteArray &request, int replyLength, bool retries,
+    // replyLength bytes (given the time of expectedBytes); returns the reply.
+    QByteArray ReadImage(uint8_t a, const QByteArray &request, int replyLength, int expectedBytes, bool retries,
                          const TSecretSpan &replySecret);
     // Waits ms, ending early with the cancel message when the user cancels.
     void Pause(int ms);
