@@ -125,7 +125,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
         s.Block61Length = a[1].toInt();
     }
     s.Fault = o.value(QStringLiteral("fault")).toString();
-    static const QStringList faults = {"", "silent_image", "short_image", "wrong_command", "ack_image"};
+    static const QStringList faults = {"", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"};
     if (!faults.contains(s.Fault))
         throw ESimFieldError(QStringLiteral("fault"), tr("must be one of %1").arg(faults.mid(1).join(QStringLiteral(", "))));
     s.Memory = o.value(QStringLiteral("memory")).toObject();
@@ -252,6 +252,8 @@ void TSimFw2Device::Prepare(const QByteArray &command, const QByteArray &data, T
     // configuration block of 68 bytes (one less than the shortest usable).
     if (m_setup.Fault == QLatin1String("short_image"))
         answer = image == TSimFw2Image::Block ? (command + data.left(68)) : answer.chopped(1);
+    else if (m_setup.Fault == QLatin1String("long_image"))
+        answer += char(0);
     else if (m_setup.Fault == QLatin1String("wrong_command"))
         answer[command.size() - 1] = char(uint8_t(answer.at(command.size() - 1)) ^ 0x01);
     m_pending = answer;

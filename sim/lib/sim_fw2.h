@@ -32,7 +32,7 @@ struct TSimFw2Setup {
     uint8_t EastConfiguration = 0;
     int Block60Length = 83;
     int Block61Length = 83;
-    QString Fault;                       // "", "silent_image", "short_image", "wrong_command", "ack_image"
+    QString Fault;                       // "", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"
     QJsonObject Memory;                  // RAM patches: "hex address": "hex bytes"
 };
 

@@ -348,6 +348,27 @@ TEST_F(Fw2Bus, EepromReadShowsTheRange)
     EXPECT_GE(LogIndex(QStringLiteral("Reading EEPROM (16 bytes at address 0640..064F hex)...")), 0);
 }
 
+TEST_F(Fw2Bus, OtherMemoryForms)
+{
+    StartWith({Fw2Meter(5, 5, 16, QStringLiteral(R"("compiler_version":601)"))});
+    TMeter m = Fw2At(5, 5);
+    const uint8_t a = form->BeginOperation(m, TRetries::On);
+    // The older form: no retries and no pause, the reply one byte shorter.
+    EXPECT_EQ(fw2->ReadMemoryShort(a, kFw2Ram, 0xFFBC, 2), QByteArray::fromHex("5902"));
+    // A RAM write, read back with the usual form.
+    fw2->WriteMemory(a, kFw2Ram, 0x0300, QByteArray::fromHex("0102A5"));
+    EXPECT_EQ(fw2->ReadMemory(a, kFw2Ram, 0x0300, 3), QByteArray::fromHex("0102A5"));
+    // The 32-bit EEPROM form of the data logger.
+    EXPECT_EQ(fw2->ReadMemoryLong(a, 0x00012345, 5), QByteArray(5, '\0'));
+    form->EndOperation(m, TRetries::On);
+    EXPECT_GE(LogIndex(QStringLiteral("Writing to meter's memory...")), 0);
+    EXPECT_GE(LogIndex(QStringLiteral("Reading EEPROM (5 bytes at address 00012345 hex)...")), 0);
+    const QVector<QByteArray> frames = ReceivedFrames(*sim);
+    EXPECT_EQ(frames[0], BuildSndUD(5, 0x51, QByteArray::fromHex("0F2F00BCFF02")));
+    EXPECT_EQ(frames[2], BuildSndUD(5, 0x51, QByteArray::fromHex("0F1F000003030102A5")));
+    EXPECT_EQ(frames.last().size(), 5) << "the last frame is the REQ_UD2 of the EEPROM read";
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 
@@ -355,6 +376,7 @@ struct TFaultCase {
     const char *name;
     const char *fault;
     const char *message;
+    bool blockToo = true;  // a configuration block may be longer than its fields
 };
 
 class Fw2Fault : public Fw2Bus, public ::testing::WithParamInterface<TFaultCase> {};
@@ -366,23 +388,26 @@ TEST_P(Fw2Fault, EndsWithTheMessageAndDeselects)
     TMeter m = Fw2At(5, 5);
     m.UseSecondaryAddress = true;
     m.SecondaryAddress.Id = 0x20260005;
-    const QString message = Message([&] { fw2->IdentifyFw2(m, TSndNke::Send); });
-    EXPECT_TRUE(message.startsWith(QLatin1String(c.message))) << message.toStdString();
-    EXPECT_FALSE(m.Fw2ConfigValid) << "nothing half-read is taken for a configuration";
-    EXPECT_TRUE(m.Fw2Config == TFw2Config{});
-    EXPECT_TRUE(IsSndNke(ReceivedFrames(*sim).last(), 253)) << "deselected";
-    EXPECT_EQ(form->Protocol().RetryCount, 1);
+    if (c.blockToo) {
+        const QString message = Message([&] { fw2->IdentifyFw2(m, TSndNke::Send); });
+        EXPECT_TRUE(message.startsWith(QLatin1String(c.message))) << message.toStdString();
+        EXPECT_FALSE(m.Fw2ConfigValid) << "nothing half-read is taken for a configuration";
+        EXPECT_TRUE(m.Fw2Config == TFw2Config{});
+        EXPECT_TRUE(IsSndNke(ReceivedFrames(*sim).last(), 253)) << "deselected";
+        EXPECT_EQ(form->Protocol().RetryCount, 1);
+    }
 
     // The same fault on a plain memory read.
     ClearLog();
-    TMeter plain = Fw2At(5, 5);
-    const QString read = Message([&] { fw2->ReadCooling(plain); });
+    const QString read = Message([&] { fw2->ReadCooling(m); });
     EXPECT_TRUE(read.startsWith(QLatin1String(c.message))) << read.toStdString();
+    EXPECT_TRUE(IsSndNke(ReceivedFrames(*sim).last(), 253)) << "deselected";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ShortWrongSilent, Fw2Fault,
     ::testing::Values(TFaultCase{"ShortReply", "short_image", "Invalid memory image."},
+                      TFaultCase{"LongReply", "long_image", "Invalid memory image.", false},
                       TFaultCase{"WrongCommandByte", "wrong_command", "Invalid memory image."},
                       TFaultCase{"E5InsteadOfData", "ack_image", "Invalid memory image."},
                       TFaultCase{"SilentMidRead", "silent_image", "Timeout expired."}),
