@@ -490,3 +490,16 @@ TEST_F(Fw2Bus, DemoBusIdentifiesEveryMeterWithItsUnitAndScale)
         }
     }
 }
+
+TEST_F(Fw2Bus, PasswordMaskIsASetting)
+{
+    StartWith({Fw2Meter(5, 5, 16, QStringLiteral(R"("password":"A1B2C3D4")"))});
+    TMeter m = Fw2At(5, 5);
+    EXPECT_EQ(fw2->PasswordMask(), fw2::kDefaultPasswordMask);
+    // Another mask than the meter's gives another password.
+    Store().WriteString(QStringLiteral("FW2"), QStringLiteral("PasswordMask"), QStringLiteral("00000000"));
+    EXPECT_EQ(fw2->PasswordMask(), 0u);
+    EXPECT_EQ(fw2->ReadPassword(m), 0xD4C3B2A1u ^ fw2::kDefaultPasswordMask);
+    Store().WriteString(QStringLiteral("FW2"), QStringLiteral("PasswordMask"), QStringLiteral("no mask"));
+    EXPECT_EQ(fw2->PasswordMask(), fw2::kDefaultPasswordMask);
+}

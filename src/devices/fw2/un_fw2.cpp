@@ -113,8 +113,11 @@ void TFw2Protocol::Log(const QString &text, TLogColour colour) { m_form.Communic
 
 uint32_t TFw2Protocol::PasswordMask() const
 {
-    return uint32_t(m_form.Store().ReadInteger(QStringLiteral("FW2"), QStringLiteral("PasswordMask"),
-                                               int(fw2::kDefaultPasswordMask)));
+    // Eight hexadecimal digits; anything else is the firmware's default.
+    const QString text = m_form.Store().ReadString(QStringLiteral("FW2"), QStringLiteral("PasswordMask"), QString());
+    bool ok = false;
+    const uint32_t mask = text.trimmed().toUInt(&ok, 16);
+    return ok && text.trimmed().size() == 8 ? mask : fw2::kDefaultPasswordMask;
 }
 
 void TFw2Protocol::RequireFamily(const TMeter &meter) const

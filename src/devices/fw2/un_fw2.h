@@ -34,7 +34,7 @@ QByteArray SingleBytes(double value);  // IEEE single, least significant byte fi
 // The password a meter stores is combined with a mask by exclusive-or when
 // it keeps its configuration in blocks (and on types 4 and 5). The mask is
 // fixed by the meter firmware; it is the setting "PasswordMask" of section
-// "FW2" with this default.
+// "FW2" (eight hexadecimal digits) with this default.
 constexpr uint32_t kDefaultPasswordMask = 0x5A3C96E1;
 }  // namespace fw2
 
