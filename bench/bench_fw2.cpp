@@ -71,7 +71,7 @@ struct TBench {
 QString Fw2Meter(int type, int version)
 {
     return QStringLiteral(
-               R"({"type":%1,"address":5,"id":"26000005","manufacturer":"QXA","version":%2,"medium":4,"baud":2400,)"
+               R"({"type":%1,"address":5,"id":"26000005","manufacturer":"QXA","version":%2,"medium":4,"baud":2400,"wakeup":true,)"
                R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":48727},{"dib":"04","vib":"13","value":1565239},)"
                R"({"dib":"02","vib":"5B","value":72},{"dib":"02","vib":"5F","value":45},{"dib":"04","vib":"6D","value":"2026-12-16T09:45"}]}],)"
                R"("device":{"fw2":{"system_flags":32,"scaling":3,"fabrication_number":26000005}}})")
@@ -91,6 +91,9 @@ double Budget(TSimulator &sim, int wakeupDelayMs)
             continue;
         }
         budget += kPauseBeforeWriteMs + WireMs(e.Bytes.size());
+        // The wake-up sequence: its bytes, then the prescribed delay.
+        // The wake-up sequence (the meter listens only after it): its bytes,
+        // then the prescribed delay.
         if (e.Note.startsWith(QLatin1String("wake-up")))
             budget += wakeupDelayMs;
         // A memory or configuration request: the pause before its image.
