@@ -1571,6 +1571,140 @@
     </message>
 </context>
 <context>
+    <name>un_fw2</name>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation>Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Firmware version is not supported.</source>
+        <translation>Die Firmwareversion wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Password is not correct.</source>
+        <translation>Das Passwort ist nicht korrekt.</translation>
+    </message>
+    <message>
+        <source>Meter is not opened for programming (seal closed).</source>
+        <translation>Der Zähler ist nicht zur Programmierung geöffnet (Plombe geschlossen).</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation>Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation>Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Reading RAM (%1 bytes at address %2)...</source>
+        <translation>Lese RAM (%1 Bytes ab Adresse %2)...</translation>
+    </message>
+    <message>
+        <source>Reading EEPROM (%1 bytes at address %2)...</source>
+        <translation>Lese EEPROM (%1 Bytes ab Adresse %2)...</translation>
+    </message>
+    <message>
+        <source>Reading meter&apos;s memory...</source>
+        <translation>Lese Zählerspeicher...</translation>
+    </message>
+    <message>
+        <source>Writing to meter&apos;s memory...</source>
+        <translation>Schreibe in den Zählerspeicher...</translation>
+    </message>
+    <message>
+        <source>Reading current settings...</source>
+        <translation>Lese aktuelle Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Reading Compiler Version...</source>
+        <translation>Lese Compilerversion...</translation>
+    </message>
+    <message>
+        <source>Reading fabrication number...</source>
+        <translation>Lese Fabrikationsnummer...</translation>
+    </message>
+    <message>
+        <source>Reading password...</source>
+        <translation>Lese Passwort...</translation>
+    </message>
+    <message>
+        <source>Reading cooling meter settings...</source>
+        <translation>Lese Kältezähler-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Writing cooling meter settings...</source>
+        <translation>Schreibe Kältezähler-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Reading correction factor...</source>
+        <translation>Lese Korrekturfaktor...</translation>
+    </message>
+    <message>
+        <source>Writing correction factor...</source>
+        <translation>Schreibe Korrekturfaktor...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Configuration</source>
+        <translation>FW2 - Befehl Konfiguration lesen</translation>
+    </message>
+    <message>
+        <source>Finished reading CompilerVersion = </source>
+        <translation>Compilerversion gelesen = </translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_config</name>
+    <message>
+        <source>Closed System, external Circulation / Standard</source>
+        <translation>Geschlossenes System, externe Zirkulation / Standard</translation>
+    </message>
+    <message>
+        <source>Open System, primary Circulation</source>
+        <translation>Offenes System, Primärzirkulation</translation>
+    </message>
+    <message>
+        <source>Closed System, Romanian Feature</source>
+        <translation>Geschlossenes System, rumänische Variante</translation>
+    </message>
+    <message>
+        <source>Closed System, Czech Feature</source>
+        <translation>Geschlossenes System, tschechische Variante</translation>
+    </message>
+    <message>
+        <source>Closed System, no calculation of differences</source>
+        <translation>Geschlossenes System, ohne Differenzberechnung</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Invalid value of %1.</source>
+        <translation>Ungültiger Wert von %1.</translation>
+    </message>
+    <message>
+        <source>Unknown field %1.</source>
+        <translation>Unbekanntes Feld %1.</translation>
+    </message>
+</context>
+<context>
     <name>un_mbus</name>
     <message>
         <source>Mbus frame error : </source>

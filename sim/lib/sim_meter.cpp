@@ -36,7 +36,7 @@ constexpr int kDataLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -
 
 }  // namespace
 
-TSimMeter::TSimMeter(TSimMeterConfig config) : m_config(std::move(config)) {}
+TSimMeter::TSimMeter(TSimMeterConfig config) : m_config(std::move(config)), m_device(MakeSimDevice(m_config)) {}
 
 void TSimMeter::OnLineByte(uint8_t byte, int lineBaud, TSimTime at)
 {
@@ -104,10 +104,14 @@ QByteArray TSimMeter::Handle(const TSimFrame &frame, TSimTime at)
             return {};
         m_selected = MatchesSelection(frame.Data);
         answer = m_selected ? kAck : QByteArray();
+        if (m_device)
+            m_device->Reset();
     } else if (!Addressed(frame.A)) {
         return {};
     } else if (!frame.Long && fn == kFnSndNke) {
         ResetLink();
+        if (m_device)
+            m_device->Reset();
         answer = kAck;
         if (frame.A == mbus::AddrSelected)
             m_selected = false;
@@ -127,6 +131,13 @@ QByteArray TSimMeter::Handle(const TSimFrame &frame, TSimTime at)
 
 QByteArray TSimMeter::ReqUd2(const TSimFrame &frame)
 {
+    if (m_device) {
+        // A memory image or configuration block the device has prepared.
+        if (auto image = m_device->ReqUd2(m_config, static_cast<uint8_t>(m_config.Address), m_access)) {
+            ++m_access;
+            return *image;
+        }
+    }
     if (frame.C & kFcv) {
         const bool fcb = (frame.C & kFcb) != 0;
         if (m_lastFcb && *m_lastFcb == fcb && !m_lastAnswer.isEmpty())
@@ -143,6 +154,10 @@ QByteArray TSimMeter::ReqUd2(const TSimFrame &frame)
 QByteArray TSimMeter::SndUd(const TSimFrame &frame)
 {
     m_writes.append(frame.Raw);
+    if (m_device) {
+        if (auto answer = m_device->SndUd(frame.CI, frame.Data))
+            return *answer;
+    }
     if (frame.CI == mbus::CI_APP_RESET) {
         ResetLink();
     } else if (frame.CI == mbus::CI_DATA_SEND) {

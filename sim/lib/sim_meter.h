@@ -5,10 +5,12 @@
 // telegrams, SND_UD with acknowledge, application reset, baud-rate switch,
 // and the wake-up its bus interface may need.
 
+#include "sim_device.h"
 #include "sim_scenario.h"
 
 #include <QByteArray>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 using TSimClock = std::chrono::steady_clock;
@@ -73,4 +75,5 @@ private:
     int m_wakeRun = 0;
     TSimTime m_awakeUntil{};
     QVector<QByteArray> m_writes;
+    std::shared_ptr<TSimDevice> m_device;  // the firmware's own requests, if the meter has any
 };

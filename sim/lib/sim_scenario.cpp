@@ -1,5 +1,6 @@
 #include "sim_scenario.h"
 
+#include "sim_device.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -373,6 +374,11 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
             r.Fail(QString::fromLatin1(key), QCoreApplication::translate("sim_scenario", "is missing"));
         if (b)
             (QLatin1String(key) == QLatin1String("version") ? m.Version : m.Medium) = static_cast<uint8_t>(*b);
+    }
+    try {
+        CheckSimDevice(m);
+    } catch (const ESimFieldError &e) {
+        r.Fail(QStringLiteral("device.") + e.Field(), QString::fromStdString(e.what()));
     }
     return m;
 }

@@ -33,5 +33,6 @@ int runDecode(const QStringList &args);
 int runScan(const QStringList &args);
 int runRead(const QStringList &args);
 int runSend(const QStringList &args);
+int runFw2(const QStringList &args);
 
 }  // namespace cli

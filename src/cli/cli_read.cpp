@@ -3,13 +3,13 @@
 
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
+#include "cli/cli_meter.h"
 
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_json.h"
 #include "meters/Unit_MeterType.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace cli {
@@ -33,25 +33,6 @@ void printReadHelp()
           << "  --wakeup, --no-wakeup      send the type's wake-up sequence first (default: the row)\n\n"
           << lineOptionsHelp();
     out().flush();
-}
-
-// "ID-MAN-VE-ME" (the last three optional) in hexadecimal digits.
-std::optional<TTelegramHeader> parseSecondaryAddress(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9A-Fa-f]{8})(?:-([0-9A-Fa-f]{4})(?:-([0-9A-Fa-f]{2})(?:-([0-9A-Fa-f]{2}))?)?)?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    TTelegramHeader h;
-    h.Id = m.captured(1).toUInt(nullptr, 16);
-    if (m.hasCaptured(2))
-        h.Manufacturer = uint16_t(m.captured(2).toUInt(nullptr, 16));
-    if (m.hasCaptured(3))
-        h.Version = uint8_t(m.captured(3).toUInt(nullptr, 16));
-    if (m.hasCaptured(4))
-        h.Medium = uint8_t(m.captured(4).toUInt(nullptr, 16));
-    return h;
 }
 
 std::string readJson(const TMeter &m, int telegrams)
@@ -84,63 +65,11 @@ std::string readJson(const TMeter &m, int telegrams)
 int runRead(const QStringList &args)
 {
     LineOptions line;
-    std::optional<int> address, baud, type;
-    std::optional<TTelegramHeader> secondary;
-    std::optional<bool> sndNke, wakeup;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printReadHelp();
-            return ExitOk;
-        }
-        QString error;
-        const OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::Bad)
-            return usageError(QStringLiteral("read: ") + error);
-        if (p == OptionParse::Taken)
-            continue;
-        if (a == QLatin1String("--snd-nke") || a == QLatin1String("--no-snd-nke")) {
-            sndNke = a == QLatin1String("--snd-nke");
-        } else if (a == QLatin1String("--wakeup") || a == QLatin1String("--no-wakeup")) {
-            wakeup = a == QLatin1String("--wakeup");
-        } else if (a == QLatin1String("--secondary-address")) {
-            const auto v = takeValue(args, i);
-            secondary = parseSecondaryAddress(v.value_or(QString()));
-            if (!secondary)
-                return usageError(QStringLiteral("read: --secondary-address: '%1' is no ID-MAN-VE-ME in hexadecimal")
-                                      .arg(v.value_or(QString())));
-        } else if (a == QLatin1String("--address") || a == QLatin1String("--baud") || a == QLatin1String("--type")) {
-            const auto v = takeValue(args, i);
-            const int max = a == QLatin1String("--address") ? 254 : a == QLatin1String("--type") ? 26 : 256000;
-            const auto n = parseInt(v.value_or(QString()), 0, max);
-            if (!n)
-                return usageError(QStringLiteral("read: %1 needs a number from 0 to %2").arg(a).arg(max));
-            (a == QLatin1String("--address") ? address : a == QLatin1String("--baud") ? baud : type) = n;
-        } else {
-            return usageError(QStringLiteral("read: unknown option '%1'").arg(a));
-        }
-    }
-    if (address.has_value() == secondary.has_value())
-        return usageError(QStringLiteral("read: give either --address or --secondary-address"));
-    if (baud && std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(), *baud) ==
-                    TSerialCommunicator::kBaudRates.end())
-        return usageError(QStringLiteral("read: --baud: %1 is no supported baud rate").arg(*baud));
+    MeterOptions meterOptions;
+    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("read: "), line, meterOptions, printReadHelp))
+        return *exit;
 
-    TMeter meter(uint8_t(type.value_or(MeterTypeUnknown)));
-    if (address) {
-        meter.Address = uint8_t(*address);
-        meter.LastAddress = meter.Address;
-    } else {
-        meter.UseSecondaryAddress = true;
-        meter.SecondaryAddress = *secondary;
-    }
-    if (baud)
-        meter.CommParams.Baud = *baud;
-    if (sndNke)
-        meter.CommParams.UseSND_NKE = *sndNke;
-    if (wakeup)
-        meter.CommParams.UseWakeup = *wakeup;
-
+    TMeter meter = makeMeter(meterOptions);
     LineSession session(line);
     session.form().ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
                                 -1, TClearFirst::Clear);

@@ -44,6 +44,7 @@ const cli::Command kCommands[] = {
     {"scan", "Scan the bus for meters (primary or secondary addresses).", cli::runScan},
     {"read", "Read one meter with all its telegrams.", cli::runRead},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
+    {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
 };
 
 void printHelp()

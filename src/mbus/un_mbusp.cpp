@@ -37,14 +37,26 @@ void TMbusProtocol::CheckCancel()
 bool TMbusProtocol::ReqUD2Exchange()
 {
     Response = Request;
-    Com().Transmit(Response, IsLongFrameComplete);
+    Com().Transmit(Response, IsLongFrameComplete, ExchangeMask);
+    return true;
+}
+
+bool TMbusProtocol::ReqUD2OrAckExchange()
+{
+    Response = Request;
+    Com().Transmit(
+        Response,
+        [](const QByteArray &r) {
+            return IsLongFrameComplete(r) || (r.size() == 1 && uint8_t(r.at(0)) == mbus::kAck);
+        },
+        ExchangeMask);
     return true;
 }
 
 bool TMbusProtocol::AckExchange()
 {
     Response = Request;
-    Com().TransmitUntilAnyOf(Response, ackSet());
+    Com().TransmitUntilAnyOf(Response, ackSet(), ExchangeMask);
     return true;
 }
 
@@ -52,7 +64,7 @@ bool TMbusProtocol::AckOrNakExchange()
 {
     static const TByteSet ackOrNak = MakeByteSet({0xA2, mbus::kAck});
     Response = Request;
-    Com().TransmitUntilAnyOf(Response, ackOrNak);
+    Com().TransmitUntilAnyOf(Response, ackOrNak, ExchangeMask);
     return true;
 }
 

@@ -60,11 +60,18 @@ public:
     int RetryCount = 1;  // attempts of one exchange in ExecuteWithRetries
     QByteArray Request;   // the request frame of the current exchange
     QByteArray Response;  // the reply of the last exchange
+    // Password bytes of the exchanges that follow (request and reply), left
+    // out of the frame log; empty for all but the device operations that
+    // carry a password.
+    TLogMask ExchangeMask;
 
     // Exchanges: each sends Request and leaves the reply in Response.
     bool ReqUD2Exchange();
     bool AckExchange();
     bool AckOrNakExchange();
+    // A REQ_UD2 whose reply may also be a lone E5h (a device that has no data
+    // for the request); the caller checks what came.
+    bool ReqUD2OrAckExchange();
     using TExchange = bool (TMbusProtocol::*)();
     // Runs an exchange up to RetryCount times, logging label (and the attempt from the second on).
     void ExecuteWithRetries(const QString &label, TExchange exchange);

@@ -25,6 +25,7 @@ const TMakerCodes kDefaultMakers{QStringLiteral("QXA"), QStringLiteral("QXB"), Q
 // Tavik-C0 is detected by the letters "N/A", which no manufacturer code
 // yields (each letter is 40h plus five bits); its own protocol comes with the device.
 constexpr int kTypeNotFromLetters = 17;
+constexpr int kHiddenSecondGeneration = 10;
 
 }  // namespace
 
@@ -55,11 +56,14 @@ TEST(SimDemo, TypedMetersAreDetectedAtTheirDefaultBaudRate)
         types.insert(m.Type);
         const TDecodedTelegram d = DecodeTelegram(BuildAnswerFrame(m.Telegrams[0], m, uint8_t(m.Address), 0));
         const uint8_t detected = DetectType(d.Header, d.Records, d.Frame.Structure(), kDefaultMakers);
-        EXPECT_EQ(detected, m.Type == kTypeNotFromLetters ? 0 : m.Type);
+        // The hidden type 10 is never detected; it is on the bus for its
+        // second-generation protocol, read with its type given.
+        if (m.Type != kHiddenSecondGeneration)
+            EXPECT_EQ(detected, m.Type == kTypeNotFromLetters ? 0 : m.Type);
         EXPECT_EQ(m.Baud, MeterTypeParams(uint8_t(m.Type)).Baud);
     }
     for (int id = 1; id <= 26; ++id)
-        EXPECT_EQ(types.contains(id), id != 9 && id != 10) << "type " << id;
+        EXPECT_EQ(types.contains(id), id != 9) << "type " << id;
 }
 
 TEST(SimDemo, HoldsTheSpecialMeters)

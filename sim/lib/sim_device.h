@@ -1,0 +1,31 @@
+#pragma once
+
+// The device-specific side of a simulated meter: the manufacturer-specific
+// requests its firmware understands beside the M-Bus link layer (memory
+// reads and writes, configuration blocks, commands). The link layer offers
+// each SND_UD and REQ_UD2 to the device first.
+
+#include "sim_scenario.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+
+class TSimDevice {
+public:
+    virtual ~TSimDevice() = default;
+    // A SND_UD with CI ci and user data the device takes: its answer (E5h,
+    // A2h, or empty for silence). Nothing when the device does not know it.
+    virtual std::optional<QByteArray> SndUd(uint8_t ci, const QByteArray &data) = 0;
+    // A REQ_UD2 while the device has a reply ready (a memory image): its
+    // answer (empty for silence). Nothing when the link layer answers.
+    virtual std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) = 0;
+    // SND_NKE or a selection: a prepared reply is dropped.
+    virtual void Reset() = 0;
+};
+
+// The device of a meter configuration (nothing when its "device" has none).
+std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config);
+// Checks the device part of a meter configuration; throws ESimFieldError
+// naming the field below "device".
+void CheckSimDevice(const TSimMeterConfig &config);

@@ -1,0 +1,369 @@
+#include "sim_fw2.h"
+
+#include "sim_telegram.h"
+
+#include "mbus/un_mbus.h"
+#include "mbus/un_mbustypes.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const QByteArray kE5(1, char(0xE5));
+const QByteArray kA2(1, char(0xA2));
+
+QString tr(const char *text) { return QCoreApplication::translate("sim_fw2", text); }
+
+QByteArray Le(uint32_t v, int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+uint32_t LeValue(const QByteArray &b, int at, int n)
+{
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | uint8_t(b.at(at + i));
+    return v;
+}
+
+QByteArray Bcd(uint32_t v) { return FloatToBcd(double(v), 4); }
+
+double Number(const QJsonObject &o, const char *key, double min, double max, double fallback)
+{
+    const QString k = QLatin1String(key);
+    if (!o.contains(k))
+        return fallback;
+    const QJsonValue v = o.value(k);
+    if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
+        throw ESimFieldError(k, tr("must be a number from %1 to %2").arg(min).arg(max));
+    return v.toDouble();
+}
+
+bool Flag(const QJsonObject &o, const char *key)
+{
+    const QString k = QLatin1String(key);
+    if (!o.contains(k))
+        return false;
+    if (!o.value(k).isBool())
+        throw ESimFieldError(k, tr("must be true or false"));
+    return o.value(k).toBool();
+}
+
+QByteArray HexBytes(const QString &text)
+{
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    if (!hex.match(t).hasMatch())
+        return {};
+    return QByteArray::fromHex(t.toLatin1());
+}
+
+}  // namespace
+
+TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
+{
+    static const QStringList known = {
+        "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
+        "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
+        "block_lengths", "fault", "memory", "comment"};
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!known.contains(it.key()))
+            throw ESimFieldError(it.key(), tr("unknown field"));
+    if (config.Type != 2 && config.Type != 4 && config.Type != 5 && config.Type != 7 && config.Type != 8 &&
+        config.Type != 10)
+        throw ESimFieldError(QString(), tr("needs a meter of type 2, 4, 5, 7, 8 or 10"));
+
+    TSimFw2Setup s;
+    s.Type = config.Type;
+    s.Version = config.Version;
+    // A build number each type's firmware plausibly carries.
+    const int defaultBuild = config.Type == 4 ? 523 : config.Type == 5 ? 601 : config.Type == 2 ? 410 : 230;
+    s.CompilerVersion = uint16_t(Number(o, "compiler_version", 0, 65535, defaultBuild));
+    s.SystemFlags = uint8_t(Number(o, "system_flags", 0, 255, 0x20));
+    s.Scaling = uint8_t(Number(o, "scaling", 0, 9, 3));
+    s.FabricationNumber = uint32_t(Number(o, "fabrication_number", 0, 99999999, config.Id & 0x7FFFFFF));
+    s.CustomerLocation = uint32_t(Number(o, "customer_location", 0, 99999999, 0));
+    if (o.contains(QStringLiteral("password"))) {
+        const QByteArray b = HexBytes(o.value(QStringLiteral("password")).toString());
+        if (b.size() != 4)
+            throw ESimFieldError(QStringLiteral("password"), tr("must be 8 hexadecimal digits"));
+        // As a technician types it: the first byte written is the least significant.
+        s.Password = LeValue(b, 0, 4);
+    }
+    if (o.contains(QStringLiteral("cooling"))) {
+        const QJsonObject c = o.value(QStringLiteral("cooling")).toObject();
+        try {
+            s.CoolingInlet = Number(c, "inlet", -100, 200, 0);
+            s.CoolingDifference = Number(c, "difference", -100, 100, 0);
+        } catch (const ESimFieldError &e) {
+            throw ESimFieldError(QStringLiteral("cooling.") + e.Field(), QString::fromStdString(e.what()));
+        }
+    }
+    s.CorrectionFactor = Number(o, "correction_factor", 0, 10, 1.0);
+    s.SealOpen = Flag(o, "seal_open");
+    s.CompatibilityMode = Flag(o, "compatibility_mode");
+    if (s.CompatibilityMode && s.Type != 2)
+        throw ESimFieldError(QStringLiteral("compatibility_mode"), tr("only a type-2 meter has it"));
+    s.TelegramType = uint8_t(Number(o, "telegram_type", 0, 255, 2));
+    s.EastConfiguration = uint8_t(Number(o, "east_configuration", 0, 255, 0));
+    if (o.contains(QStringLiteral("block_lengths"))) {
+        const QJsonArray a = o.value(QStringLiteral("block_lengths")).toArray();
+        if (a.size() != 2 || !a[0].isDouble() || !a[1].isDouble() || a[0].toInt() < 0 || a[0].toInt() > 200 ||
+            a[1].toInt() < 0 || a[1].toInt() > 200)
+            throw ESimFieldError(QStringLiteral("block_lengths"), tr("must be two lengths from 0 to 200"));
+        s.Block60Length = a[0].toInt();
+        s.Block61Length = a[1].toInt();
+    }
+    s.Fault = o.value(QStringLiteral("fault")).toString();
+    static const QStringList faults = {"", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"};
+    if (!faults.contains(s.Fault))
+        throw ESimFieldError(QStringLiteral("fault"), tr("must be one of %1").arg(faults.mid(1).join(QStringLiteral(", "))));
+    s.Memory = o.value(QStringLiteral("memory")).toObject();
+    for (auto it = s.Memory.begin(); it != s.Memory.end(); ++it) {
+        bool ok = false;
+        const uint at = it.key().toUInt(&ok, 16);
+        const QByteArray bytes = HexBytes(it.value().toString());
+        if (!ok || at > 0xFFFF || bytes.isEmpty() || at + uint(bytes.size()) > 0x10000)
+            throw ESimFieldError(QStringLiteral("memory.") + it.key(), tr("must be a RAM address with hexadecimal bytes"));
+    }
+    return s;
+}
+
+TSimFw2Device::TPlaces TSimFw2Device::PlacesFor(int type, bool newLayout)
+{
+    // Flags, compiler build, scaling, fabrication number, cooling, password,
+    // tariff mode, tariff limit, memory size, correction factor.
+    if (type == 2 && newLayout)
+        return {0x1075, 0xFFBC, 0x11D5, 0x021E, 0x0240, 0x024A, 0x023C, 0x0234, 0x0346, 0x1070};
+    if (type == 4 && !newLayout)
+        return {0x1075, 0xFFBC, 0x02B6, 0x025E, 0x0284, 0x0296, 0x028C, 0x027C, 0x054A, 0x1024};
+    if (type == 4)
+        return {0x1075, 0xFFBC, 0x02D5, 0x118A, 0x11B0, 0x11C2, 0x11B8, 0x11A8, 0x152D, 0x1024};
+    if (type == 5)
+        return {0x1075, 0xFFBC, 0x02D1, 0x0286, 0x02AC, 0x02BE, 0x02B4, 0x02A4, 0x061D, 0x1024};
+    // Type 2 with the first layout, and types 7, 8 and 10.
+    return {0x102B, 0xFFDC, 0x027C, 0x021E, 0x0240, 0x024A, 0x023C, 0x0234, 0x0346, 0x1024};
+}
+
+TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
+    : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(0x10000, '\0'), m_eeprom(0x10000, '\0')
+{
+    const bool newLayout = setup.Type == 2 ? (setup.Version == 13 || setup.Version == 17 || setup.CompatibilityMode)
+                                           : setup.CompilerVersion > 520;
+    m_at = PlacesFor(setup.Type, newLayout);
+    const bool masked = HasBlocks() || setup.Type == 4 || setup.Type == 5;
+    Put(m_at.Flags, Le(setup.SystemFlags, 1));
+    Put(m_at.Compiler, Le(setup.CompilerVersion, 2));
+    Put(m_at.Scaling, Le(setup.Scaling, 1));
+    Put(m_at.Fabrication, Le(setup.FabricationNumber, 4));
+    Put(m_at.Cooling, FloatToReal32(setup.CoolingInlet) + FloatToReal32(setup.CoolingDifference));
+    Put(m_at.Password, Le(masked ? setup.Password ^ kSimFw2PasswordMask : setup.Password, 4));
+    Put(m_at.TariffMode, Le(0, 1));
+    Put(m_at.TariffLimit, FloatToReal32(0));
+    Put(m_at.MemorySize, setup.Type == 4 || setup.Type == 5 ? Le(64, 1) : Le(0x2000, 2));
+    Put(m_at.Correction, FloatToReal32(setup.CorrectionFactor));
+    // The programming seal of the meters without configuration blocks.
+    Put(0x0233, Le(setup.SealOpen ? 0xA5 : 0x00, 1));
+    for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
+        Put(uint16_t(it.key().toUInt(nullptr, 16)), HexBytes(it.value().toString()));
+}
+
+bool TSimFw2Device::HasBlocks() const
+{
+    switch (m_setup.Type) {
+    case 2:
+        return m_setup.Version == 13 || m_setup.Version == 17 || m_setup.CompatibilityMode;
+    case 4:
+        return m_setup.CompilerVersion == 522 || m_setup.CompilerVersion == 523;
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TSimFw2Device::Put(uint16_t at, const QByteArray &bytes) { m_ram.replace(at, bytes.size(), bytes); }
+
+QByteArray TSimFw2Device::Get(uint16_t at, int n) const { return m_ram.mid(at, n); }
+
+QByteArray TSimFw2Device::Block60() const
+{
+    QByteArray b;
+    b += Get(m_at.Compiler, 2);                     // firmware version
+    b += Le(0, 4) + Le(0, 4);                       // external counters 1 and 2
+    b += FloatToReal32(1.0) + FloatToReal32(1.0);   // their volume per pulse
+    b += Bcd(0) + Bcd(0);                           // their identification numbers
+    b += Le(0, 1) + Le(0, 1);                       // their bus addresses
+    b += Bcd(0) + Bcd(0);                           // their fabrication numbers
+    b += Le(7, 1) + Le(7, 1);                       // their media (water)
+    b += Le(3, 1) + Le(3, 1);                       // their scalings
+    b += FloatToReal32(0);                          // tariff 1 comparison value
+    b += Le(0, 1) + Le(6, 1) + Le(0, 1) + Le(22, 1);  // tariff 1 from 06:00 to 22:00
+    b += Get(m_at.Cooling, 8);                      // cooling limits
+    b += Le(0, 1);                                  // active tariff 1 mode
+    b += Get(m_at.Scaling, 1);
+    b += Le(64, 1);                                 // EEPROM type
+    b += Get(m_at.Flags, 1);
+    b += Le(m_setup.EastConfiguration, 1);
+    b += Bcd(LeValue(Get(m_at.Fabrication, 4), 0, 4));
+    b += Bcd(m_setup.CustomerLocation);
+    b += Le(0, 1);                                  // pulse output mode
+    b += FloatToReal32(0.01) + FloatToReal32(1.0);  // pulse values
+    b += Le(1, 1);                                  // pulse type
+    b += Le(0, 4);                                  // flow threshold
+    return b.left(m_setup.Block60Length);
+}
+
+QByteArray TSimFw2Device::Block61() const
+{
+    const uint32_t stored = LeValue(Get(m_at.Password, 4), 0, 4);
+    QByteArray b;
+    b += Get(m_at.Compiler, 2);
+    for (uint32_t flags : {0xFFFFFFFFu, 0x0000FFFFu, 0x000000FFu, 0u, 0u, 0u})  // display words
+        b += Le(flags, 4);
+    b += Le(0, 2);                                  // error word
+    b += Le(0, 4) + Le(0, 2);                       // logger start and pointer
+    b += Get(m_at.Flags, 1);
+    b += Le(m_setup.TelegramType, 1);
+    b += Le(stored, 4) + Le(stored, 4) + Le(stored, 4) + Le(stored, 4);  // passwords
+    b += FloatToReal32(3.0);                        // bolus temperature threshold
+    b += DateToDateG(QDate(QDate::currentDate().year(), 12, 31));  // due date
+    b += Le(15, 2) + Le(60, 2);                     // averaging and logger interval (min)
+    b += Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4);  // tariff malus and cooling bonus
+    b += Get(m_at.Correction, 4);
+    b += Le(m_setup.SealOpen ? 0xA5 : 0x00, 1);
+    return b.left(m_setup.Block61Length);
+}
+
+void TSimFw2Device::Prepare(const QByteArray &command, const QByteArray &data, TSimFw2Image image)
+{
+    QByteArray answer = command + data;
+    // Too short: a memory image one byte less than asked for, a
+    // configuration block of 68 bytes (one less than the shortest usable).
+    if (m_setup.Fault == QLatin1String("short_image"))
+        answer = image == TSimFw2Image::Block ? (command + data.left(68)) : answer.chopped(1);
+    else if (m_setup.Fault == QLatin1String("long_image"))
+        answer += char(0);
+    else if (m_setup.Fault == QLatin1String("wrong_command"))
+        answer[command.size() - 1] = char(uint8_t(answer.at(command.size() - 1)) ^ 0x01);
+    m_pending = answer;
+}
+
+std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
+{
+    if (ci != mbus::CI_DATA_SEND || d.size() < 2 || uint8_t(d.at(0)) != 0x0F)
+        return std::nullopt;
+    m_pending.reset();
+    auto at = [&d](int i) { return uint8_t(d.at(i)); };
+    auto word = [&](int i) { return uint16_t(at(i) | (at(i + 1) << 8)); };
+    const int n = int(d.size());
+
+    // Reads: 0F 01 2F mt lo hi n, the older 0F 2F mt lo hi n, 0F 04 2F 30 a0..a3 n.
+    if (n == 7 && at(1) == 0x01 && at(2) == 0x2F) {
+        const QByteArray &mem = at(3) == 0x10 ? m_eeprom : m_ram;
+        Prepare(d, mem.mid(word(4), at(6)).leftJustified(at(6), '\0'));
+        return kE5;
+    }
+    if (n == 6 && at(1) == 0x2F) {
+        const QByteArray &mem = at(2) == 0x10 ? m_eeprom : m_ram;
+        Prepare(d, mem.mid(word(3), at(5)).leftJustified(at(5), '\0'));
+        return kE5;
+    }
+    if (n == 9 && at(1) == 0x04 && at(2) == 0x2F && at(3) == 0x30) {
+        const uint32_t address = LeValue(d, 4, 4);
+        Prepare(d, m_eeprom.mid(int(address % 0x10000), at(8)).leftJustified(at(8), '\0'));
+        return kE5;
+    }
+    // Configuration blocks: 0F 04 2F 60 and 0F 04 2F 61.
+    if (n == 4 && at(1) == 0x04 && at(2) == 0x2F && (at(3) == 0x60 || at(3) == 0x61)) {
+        if (m_compat)
+            return kA2;
+        if (!HasBlocks()) {
+            Prepare(d, {});  // a firmware without blocks answers the request alone
+            return kE5;
+        }
+        Prepare(d, at(3) == 0x60 ? Block60() : Block61(), TSimFw2Image::Block);
+        return kE5;
+    }
+    // Memory write: 0F 1F mt lo hi len data.
+    if (n >= 6 && at(1) == 0x1F && n == 6 + at(5)) {
+        if (at(2) == 0x00)
+            Put(word(3), d.mid(6));
+        else
+            m_eeprom.replace(word(3), at(5), d.mid(6));
+        return kE5;
+    }
+    // The command form: 0F 01 1F, then a RAM write or 20h and a command.
+    if (n >= 4 && at(1) == 0x01 && at(2) == 0x1F) {
+        if (at(3) == 0x00 && n >= 7 && n == 7 + at(6)) {
+            Put(word(4), d.mid(7));
+            return kE5;
+        }
+        if (at(3) != 0x20 || n < 5)
+            return QByteArray();
+        const uint8_t code = at(4);
+        if (code == 0x3A && n == 13) {
+            Put(m_at.Cooling, d.mid(5, 8));
+        } else if (code == 0xED && n == 9) {
+            // The factor changes only while the seal is open.
+            if (!m_setup.SealOpen)
+                return QByteArray();
+            Put(m_at.Correction, d.mid(5, 4));
+        } else if (code == 0x5A && n == 6) {
+            m_setup.TelegramType = at(5);
+            if (at(5) == 0)
+                m_compat = false;
+        }
+        return kE5;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access)
+{
+    if (!m_pending)
+        return std::nullopt;
+    if (m_setup.Fault == QLatin1String("silent_image"))
+        return QByteArray();
+    if (m_setup.Fault == QLatin1String("ack_image"))
+        return kE5;
+    TSimTelegram t;
+    t.C = 0x08;
+    t.CI = 0x72;
+    t.UserData = QByteArray(12, '\0') + *m_pending;
+    t.CountAccess = true;
+    return BuildAnswerFrame(t, identity, address, access);
+}
+
+std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
+{
+    const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));
+    if (fw2.isObject())
+        return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
+    return nullptr;
+}
+
+void CheckSimDevice(const TSimMeterConfig &config)
+{
+    if (!config.Device.contains(QStringLiteral("fw2")))
+        return;
+    const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));
+    if (!fw2.isObject())
+        throw ESimFieldError(QStringLiteral("fw2"), tr("must be an object"));
+    try {
+        ParseSimFw2(config, fw2.toObject());
+    } catch (const ESimFieldError &e) {
+        throw ESimFieldError(QStringLiteral("fw2") + (e.Field().isEmpty() ? QString() : QStringLiteral(".") + e.Field()),
+                             QString::fromStdString(e.what()));
+    }
+}

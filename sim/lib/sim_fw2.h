@@ -1,0 +1,78 @@
+#pragma once
+
+// A second-generation firmware meter as its firmware answers the service
+// requests: RAM and EEPROM images laid out as the meter type and firmware
+// build keep them, the two configuration blocks, the command form (cooling
+// limits, correction factor, telegram type, RAM writes) and the password,
+// which meters with configuration blocks store combined with a fixed mask.
+
+#include "sim_device.h"
+
+#include <QJsonObject>
+
+// The mask the firmware combines a stored password with.
+constexpr uint32_t kSimFw2PasswordMask = 0x5A3C96E1;
+
+// What the scenario says about the meter (device.fw2); see docs/simulator.md.
+struct TSimFw2Setup {
+    int Type = 0;
+    uint8_t Version = 0;
+    uint16_t CompilerVersion = 0;
+    uint8_t SystemFlags = 0x20;
+    uint8_t Scaling = 3;
+    uint32_t FabricationNumber = 0;
+    uint32_t CustomerLocation = 0;
+    uint32_t Password = 0;
+    double CoolingInlet = 0;
+    double CoolingDifference = 0;
+    double CorrectionFactor = 1.0;
+    bool SealOpen = false;
+    bool CompatibilityMode = false;
+    uint8_t TelegramType = 2;
+    uint8_t EastConfiguration = 0;
+    int Block60Length = 83;
+    int Block61Length = 83;
+    QString Fault;                       // "", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"
+    QJsonObject Memory;                  // RAM patches: "hex address": "hex bytes"
+};
+
+// What an image answer holds: memory bytes, or a configuration block.
+enum class TSimFw2Image { Memory, Block };
+
+// Reads device.fw2 of a meter; throws ESimFieldError.
+TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &fw2);
+
+class TSimFw2Device : public TSimDevice {
+public:
+    explicit TSimFw2Device(const TSimFw2Setup &setup);
+
+    std::optional<QByteArray> SndUd(uint8_t ci, const QByteArray &data) override;
+    std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
+    void Reset() override { m_pending.reset(); }
+
+    // For tests: the RAM as the meter holds it now.
+    const QByteArray &Ram() const { return m_ram; }
+    bool CompatibilityMode() const { return m_compat; }
+
+private:
+    // Where this firmware keeps its values in RAM.
+    struct TPlaces {
+        uint16_t Flags, Compiler, Scaling, Fabrication, Cooling, Password, TariffMode, TariffLimit, MemorySize,
+            Correction;
+    };
+    static TPlaces PlacesFor(int type, bool newLayout);
+    bool HasBlocks() const;
+    QByteArray Block60() const;
+    QByteArray Block61() const;
+    void Put(uint16_t at, const QByteArray &bytes);
+    QByteArray Get(uint16_t at, int n) const;
+    // Prepares the image answer: the request's command bytes, then data.
+    void Prepare(const QByteArray &command, const QByteArray &data, TSimFw2Image image = TSimFw2Image::Memory);
+
+    TSimFw2Setup m_setup;
+    TPlaces m_at{};
+    bool m_compat = false;
+    QByteArray m_ram;
+    QByteArray m_eeprom;
+    std::optional<QByteArray> m_pending;  // user data after the header of the next REQ_UD2 answer
+};

@@ -1,0 +1,164 @@
+// quillon-cli fw2 identify | fw2 config: identification of a second-generation
+// firmware meter (layout variant, configuration in use, main register, energy
+// unit and scale) and its configuration record, as text or JSON, so that the
+// meters of a building can be audited by a script.
+
+#include "cli/cli_common.h"
+#include "cli/cli_line.h"
+#include "cli/cli_meter.h"
+
+#include "devices/fw2/un_fw2.h"
+#include "mbus/un_mbus_json.h"
+#include "meters/Unit_MeterType.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("cli_fw2", text); }
+
+void printFw2Help()
+{
+    out() << "Usage: quillon-cli fw2 identify|config (--address N | --secondary-address ID-MAN-VE-ME)\n"
+          << "                        [--baud B] --type N [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
+          << "                        [line options]\n\n"
+          << "identify  identifies a second-generation meter (types 2, 4, 5, 7, 8, 10): its layout\n"
+          << "          variant, whether its configuration blocks are used, the main register and\n"
+          << "          the energy unit and scale.\n"
+          << "config    identifies it and prints its configuration: the configuration record,\n"
+          << "          or for a meter without one the settings in its memory.\n\n"
+          << meterOptionsHelp() << '\n'
+          << lineOptionsHelp();
+    out().flush();
+}
+
+QJsonObject IdentificationJson(const TMeter &m)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("type"), m.MeterType);
+    o.insert(QStringLiteral("type_name"), DisplayName(m.MeterType));
+    o.insert(QStringLiteral("Fw2Variant"), m.Fw2Variant);
+    o.insert(QStringLiteral("Fw2ConfigValid"), m.Fw2ConfigValid);
+    o.insert(QStringLiteral("IndexValue"), m.IndexValue);
+    o.insert(QStringLiteral("IndexUnit"), m.IndexUnit);
+    o.insert(QStringLiteral("ScaleFactor"), m.ScaleFactor);
+    return o;
+}
+
+QJsonObject MemoryJson(const TFw2MemorySettings &s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("mmSystemFlags"), s.SystemFlags);
+    o.insert(QStringLiteral("mmCompilerVersion"), s.CompilerVersion);
+    o.insert(QStringLiteral("mmScaling"), s.Scaling);
+    o.insert(QStringLiteral("mmFabricationNumber"), qint64(s.FabricationNumber));
+    o.insert(QStringLiteral("mmCooling"), QJsonObject{{QStringLiteral("inlet"), s.Cooling.InletLimit},
+                                                      {QStringLiteral("difference"), s.Cooling.DifferenceLimit}});
+    o.insert(QStringLiteral("mmCorrectionFactor"), s.CorrectionFactor);
+    o.insert(QStringLiteral("energy_unit"), s.Energy.Unit);
+    o.insert(QStringLiteral("scale_factor"), s.Energy.Factor);
+    return o;
+}
+
+QStringList TextLines(const QJsonObject &o, const QStringList &order)
+{
+    QStringList lines;
+    for (const QString &key : order) {
+        const QJsonValue v = o.value(key);
+        QString text;
+        if (v.isBool())
+            text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        else if (v.isDouble())
+            text = FloatToText(v.toDouble());
+        else if (v.isObject())
+            text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        else
+            text = v.toString();
+        lines << key + QStringLiteral(" = ") + text;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int runFw2(const QStringList &args)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printFw2Help();
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const QString what = args.first();
+    if (what != QLatin1String("identify") && what != QLatin1String("config"))
+        return usageError(QStringLiteral("fw2: unknown command '%1' (identify or config)").arg(what));
+    const QString prefix = QStringLiteral("fw2 %1: ").arg(what);
+
+    LineOptions line;
+    MeterOptions meterOptions;
+    if (const auto exit = parseMeterCommand(args, 1, prefix, line, meterOptions, printFw2Help))
+        return *exit;
+
+    TMeter meter = makeMeter(meterOptions);
+    if (!IsSecondGenerationType(meter.MeterType))
+        return failure(tr("Command is not supported for this meter type."));
+
+    // The log lines (not the frames) also go into the JSON document; the
+    // log outlives the session, whose closing still logs.
+    QJsonArray log;
+    LineSession session(line);
+    TSerialCommunicator &com = session.form().Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+
+    TFw2Protocol fw2(session.form());
+    const TSndNke sndNke = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
+    fw2.IdentifyFw2(meter, sndNke);
+
+    QJsonObject result = IdentificationJson(meter);
+    QStringList lines = TextLines(result, {QStringLiteral("Fw2Variant"), QStringLiteral("Fw2ConfigValid"),
+                                           QStringLiteral("IndexValue"), QStringLiteral("IndexUnit"),
+                                           QStringLiteral("ScaleFactor")});
+    QString caption = QStringLiteral("FW2 identification");
+    if (what == QLatin1String("config")) {
+        caption = tr("FW2 - Command Read Configuration");
+        if (meter.Fw2Variant == 3)
+            return failure(tr("Ardentia meter is in compatability mode."));
+        if (meter.Fw2ConfigValid) {
+            result.insert(QStringLiteral("Fw2Config"), Fw2ConfigToJson(meter.Fw2Config));
+            lines << Fw2ConfigLines(meter.Fw2Config);
+        } else {
+            const QJsonObject memory = MemoryJson(fw2.ReadMemorySettings(meter));
+            result.insert(QStringLiteral("memory"), memory);
+            lines << TextLines(memory, memory.keys());
+        }
+    }
+
+    if (line.json) {
+        QJsonObject doc;
+        doc.insert(QStringLiteral("command"), QJsonValue::Null);
+        doc.insert(QStringLiteral("caption"), caption);
+        doc.insert(QStringLiteral("ok"), true);
+        doc.insert(QStringLiteral("log"), log);
+        doc.insert(QStringLiteral("result"), result);
+        out().flush();
+        const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        for (const QString &l : std::as_const(lines))
+            out() << l << '\n';
+    }
+    return ExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,138 @@
+// quillon-cli fw2 identify and fw2 config as an audit script uses them: the
+// built tool against the simulated bus.
+
+#include "sim_scenario.h"
+#include "sim_simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString Fw2Meter(int type, int address, int version, const QString &fw2)
+{
+    return QStringLiteral(
+               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":9600,)"
+               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]}],"device":{"fw2":{%5}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(fw2);
+}
+
+struct TRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+class CliFw2 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        const QStringList meters = {
+            Fw2Meter(2, 2, 13, R"("system_flags":32,"scaling":3,"fabrication_number":26000002,"password":"A1B2C3D4")"),
+            Fw2Meter(5, 5, 16, R"("system_flags":2,"scaling":2,"fabrication_number":26000005,"customer_location":17)"),
+            Fw2Meter(7, 7, 9, R"("compiler_version":230,"cooling":{"inlet":25,"difference":-3.5})"),
+            Fw2Meter(2, 12, 11, R"("compatibility_mode":true)")};
+        const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(meters.join(','));
+        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+        sim->StartPty();
+    }
+    void TearDown() override { sim->Stop(); }
+
+    TRun Cli(QStringList args)
+    {
+        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
+             << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
+             << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    std::unique_ptr<TSimulator> sim;
+
+private:
+    QTemporaryDir m_config;
+};
+
+}  // namespace
+
+TEST_F(CliFw2, IdentifyJson)
+{
+    const TRun r = Cli({"fw2", "identify", "--type", "2", "--address", "2", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    EXPECT_TRUE(doc[QStringLiteral("ok")].toBool());
+    EXPECT_FALSE(doc[QStringLiteral("log")].toArray().isEmpty());
+    const QJsonObject result = doc[QStringLiteral("result")].toObject();
+    EXPECT_EQ(result[QStringLiteral("Fw2Variant")].toInt(), 2);
+    EXPECT_TRUE(result[QStringLiteral("Fw2ConfigValid")].toBool());
+    EXPECT_EQ(result[QStringLiteral("IndexValue")].toDouble(), 44614000.0);
+    EXPECT_EQ(result[QStringLiteral("IndexUnit")].toString(), QStringLiteral("kWh"));
+    EXPECT_EQ(result[QStringLiteral("ScaleFactor")].toDouble(), 1.0);
+}
+
+TEST_F(CliFw2, ConfigJsonHasTheRecordWithoutPasswords)
+{
+    const TRun r = Cli({"fw2", "config", "--type", "5", "--address", "5", "--json", "--debug"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject config = r.Json()[QStringLiteral("result")].toObject()[QStringLiteral("Fw2Config")].toObject();
+    EXPECT_EQ(config[QStringLiteral("u32_fab_nr")].toInt(), 26000005);
+    EXPECT_EQ(config[QStringLiteral("u32_cust_loc")].toInt(), 17);
+    EXPECT_EQ(config[QStringLiteral("u8_system_flags")].toInt(), 2);
+    EXPECT_FALSE(config.contains(QStringLiteral("u32_pssw_basic")));
+    EXPECT_TRUE(r.err.contains("<< ")) << "--debug shows the frames";
+}
+
+TEST_F(CliFw2, ConfigTextOfAMeterWithoutBlocksReadsItsMemory)
+{
+    const TRun r = Cli({"fw2", "config", "--type", "7", "--address", "7"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Fw2ConfigValid = false")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("mmCompilerVersion = 230")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("mmCooling = {\"difference\":-3.5,\"inlet\":25}")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Reading cooling meter settings...")) << "the log lines come first";
+}
+
+TEST_F(CliFw2, PasswordNeverInTheOutput)
+{
+    const TRun r = Cli({"fw2", "config", "--type", "2", "--address", "2", "--json", "--debug"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray all = r.out + r.err;
+    // Stored with the mask as 40 24 FF 8E; as typed A1B2C3D4.
+    for (const char *secret : {"40|24|FF|8E", "A1|B2|C3|D4", "A1B2C3D4", "pssw", "3569595041", "2399085632"})
+        EXPECT_FALSE(all.contains(secret)) << secret;
+}
+
+TEST_F(CliFw2, RefusalsAndFailures)
+{
+    TRun r = Cli({"fw2", "config", "--type", "2", "--address", "12"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Ardentia meter is in compatability mode.")) << r.err.constData();
+    r = Cli({"fw2", "identify", "--type", "1", "--address", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Command is not supported for this meter type.")) << r.err.constData();
+    r = Cli({"fw2", "identify", "--type", "5", "--address", "9"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Timeout expired.")) << r.err.constData();
+    r = Cli({"fw2", "audit", "--address", "2"});
+    EXPECT_EQ(r.exitCode, 2);
+    r = Cli({"fw2", "identify", "--type", "5"});
+    EXPECT_EQ(r.exitCode, 2) << "no address";
+}
