@@ -465,8 +465,12 @@ QDateTime SerialToDateTime(TDateTime serial)
 
 // ---------------------------------------------------------------------------
 
-bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error)
+bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error, TBcdSign sign)
 {
+    // A meter signs a negative number with the digit Fh in the top position;
+    // the digits below it are the magnitude.
+    const bool negative =
+        sign == TBcdSign::TopDigit && count > 0 && (uint8_t(bytes[count - 1]) & 0xF0) == 0xF0;
     // Up to 14 digits the number is exact in a double either way: summed as
     // an integer, converted once.
     const bool whole = count <= 7;
@@ -475,7 +479,9 @@ bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *e
     double v = 0;
     double scale = 1;
     for (qsizetype i = 0; i < count; ++i) {
-        const auto b = uint8_t(bytes[i]);
+        auto b = uint8_t(bytes[i]);
+        if (negative && i == count - 1)
+            b &= 0x0F;
         const int lo = b & 0x0F;
         const int hi = b >> 4;
         if (lo > 9 || hi > 9) {
@@ -493,15 +499,16 @@ bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *e
             scale *= 100;
         }
     }
-    value = whole ? double(w) : v;
+    const double magnitude = whole ? double(w) : v;
+    value = negative && magnitude != 0 ? -magnitude : magnitude;
     return true;
 }
 
-double BcdToFloat(const char *bytes, qsizetype count)
+double BcdToFloat(const char *bytes, qsizetype count, TBcdSign sign)
 {
     double value = 0;
     QString error;
-    if (!TryBcdToFloat(bytes, count, value, &error))
+    if (!TryBcdToFloat(bytes, count, value, &error, sign))
         throw EMBusException(error);
     return value;
 }
@@ -683,6 +690,49 @@ TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
     TDateTime dateTime = 0;
     QString error;
     if (!TryDateTimeFToDateTime(bytes, dateTime, &error, summerTime))
+        throw EMBusException(error);
+    return dateTime;
+}
+
+bool TryDateTimeIToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
+{
+    if (bytes.size() < 6) {
+        if (error)
+            *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+        return false;
+    }
+    const auto b0 = uint8_t(bytes.at(0));
+    const auto b1 = uint8_t(bytes.at(1));
+    const auto b2 = uint8_t(bytes.at(2));
+    if (b1 & 0x80) {
+        if (error)
+            *error = tr("MBus - invalid value");
+        return false;
+    }
+    const int second = b0 & 0x3F;
+    const int minute = b1 & 0x3F;
+    const int hour = b2 & 0x1F;  // bits 5-7: the day of the week, not needed
+    if (summerTime)
+        *summerTime = (b1 & 0x40) ? TSummerTime::Summer : TSummerTime::Standard;
+    // Day, month and year sit in bytes 3 and 4 exactly as in a type G date.
+    TDateTime date = 0;
+    if (!TryDateGToDate(QByteArray::fromRawData(bytes.constData() + 3, 2), date, error))
+        return false;
+    if (hour > 23 || minute > 59 || second > 59) {
+        if (error)
+            *error = tr("Invalid argument to time encode");
+        return false;
+    }
+    const double fraction = ((hour * 60 + minute) * 60 + second) / 86400.0;
+    dateTime = date >= 0 ? date + fraction : date - fraction;
+    return true;
+}
+
+TDateTime DateTimeIToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
+{
+    TDateTime dateTime = 0;
+    QString error;
+    if (!TryDateTimeIToDateTime(bytes, dateTime, &error, summerTime))
         throw EMBusException(error);
     return dateTime;
 }
