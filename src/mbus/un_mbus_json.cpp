@@ -24,6 +24,10 @@ void trimTo(std::string &out, const char *end) { out.resize(size_t(end - out.dat
 
 void appendInt(std::string &out, qint64 value)
 {
+    if (value >= 0 && value < 10) {  // most fields: function, storage number, tariff, ...
+        out += char('0' + value);
+        return;
+    }
     char *p = room(out, 24);
     trimTo(out, std::to_chars(p, p + 24, value).ptr);
 }
