@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <array>
 #include <atomic>
@@ -467,57 +468,44 @@ QDateTime SerialToDateTime(TDateTime serial)
 
 bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error, TBcdSign sign)
 {
-    const auto *b = reinterpret_cast<const uint8_t *>(bytes);
     // A meter signs a negative number with the digit Fh in the top position;
-    // the digits below it are the magnitude.
-    uint8_t top = count > 0 ? b[count - 1] : 0;
-    const bool negative = sign == TBcdSign::TopDigit && top >= 0xF0;
-    if (negative)
-        top &= 0x0F;
-    auto byteAt = [&](qsizetype i) { return i == count - 1 ? top : b[i]; };
-    auto invalid = [](uint8_t x) { return int((x & 0x0F) > 9) | int((x >> 4) > 9); };
-    auto pair = [](uint8_t x) { return uint64_t((x & 0x0F) + 10 * (x >> 4)); };
-
-    double magnitude = 0;
-    int bad = 0;
-    if (count <= 7) {
-        // Up to 14 digits the number is exact: summed as an integer, most
-        // significant pair first, converted once; the digits are checked
-        // on the way and looked at again only when one is not decimal.
-        uint64_t w = 0;
-        if (count > 0) {
-            bad = invalid(top);
-            w = pair(top);
+    // the digits below it are the magnitude. Rare: taken apart here, so
+    // that the common number pays one comparison for it.
+    if (sign == TBcdSign::TopDigit && count > 0 && uint8_t(bytes[count - 1]) >= 0xF0) {
+        QVarLengthArray<char, 16> magnitude(bytes, bytes + count);
+        magnitude[count - 1] = char(magnitude[count - 1] & 0x0F);
+        if (!TryBcdToFloat(magnitude.constData(), count, value, error))
+            return false;
+        value = value != 0 ? -value : 0.0;
+        return true;
+    }
+    // Up to 14 digits the number is exact in a double either way: summed as
+    // an integer, converted once.
+    const bool whole = count <= 7;
+    uint64_t w = 0;
+    uint64_t wholeScale = 1;
+    double v = 0;
+    double scale = 1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = uint8_t(bytes[i]);
+        const int lo = b & 0x0F;
+        const int hi = b >> 4;
+        if (lo > 9 || hi > 9) {
+            if (error)
+                *error = tr("MBus - invalid BCD") + QStringLiteral(" (") +
+                         QStringLiteral("%1").arg(lo > 9 ? lo : hi, 2, 16, QLatin1Char('0')).toUpper() +
+                         QStringLiteral(")");
+            return false;
         }
-        for (qsizetype i = count - 2; i >= 0; --i) {
-            bad |= invalid(b[i]);
-            w = w * 100 + pair(b[i]);
-        }
-        magnitude = double(w);
-    } else {
-        double scale = 1;
-        for (qsizetype i = 0; i < count; ++i, scale *= 100) {
-            bad |= invalid(byteAt(i));
-            magnitude += double(pair(byteAt(i))) * scale;
+        if (whole) {
+            w += uint64_t(lo + 10 * hi) * wholeScale;
+            wholeScale *= 100;
+        } else {
+            v += (lo + 10 * hi) * scale;
+            scale *= 100;
         }
     }
-    if (bad) {
-        // The first digit above 9 from the least significant byte, its low
-        // digit before its high one.
-        for (qsizetype i = 0; i < count; ++i) {
-            const uint8_t x = byteAt(i);
-            const int lo = x & 0x0F;
-            const int hi = x >> 4;
-            if (lo > 9 || hi > 9) {
-                if (error)
-                    *error = tr("MBus - invalid BCD") + QStringLiteral(" (") +
-                             QStringLiteral("%1").arg(lo > 9 ? lo : hi, 2, 16, QLatin1Char('0')).toUpper() +
-                             QStringLiteral(")");
-                return false;
-            }
-        }
-    }
-    value = negative && magnitude != 0 ? -magnitude : magnitude;
+    value = whole ? double(w) : v;
     return true;
 }
 
