@@ -1,6 +1,7 @@
 # Installation in the usual places of a Linux system, and the .deb made from it.
 #
 #   <prefix>/bin/quillon, quillon-cli, quillon-sim
+#   <prefix>/libexec/quillon3/quillon-cli-full (the CLI's commands but decode)
 #   <prefix>/share/quillon3/{images,help,translations,scenarios,udev}
 #   <prefix>/share/applications/quillon3.desktop
 #   <prefix>/share/icons/hicolor/{scalable,256x256}/apps/quillon3.{svg,png}
@@ -21,6 +22,10 @@ foreach(program quillon quillon-cli quillon-sim)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The CLI's commands other than decode, started by quillon-cli.
+if(TARGET quillon-cli-full)
+  install(TARGETS quillon-cli-full RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/quillon3")
+endif()
 
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/resources/images" "${CMAKE_SOURCE_DIR}/resources/help"
         DESTINATION "${QUILLON_DATADIR}")

@@ -1,6 +1,11 @@
 // quillon-cli decode: decodes RSP_UD long frames given in hexadecimal, as
 // arguments or one frame a line on stdin, into the header and record dumps
 // of the output window or, with --json, into the telegram JSON shape.
+//
+// The telegrams stream: each is decoded and rendered as it comes, and what
+// was rendered is written out before more input is read, so a day's log of a
+// gateway takes no more memory than one chunk of its lines, and a live pipe
+// sees each answer as soon as its line arrived.
 
 #include "cli/cli_common.h"
 
@@ -8,8 +13,12 @@
 #include "mbus/un_mbus_display_utils.h"
 #include "mbus/un_mbus_json.h"
 
-#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace cli {
 
@@ -20,11 +29,222 @@ void printDecodeHelp()
     out() << "Usage: quillon-cli decode [--json] [HEX...]\n\n"
           << "Decodes RSP_UD long frames given as arguments, or one frame per line on stdin\n"
           << "when no frame is given (blanks between bytes optional, lines starting with #\n"
-          << "ignored).\n\n"
+          << "ignored). A frame given one byte an argument (decode 68 3C 3C 68 ...) is\n"
+          << "taken as one frame.\n\n"
           << "Options:\n"
           << "  --json    one JSON document {\"telegrams\":[...]} instead of the dumps\n"
           << "  --help    this text\n";
     out().flush();
+}
+
+// Output is handed to stdout in pieces of about this size; the same bound
+// holds for the input read at once.
+constexpr std::size_t kChunk = 64 * 1024;
+// A line longer than this is no frame (a long frame is 261 bytes, fewer than
+// 800 characters with blanks); the rest of it is skipped unread into memory.
+constexpr qsizetype kMaxLine = 64 * 1024;
+
+// Writes every byte of text to the file descriptor, across short writes.
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Decodes, renders and writes one telegram after the other, and reports the
+// failures on stderr ("Frame N: " before each when there is more than one).
+class TDecodeStream {
+public:
+    explicit TDecodeStream(bool json) : m_json(json) {}
+
+    void Frame(const QByteArray &frame)
+    {
+        DecodeTelegram(frame, m_telegram);
+        Render();
+    }
+
+    // An input line that is no frame: an entry with its failure and nothing else.
+    void NotAFrame(const QString &error)
+    {
+        m_telegram = TDecodedTelegram();
+        m_telegram.Error = error;
+        Render();
+    }
+
+    qint64 Count() const { return m_count; }
+
+    // Hands what was rendered to stdout; done before every read of more input.
+    void Flush()
+    {
+        if (m_json) {
+            if (!m_out.empty() && !writeAll(STDOUT_FILENO, m_out.data(), m_out.size()))
+                m_writeFailed = true;
+            m_out.clear();
+        } else {
+            out().flush();
+        }
+    }
+
+    // Closes the document and reports the last failure; gives the exit code.
+    int Finish()
+    {
+        if (m_json && m_count > 0)
+            m_out += "]}\n";
+        Flush();
+        reportPending();
+        if (m_writeFailed)
+            return failure(QStringLiteral("decode: cannot write the output"));
+        return m_failed ? ExitFailed : ExitOk;
+    }
+
+private:
+    void Render()
+    {
+        ++m_count;
+        const TDecodedTelegram &t = m_telegram;
+        if (m_json) {
+            m_out += m_count == 1 ? "{\"telegrams\":[" : ",";
+            AppendTelegramJson(m_out, t);
+            if (m_out.size() >= kChunk)
+                Flush();
+        } else {
+            QTextStream &o = out();
+            if (m_count > 1)
+                o << '\n';
+            if (t.HeaderValid) {
+                for (const QString &l : HeaderDumpLines(t.Header, t.Frame.Structure(), t.Frame.Address))
+                    o << l << '\n';
+                for (const QString &l : RecordDumpLines(t.Records, t.Frame.Structure()))
+                    o << l << '\n';
+            }
+        }
+        // A failure is reported once the next telegram shows whether it
+        // needs its number; only one waits at a time.
+        reportPending();
+        if (!t.Error.isEmpty()) {
+            m_failed = true;
+            m_pendingError = t.Error;
+            m_pendingIndex = m_count;
+        }
+    }
+
+    void reportPending()
+    {
+        if (m_pendingError.isEmpty())
+            return;
+        if (m_count > 1)
+            err() << QStringLiteral("Frame %1: ").arg(m_pendingIndex);
+        err() << m_pendingError << Qt::endl;
+        m_pendingError.clear();
+    }
+
+    const bool m_json;
+    TDecodedTelegram m_telegram;  // reused: its record list keeps its room
+    std::string m_out;
+    qint64 m_count = 0;
+    bool m_failed = false;
+    bool m_writeFailed = false;
+    QString m_pendingError;
+    qint64 m_pendingIndex = 0;
+};
+
+// Frames given as arguments: each argument one frame, or, when every one of
+// several arguments is a single byte, all of them one frame pasted without quotes.
+int decodeArguments(const QStringList &inputs, TDecodeStream &stream)
+{
+    const bool bytewise = inputs.size() > 1 && std::all_of(inputs.begin(), inputs.end(), [](const QString &a) {
+        QByteArray b;
+        return HexToBytes(a, b) && b.size() == 1;
+    });
+    QList<QByteArray> frames;
+    for (const QString &a : bytewise ? QStringList{inputs.join(QLatin1Char(' '))} : inputs) {
+        QByteArray frame;
+        if (!HexToBytes(QStringView(a).trimmed(), frame) || frame.isEmpty())
+            return usageError(QStringLiteral("decode: '%1' is not a frame in hexadecimal").arg(a.trimmed()));
+        frames << frame;
+    }
+    for (const QByteArray &f : frames)
+        stream.Frame(f);
+    return stream.Finish();
+}
+
+// Frames from stdin, one a line, read in chunks; each complete line is
+// decoded at once and the output is written before the next chunk is read.
+int decodeStdin(TDecodeStream &stream)
+{
+    out().flush();
+    std::string buffer(kChunk, '\0');
+    QByteArray line;     // the part of a line carried over from the previous chunk
+    bool skipping = false;  // inside a line that grew too long
+    qint64 lineNo = 0;
+    QByteArray frame;
+
+    auto takeLine = [&](const char *begin, const char *end) {
+        ++lineNo;
+        QByteArrayView text(begin, end - begin);
+        if (skipping) {
+            skipping = false;
+            stream.NotAFrame(QStringLiteral("line %1 is not a frame in hexadecimal").arg(lineNo));
+            return;
+        }
+        text = text.trimmed();
+        if (text.isEmpty() || text.front() == '#')
+            return;
+        if (!HexToBytes(text, frame) || frame.isEmpty())
+            stream.NotAFrame(QStringLiteral("line %1 is not a frame in hexadecimal").arg(lineNo));
+        else
+            stream.Frame(frame);
+    };
+
+    for (;;) {
+        stream.Flush();
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            stream.Finish();  // what came so far stays a whole document
+            return failure(QStringLiteral("decode: cannot read stdin"));
+        }
+        if (n == 0)
+            break;
+        const char *p = buffer.data();
+        const char *const end = p + n;
+        while (p < end) {
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+            if (!nl) {
+                if (!skipping) {
+                    line.append(p, end - p);
+                    if (line.size() > kMaxLine) {
+                        line.clear();
+                        skipping = true;
+                    }
+                }
+                break;
+            }
+            if (line.isEmpty() || skipping) {
+                takeLine(p, nl);
+            } else {
+                line.append(p, nl - p);
+                takeLine(line.constData(), line.constData() + line.size());
+                line.clear();
+            }
+            p = nl + 1;
+        }
+    }
+    if (!line.isEmpty() || skipping)
+        takeLine(line.constData(), line.constData() + line.size());
+    if (stream.Count() == 0)
+        return usageError(QStringLiteral("decode: no frame given"));
+    return stream.Finish();
 }
 
 }  // namespace
@@ -45,65 +265,8 @@ int runDecode(const QStringList &args)
         else
             inputs << a;
     }
-    const bool fromStdin = inputs.isEmpty();
-    if (fromStdin) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return failure(QStringLiteral("decode: cannot read stdin"));
-        const QString text = QString::fromUtf8(in.readAll());
-        inputs = text.split(QLatin1Char('\n'));
-    }
-
-    QList<QByteArray> frames;
-    int lineNo = 0;
-    for (const QString &raw : inputs) {
-        ++lineNo;
-        const QString line = raw.trimmed();
-        if (fromStdin && (line.isEmpty() || line.startsWith(QLatin1Char('#'))))
-            continue;
-        QByteArray frame;
-        if (!HexToBytes(line, frame) || frame.isEmpty())
-            return usageError(fromStdin ? QStringLiteral("decode: line %1 is not a frame in hexadecimal").arg(lineNo)
-                                        : QStringLiteral("decode: '%1' is not a frame in hexadecimal").arg(line));
-        frames << frame;
-    }
-    if (frames.isEmpty())
-        return usageError(QStringLiteral("decode: no frame given"));
-
-    QList<TDecodedTelegram> telegrams;
-    telegrams.reserve(frames.size());
-    for (const QByteArray &f : frames)
-        telegrams << DecodeTelegram(f);
-
-    if (json) {
-        const QByteArray doc = TelegramsJson(telegrams);
-        out().flush();
-        std::fwrite(doc.constData(), 1, size_t(doc.size()), stdout);
-        std::fflush(stdout);
-    } else {
-        for (qsizetype i = 0; i < telegrams.size(); ++i) {
-            const TDecodedTelegram &t = telegrams.at(i);
-            if (i)
-                out() << '\n';
-            if (t.HeaderValid)
-                for (const QString &l : HeaderDumpLines(t.Header, t.Frame.Structure(), t.Frame.Address))
-                    out() << l << '\n';
-            if (t.HeaderValid)
-                for (const QString &l : RecordDumpLines(t.Records, t.Frame.Structure()))
-                    out() << l << '\n';
-        }
-        out().flush();
-    }
-
-    bool failed = false;
-    for (qsizetype i = 0; i < telegrams.size(); ++i) {
-        const TDecodedTelegram &t = telegrams.at(i);
-        if (t.Error.isEmpty())
-            continue;
-        failed = true;
-        err() << (telegrams.size() > 1 ? QStringLiteral("Frame %1: ").arg(i + 1) : QString()) << t.Error << Qt::endl;
-    }
-    return failed ? ExitFailed : ExitOk;
+    TDecodeStream stream(json);
+    return inputs.isEmpty() ? decodeStdin(stream) : decodeArguments(inputs, stream);
 }
 
 }  // namespace cli

@@ -42,7 +42,7 @@ std::string readJson(const TMeter &m, int telegrams)
     doc += ",\"address\":" + std::to_string(m.Address);
     doc += ",\"last_address\":" + std::to_string(m.LastAddress);
     doc += ",\"secondary_address\":";
-    AppendJsonString(doc, FormatSecondaryAddress(m.SecondaryAddress));
+    AppendJsonString(doc, FormatSecondaryAddress(m.SelectionAddress()));
     doc += ",\"baud\":" + std::to_string(m.CommParams.Baud);
     doc += std::string(",\"fixed\":") + (m.FixedStructure ? "true" : "false");
     doc += std::string(",\"mode2\":") + (m.Mode2 ? "true" : "false");

@@ -45,7 +45,7 @@ std::string scanJson(const TScannedMeters &list)
         doc += "{\"type\":" + std::to_string(m.MeterType) + ",\"type_name\":";
         AppendJsonString(doc, DisplayName(m.MeterType));
         doc += ",\"address\":" + std::to_string(m.Address) + ",\"secondary_address\":";
-        AppendJsonString(doc, FormatSecondaryAddress(m.SecondaryAddress));
+        AppendJsonString(doc, FormatSecondaryAddress(m.SelectionAddress()));
         doc += ",\"baud\":" + std::to_string(m.CommParams.Baud);
         doc += ",\"found_by\":";
         doc += m.UseSecondaryAddress ? "\"secondary\"" : "\"primary\"";
@@ -144,7 +144,7 @@ int runScan(const QStringList &args)
             out() << QStringLiteral("%1  %2  %3  %4 baud\n")
                          .arg(DisplayName(m.MeterType), -26)
                          .arg(m.Address, 3)
-                         .arg(FormatSecondaryAddress(m.SecondaryAddress))
+                         .arg(FormatSecondaryAddress(m.SelectionAddress()))
                          .arg(m.CommParams.Baud);
         }
         out().flush();

@@ -1,40 +1,11 @@
-// quillon-cli: headless access to the core for scripts, integration and tests.
+// quillon-cli-full: every command of quillon-cli, on the whole core. The
+// quillon-cli front starts it for every command but decode (cli_front.cpp).
 
 #include "cli/cli_common.h"
 #include "transport/un_version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-
-namespace cli {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-int usageError(const QString &message)
-{
-    out().flush();
-    err() << "quillon-cli: " << message << Qt::endl;
-    return ExitUsage;
-}
-
-int failure(const QString &message)
-{
-    out().flush();
-    err() << message << Qt::endl;
-    return ExitFailed;
-}
-
-}  // namespace cli
 
 namespace {
 

@@ -113,6 +113,19 @@ QByteArray SecondaryAddressBytes(const TTelegramHeader &id)
     return b;
 }
 
+TTelegramHeader SelectionAddress(const TTelegramHeader &id, TDataStructure structure)
+{
+    TTelegramHeader address = id;
+    if (structure == TDataStructure::Fixed) {
+        const TTelegramHeader wildcards;
+        address.Manufacturer = wildcards.Manufacturer;
+        address.Version = wildcards.Version;
+        address.Medium = wildcards.Medium;
+        address.ManufacturerText = wildcards.ManufacturerText;
+    }
+    return address;
+}
+
 TTelegramHeader SecondaryAddressFromBytes(const QByteArray &bytes)
 {
     TTelegramHeader h;

@@ -67,3 +67,8 @@ QString FormatSecondaryAddress(const TTelegramHeader &id);
 QByteArray SecondaryAddressBytes(const TTelegramHeader &id);
 // The identification fields read back from eight wire bytes (the inverse of SecondaryAddressBytes).
 TTelegramHeader SecondaryAddressFromBytes(const QByteArray &bytes);
+// The address that selects the meter which answered with this identification.
+// A fixed-structure answer carries only the identification number: the meter
+// still compares its own manufacturer, version and medium, which the answer
+// does not tell, so those fields are wildcards.
+TTelegramHeader SelectionAddress(const TTelegramHeader &id, TDataStructure structure);

@@ -82,9 +82,10 @@ bool decodeNumber(TCounterResult &r, const char *data, int size, TPayload payloa
         r.RawValue = Real32ToFloat(QByteArray::fromRawData(data, size));
         break;
     case 9: case 10: case 11: case 12: case 14: {
-        // A meter's error marker (digits above 9) is common: no exception for it.
+        // A meter's error marker (digits above 9) is common: no exception for
+        // it. Fh as the top digit is the sign of a negative number.
         double value = 0;
-        if (TryBcdToFloat(data, size, value, &r.ErrorText))
+        if (TryBcdToFloat(data, size, value, &r.ErrorText, TBcdSign::TopDigit))
             r.RawValue = value;
         break;
     }
@@ -127,6 +128,8 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
     const char *d = userData.constData();
     const qsizetype n = userData.size();
     // VIB, with the length byte and characters of a plain-text unit taken out.
+    // Only the VIF itself (7Ch/FCh) announces a plain-text unit; a VIFE of
+    // the same value is an extension code like any other.
     const qsizetype vibStart = pos;
     bool unitTaken = false;  // a plain-text unit was read (its bytes sit inside the VIB)
     uint8_t vib[kMaxVib];
@@ -142,17 +145,15 @@ void decodeRecord(TCounterResult &r, const QByteArray &userData, qsizetype &pos,
             failVib();
         const auto b = uint8_t(d[pos++]);
         vib[vibLength++] = b;
-        if ((b & 0x7F) == 0x7C) {
+        if (vibLength == 1 && (b & 0x7F) == 0x7C) {
             if (pos >= n)
                 failVib();
             const int length = uint8_t(d[pos++]);
             if (length > n - pos)
                 failVib();
-            if (!unitTaken) {  // the first plain-text unit is the VIF's
-                plainTextUnit.resize(length);
-                for (int i = 0; i < length; ++i)  // sent last character first
-                    plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
-            }
+            plainTextUnit.resize(length);
+            for (int i = 0; i < length; ++i)  // sent last character first
+                plainTextUnit[i] = QChar(char16_t(uint8_t(d[pos + length - 1 - i])));
             unitTaken = true;
             pos += length;
         }
@@ -384,7 +385,7 @@ void DecodeFixedData(const QByteArray &userData, TByteOrder order, TTelegramHead
                 const char *src = d + block + 2 + 4 * c;
                 for (int i = 0; i < 4; ++i)
                     counter[i] = msbFirst ? src[3 - i] : src[i];
-                r.RawValue = binary ? SignedBinToFloat(counter, 4) : BcdToFloat(counter, 4);
+                r.RawValue = binary ? SignedBinToFloat(counter, 4) : BcdToFloat(counter, 4, TBcdSign::TopDigit);
                 r.Value = r.RawValue;
                 uint8_t unit = units[c];
                 if (c == 1 && unit == 62) {  // same unit as counter 1, historic value
@@ -406,9 +407,15 @@ void DecodeFixedData(const QByteArray &userData, TByteOrder order, TTelegramHead
     }
 }
 
-TDecodedTelegram DecodeTelegram(const QByteArray &frame)
+void DecodeTelegram(const QByteArray &frame, TDecodedTelegram &t)
 {
-    TDecodedTelegram t;
+    t.FrameValid = false;
+    t.Frame = TRspUd();
+    t.HeaderValid = false;
+    t.Header = TTelegramHeader();
+    t.MoreRecordsFollow = false;
+    t.Records.clear();  // keeps its room for the next telegram
+    t.Error.clear();
     try {
         t.Frame = DecodeRspUd(frame);
         t.FrameValid = true;
@@ -421,5 +428,11 @@ TDecodedTelegram DecodeTelegram(const QByteArray &frame)
     } catch (const std::exception &e) {
         t.Error = messageOf(e);
     }
+}
+
+TDecodedTelegram DecodeTelegram(const QByteArray &frame)
+{
+    TDecodedTelegram t;
+    DecodeTelegram(frame, t);
     return t;
 }

@@ -51,3 +51,6 @@ struct TDecodedTelegram {
 };
 
 TDecodedTelegram DecodeTelegram(const QByteArray &frame);
+// The same into an existing result, which keeps the room of its record list
+// (a stream of telegrams decoded one after the other allocates less).
+void DecodeTelegram(const QByteArray &frame, TDecodedTelegram &telegram);

@@ -459,3 +459,42 @@ bool HexToBytes(QStringView text, QByteArray &bytes)
     }
     return high < 0;
 }
+
+bool HexToBytes(QByteArrayView text, QByteArray &bytes)
+{
+    // Lines of a log are read by the million: the digits are written straight
+    // into the result, and only characters beyond ASCII ask Qt what a blank is.
+    static constexpr auto kNibble = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = int8_t(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            t[size_t(c)] = int8_t(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c)
+            t[size_t(c)] = int8_t(c - 'A' + 10);
+        return t;
+    }();
+    bytes.resize(text.size() / 2);
+    char *out = bytes.data();
+    const auto *p = reinterpret_cast<const uint8_t *>(text.data());
+    const auto *const end = p + text.size();
+    while (p < end) {
+        const int high = kNibble[*p];
+        if (high < 0) {
+            const bool blank = *p == ' ' || (*p >= '\t' && *p <= '\r') || (*p >= 0x80 && QChar(char16_t(*p)).isSpace());
+            if (!blank)
+                return false;
+            ++p;
+            continue;
+        }
+        if (++p == end)
+            return false;
+        const int low = kNibble[*p++];
+        if (low < 0)
+            return false;
+        *out++ = char((high << 4) | low);
+    }
+    bytes.truncate(out - bytes.data());
+    return true;
+}

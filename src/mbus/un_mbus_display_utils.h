@@ -44,3 +44,5 @@ QString BytesToHex(QByteArrayView bytes);
 // Hexadecimal bytes with optional blanks between bytes (never inside one);
 // false on any other character or an odd digit count.
 bool HexToBytes(QStringView text, QByteArray &bytes);
+// The same over 8-bit text (a line as read from a file or pipe).
+bool HexToBytes(QByteArrayView text, QByteArray &bytes);

@@ -12,7 +12,9 @@ namespace {
 // Room for n more characters at the end of out, to be written in place;
 // trimTo() drops what was not used. Texts are written straight into the
 // output: one put together in a local buffer and then copied would have its
-// copy wait for the buffer's byte-sized writes to land.
+// copy wait for the buffer's byte-sized writes to land. Making room clears
+// it, so a record makes room once for all its fields (the put* writers below
+// take and return the write position).
 char *room(std::string &out, size_t n)
 {
     const size_t start = out.size();
@@ -22,39 +24,63 @@ char *room(std::string &out, size_t n)
 
 void trimTo(std::string &out, const char *end) { out.resize(size_t(end - out.data())); }
 
-void appendInt(std::string &out, qint64 value)
+// The most any put* writer below needs, beside the strings (6 a character).
+constexpr size_t kIntRoom = 24;
+constexpr size_t kNumberRoom = 32;
+constexpr size_t kIsoRoom = 32;
+
+size_t stringRoom(const QString &text) { return 6 * size_t(text.size()) + 2; }
+
+char *putInt(char *p, qint64 value)
 {
-    char *p = room(out, 24);
-    trimTo(out, std::to_chars(p, p + 24, value).ptr);
+    if (value >= 0 && value < 10) {  // most fields: function, storage number, tariff, ...
+        *p = char('0' + value);
+        return p + 1;
+    }
+    return std::to_chars(p, p + kIntRoom, value).ptr;
 }
+
+void appendInt(std::string &out, qint64 value) { trimTo(out, putInt(room(out, kIntRoom), value)); }
 
 // ,"key": (without the comma for the first key of an object)
 template <size_t N>
-void appendKey(std::string &out, const char (&key)[N], bool first = false)
+char *putKey(char *p, const char (&key)[N], bool first = false)
 {
-    char *p = room(out, N + (first ? 2 : 3));
     if (!first)
         *p++ = ',';
     *p++ = '"';
     std::memcpy(p, key, N - 1);
     p += N - 1;
     *p++ = '"';
-    *p = ':';
+    *p++ = ':';
+    return p;
 }
 
-void appendHex(std::string &out, QByteArrayView bytes)
+template <size_t N>
+void appendKey(std::string &out, const char (&key)[N], bool first = false)
+{
+    trimTo(out, putKey(room(out, N + 3), key, first));
+}
+
+template <size_t N>
+char *putLiteral(char *p, const char (&text)[N])
+{
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// The bytes as a string of hexadecimal digits (room: 2 a byte and 2).
+char *putHex(char *p, QByteArrayView bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    const size_t start = out.size();
-    out.resize(start + 2 * size_t(bytes.size()) + 2);
-    char *p = out.data() + start;
     *p++ = '"';
     for (const char c : bytes) {
         const auto b = uint8_t(c);
         *p++ = kDigits[b >> 4];
         *p++ = kDigits[b & 0x0F];
     }
-    *p = '"';
+    *p++ = '"';
+    return p;
 }
 
 // Two or four digits with leading zeros.
@@ -67,23 +93,18 @@ char *putDigits(char *p, int value, int width)
 
 // The ISO 8601 text of a time, date or date-time record (value kinds 3 to 5)
 // as a JSON string, written like Qt's ISO date ("yyyy-MM-dd", nothing for
-// years outside 0..9999) and time ("HH:mm:ss") texts; "null" when there is none.
-void appendIso(std::string &out, int kind, double serial)
+// years outside 0..9999) and time ("HH:mm:ss") texts; null when there is none.
+char *putIso(char *p, int kind, double serial)
 {
     const QDate date = SerialToDate(serial);
-    if (!date.isValid()) {
-        out += "null";
-        return;
-    }
+    if (!std::isfinite(serial) || !date.isValid())
+        return putLiteral(p, "null");
     const QTime time = SerialToTime(serial);
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
     const bool dateShown = year >= 0 && year <= 9999;
-    if (kind == 4 && !dateShown) {
-        out += "null";
-        return;
-    }
-    char *p = room(out, 32);
+    if (kind == 4 && !dateShown)
+        return putLiteral(p, "null");
     *p++ = '"';
     if (kind != 3 && dateShown) {
         p = putDigits(p, year, 4);
@@ -102,40 +123,39 @@ void appendIso(std::string &out, int kind, double serial)
         p = putDigits(p, time.second(), 2);
     }
     *p++ = '"';
-    trimTo(out, p);
+    return p;
 }
 
-// One byte of a JSON string, escaped where JSON needs it.
-void appendAsciiEscaped(std::string &out, char ch)
+// One byte of a JSON string, escaped where JSON needs it (at most 6 characters).
+char *putAsciiEscaped(char *p, char ch)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const auto b = uint8_t(ch);
     if (b == '"' || b == '\\') {
-        out += '\\';
-        out += char(b);
+        *p++ = '\\';
+        *p++ = char(b);
     } else if (b < 0x20) {
+        *p++ = '\\';
         switch (b) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
         default:
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
+            p = putLiteral(p, "u00");
+            *p++ = kHex[b >> 4];
+            *p++ = kHex[b & 0x0F];
         }
     } else {
-        out += char(b);
+        *p++ = char(b);
     }
+    return p;
 }
 
-}  // namespace
-
-void AppendJsonString(std::string &out, const QString &text)
+// The text as a JSON string in UTF-8 (room: stringRoom).
+char *putJsonString(char *p, const QString &text)
 {
-    // Most texts are plain ASCII: write them in one go.
-    const size_t start = out.size();
-    out.resize(start + size_t(text.size()) + 2);
-    char *p = out.data() + start;
+    // Most texts are plain ASCII: written in one go.
+    char *const start = p;
     *p++ = '"';
     bool plain = true;
     for (const QChar c : text) {
@@ -147,50 +167,47 @@ void AppendJsonString(std::string &out, const QString &text)
         *p++ = char(u);
     }
     if (plain) {
-        *p = '"';
-        return;
+        *p++ = '"';
+        return p;
     }
-    out.resize(start);
-    out += '"';
+    p = start + 1;
     // Characters of the basic plane written as UTF-8 straight away; texts
     // with surrogate pairs (rare) go through Qt's converter.
     bool surrogates = false;
     for (const QChar c : text)
         surrogates = surrogates || c.isSurrogate();
     if (!surrogates) {
-        out.reserve(out.size() + 3 * size_t(text.size()) + 1);
         for (const QChar c : text) {
             const char16_t u = c.unicode();
             if (u >= 0x800) {
-                out += char(0xE0 | (u >> 12));
-                out += char(0x80 | ((u >> 6) & 0x3F));
-                out += char(0x80 | (u & 0x3F));
+                *p++ = char(0xE0 | (u >> 12));
+                *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                *p++ = char(0x80 | (u & 0x3F));
             } else if (u >= 0x80) {
-                out += char(0xC0 | (u >> 6));
-                out += char(0x80 | (u & 0x3F));
+                *p++ = char(0xC0 | (u >> 6));
+                *p++ = char(0x80 | (u & 0x3F));
             } else {
-                appendAsciiEscaped(out, char(u));
+                p = putAsciiEscaped(p, char(u));
             }
         }
-        out += '"';
-        return;
+    } else {
+        // A pair becomes 4 bytes, a lone surrogate 3: within 6 a character.
+        const QByteArray utf8 = text.toUtf8();
+        for (const char ch : utf8)
+            p = putAsciiEscaped(p, ch);
     }
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8)
-        appendAsciiEscaped(out, ch);
-    out += '"';
+    *p++ = '"';
+    return p;
 }
 
-void AppendJsonNumber(std::string &out, double value)
+// A number as JSON, null when not finite (room: kNumberRoom).
+char *putJsonNumber(char *p, double value)
 {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
+    if (!std::isfinite(value))
+        return putLiteral(p, "null");
     // Whole numbers (most readings) without the shortest-digits search, in
     // the form the library picks: fixed, or d.ddde+XX when that is shorter.
-    char *const start = room(out, 32);
-    char *p = start;
+    char *const start = p;
     if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
         const auto whole = int64_t(value);
         const auto magnitude = uint64_t(whole < 0 ? -whole : whole);
@@ -205,7 +222,7 @@ void AppendJsonNumber(std::string &out, double value)
             *p++ = '-';
         if (scientificLength < length) {
             // The digits written one place on; the first then moves before the point.
-            char *const end = std::to_chars(p + 1, start + 32, mantissa).ptr;
+            char *const end = std::to_chars(p + 1, start + kNumberRoom, mantissa).ptr;
             p[0] = p[1];
             if (significant > 1) {
                 p[1] = '.';
@@ -218,13 +235,21 @@ void AppendJsonNumber(std::string &out, double value)
             *p++ = char('0' + exponent / 10);
             *p++ = char('0' + exponent % 10);
         } else {
-            p = std::to_chars(p, start + 32, magnitude).ptr;
+            p = std::to_chars(p, start + kNumberRoom, magnitude).ptr;
         }
-        trimTo(out, p);
-        return;
+        return p;
     }
-    trimTo(out, std::to_chars(p, start + 32, value).ptr);
+    return std::to_chars(p, start + kNumberRoom, value).ptr;
 }
+
+}  // namespace
+
+void AppendJsonString(std::string &out, const QString &text)
+{
+    trimTo(out, putJsonString(room(out, stringRoom(text)), text));
+}
+
+void AppendJsonNumber(std::string &out, double value) { trimTo(out, putJsonNumber(room(out, kNumberRoom), value)); }
 
 void AppendHeaderJson(std::string &out, const TTelegramHeader &header)
 {
@@ -250,56 +275,66 @@ void AppendHeaderJson(std::string &out, const TTelegramHeader &header)
 
 void AppendRecordJson(std::string &out, const TCounterResult &r, qsizetype index)
 {
-    out += '{';
-    appendKey(out, "index", true);
-    appendInt(out, index);
-    appendKey(out, "dib");
-    appendHex(out, r.DIB.view());
-    appendKey(out, "vib");
-    appendHex(out, r.VIB.view());
-    appendKey(out, "data_type");
-    AppendJsonString(out, DataTypeName(r.DataField));
-    appendKey(out, "function");
-    AppendJsonString(out, FunctionText(r.FunctionField));
-    appendKey(out, "function_field");
-    appendInt(out, r.FunctionField);
-    appendKey(out, "storage_number");
-    appendInt(out, r.StorageNumber);
-    appendKey(out, "tariff");
-    appendInt(out, r.Tariff);
-    appendKey(out, "subunit");
-    appendInt(out, r.SubUnit);
-    appendKey(out, "name");
-    AppendJsonString(out, RecordName(r));
-    appendKey(out, "quantity");
-    appendInt(out, r.Quantity);
-    appendKey(out, "value_kind");
-    appendInt(out, r.ValueKind);
-    appendKey(out, "value");
+    const QString &dataType = DataTypeName(r.DataField);
+    const QString &function = FunctionText(r.FunctionField);
+    const QString &name = RecordName(r);
+    QString formatted;
+    const QString &valueText = RecordValue(r, formatted);
     const bool dated = r.ValueKind >= 3 && r.ValueKind <= 5;
     double serial = std::nan("");
     if (dated && !TextToFloat(r.ValueText, serial))
         serial = std::nan("");
-    AppendJsonNumber(out, dated ? serial : r.Value);
+
+    // Room for the whole record at once: the keys and punctuation (under
+    // 256), seven integers, two hexadecimal byte strings of at most 11 bytes,
+    // two numbers, the ISO text and seven strings.
+    const size_t bound = 256 + 7 * kIntRoom + 2 * (2 * TBlockBytes::Capacity + 2) + 2 * kNumberRoom + kIsoRoom +
+                         stringRoom(dataType) + stringRoom(function) + stringRoom(name) + stringRoom(valueText) +
+                         stringRoom(r.UnitText) + stringRoom(r.Remark) + stringRoom(r.ErrorText);
+    char *p = room(out, bound);
+    *p++ = '{';
+    p = putKey(p, "index", true);
+    p = putInt(p, index);
+    p = putKey(p, "dib");
+    p = putHex(p, r.DIB.view());
+    p = putKey(p, "vib");
+    p = putHex(p, r.VIB.view());
+    p = putKey(p, "data_type");
+    p = putJsonString(p, dataType);
+    p = putKey(p, "function");
+    p = putJsonString(p, function);
+    p = putKey(p, "function_field");
+    p = putInt(p, r.FunctionField);
+    p = putKey(p, "storage_number");
+    p = putInt(p, r.StorageNumber);
+    p = putKey(p, "tariff");
+    p = putInt(p, r.Tariff);
+    p = putKey(p, "subunit");
+    p = putInt(p, r.SubUnit);
+    p = putKey(p, "name");
+    p = putJsonString(p, name);
+    p = putKey(p, "quantity");
+    p = putInt(p, r.Quantity);
+    p = putKey(p, "value_kind");
+    p = putInt(p, r.ValueKind);
+    p = putKey(p, "value");
+    p = putJsonNumber(p, dated ? serial : r.Value);
     if (dated) {
-        appendKey(out, "iso");
-        if (std::isfinite(serial))
-            appendIso(out, r.ValueKind, serial);
-        else
-            out += "null";
+        p = putKey(p, "iso");
+        p = putIso(p, r.ValueKind, serial);
     }
-    appendKey(out, "raw_value");
-    AppendJsonNumber(out, r.RawValue);
-    appendKey(out, "value_text");
-    QString formatted;
-    AppendJsonString(out, RecordValue(r, formatted));
-    appendKey(out, "unit");
-    AppendJsonString(out, r.UnitText);
-    appendKey(out, "remark");
-    AppendJsonString(out, r.Remark);
-    appendKey(out, "error");
-    AppendJsonString(out, r.ErrorText);
-    out += '}';
+    p = putKey(p, "raw_value");
+    p = putJsonNumber(p, r.RawValue);
+    p = putKey(p, "value_text");
+    p = putJsonString(p, valueText);
+    p = putKey(p, "unit");
+    p = putJsonString(p, r.UnitText);
+    p = putKey(p, "remark");
+    p = putJsonString(p, r.Remark);
+    p = putKey(p, "error");
+    p = putJsonString(p, r.ErrorText);
+    *p++ = '}';
+    trimTo(out, p);
 }
 
 void AppendTelegramJson(std::string &out, const TDecodedTelegram &t)

@@ -756,9 +756,13 @@ void applyRow(TCounterResult &record, const VifRow &row, int code, uint8_t dataF
     case Act::DateG:
     case Act::DateTimeF:
     {
-        // A date that does not decode shows as "0" without an error.
+        // A date that does not decode shows as "0" without an error. A
+        // 6-byte field (data field code 6) holds a date-time with seconds
+        // (type I); the 4-byte one is type F.
         TDateTime serial = 0;
-        const bool ok = row.act == Act::DateG ? TryDateGToDate(data, serial) : TryDateTimeFToDateTime(data, serial);
+        const bool ok = row.act == Act::DateG ? TryDateGToDate(data, serial)
+                        : dataField == 6      ? TryDateTimeIToDateTime(data, serial)
+                                              : TryDateTimeFToDateTime(data, serial);
         if (!ok) {
             record.ValueText = QStringLiteral("0");
             record.ValueKind = 2;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <array>
 #include <atomic>
@@ -465,8 +466,19 @@ QDateTime SerialToDateTime(TDateTime serial)
 
 // ---------------------------------------------------------------------------
 
-bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error)
+bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error, TBcdSign sign)
 {
+    // A meter signs a negative number with the digit Fh in the top position;
+    // the digits below it are the magnitude. Rare: taken apart here, so
+    // that the common number pays one comparison for it.
+    if (sign == TBcdSign::TopDigit && count > 0 && uint8_t(bytes[count - 1]) >= 0xF0) {
+        QVarLengthArray<char, 16> magnitude(bytes, bytes + count);
+        magnitude[count - 1] = char(magnitude[count - 1] & 0x0F);
+        if (!TryBcdToFloat(magnitude.constData(), count, value, error))
+            return false;
+        value = value != 0 ? -value : 0.0;
+        return true;
+    }
     // Up to 14 digits the number is exact in a double either way: summed as
     // an integer, converted once.
     const bool whole = count <= 7;
@@ -497,11 +509,11 @@ bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *e
     return true;
 }
 
-double BcdToFloat(const char *bytes, qsizetype count)
+double BcdToFloat(const char *bytes, qsizetype count, TBcdSign sign)
 {
     double value = 0;
     QString error;
-    if (!TryBcdToFloat(bytes, count, value, &error))
+    if (!TryBcdToFloat(bytes, count, value, &error, sign))
         throw EMBusException(error);
     return value;
 }
@@ -599,6 +611,21 @@ QByteArray FloatToReal32(double value)
     return IntToBytes(int32_t(bits), 4);
 }
 
+namespace {
+
+// The raising form of a non-raising date codec.
+template <class TryDecode>
+TDateTime raisingDateCodec(TryDecode tryDecode)
+{
+    TDateTime value = 0;
+    QString error;
+    if (!tryDecode(value, &error))
+        throw EMBusException(error);
+    return value;
+}
+
+}  // namespace
+
 bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
 {
     if (bytes.size() < 2) {
@@ -629,11 +656,7 @@ bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
 
 TDateTime DateGToDate(const QByteArray &bytes)
 {
-    TDateTime date = 0;
-    QString error;
-    if (!TryDateGToDate(bytes, date, &error))
-        throw EMBusException(error);
-    return date;
+    return raisingDateCodec([&](TDateTime &date, QString *error) { return TryDateGToDate(bytes, date, error); });
 }
 
 QByteArray DateToDateG(const QDate &date)
@@ -647,44 +670,83 @@ QByteArray DateToDateG(const QDate &date)
 
 QByteArray DateToDateG(TDateTime date) { return DateToDateG(SerialToDate(date)); }
 
-bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
+namespace {
+
+// A date-time of type F or I split into its fields: the flags, the time of
+// day, and the two bytes of its date, laid out as type G.
+struct TDateTimeFields {
+    bool invalid;
+    bool summer;
+    int hour;
+    int minute;
+    int second;
+    const char *date;
+};
+
+bool dateTimeOf(const TDateTimeFields &f, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
 {
-    if (bytes.size() < 4) {
-        if (error)
-            *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
-        return false;
-    }
-    const auto b0 = uint8_t(bytes.at(0));
-    const auto b1 = uint8_t(bytes.at(1));
-    if (b0 & 0x80) {
+    if (f.invalid) {
         if (error)
             *error = tr("MBus - invalid value");
         return false;
     }
-    const int minute = b0 & 0x3F;
-    const int hour = b1 & 0x1F;
     if (summerTime)
-        *summerTime = (b1 & 0x80) ? TSummerTime::Summer : TSummerTime::Standard;
+        *summerTime = f.summer ? TSummerTime::Summer : TSummerTime::Standard;
     TDateTime date = 0;
-    if (!TryDateGToDate(QByteArray::fromRawData(bytes.constData() + 2, 2), date, error))
+    if (!TryDateGToDate(QByteArray::fromRawData(f.date, 2), date, error))
         return false;
-    if (hour > 23 || minute > 59) {
+    if (f.hour > 23 || f.minute > 59 || f.second > 59) {
         if (error)
             *error = tr("Invalid argument to time encode");
         return false;
     }
-    const double fraction = (hour * 60 + minute) / 1440.0;
+    const double fraction = ((f.hour * 60 + f.minute) * 60 + f.second) / 86400.0;
     dateTime = date >= 0 ? date + fraction : date - fraction;
     return true;
 }
 
+bool tooShortForDate(QString *error)
+{
+    if (error)
+        *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+    return false;
+}
+
+}  // namespace
+
+bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
+{
+    if (bytes.size() < 4)
+        return tooShortForDate(error);
+    const auto b0 = uint8_t(bytes.at(0));
+    const auto b1 = uint8_t(bytes.at(1));
+    return dateTimeOf({(b0 & 0x80) != 0, (b1 & 0x80) != 0, b1 & 0x1F, b0 & 0x3F, 0, bytes.constData() + 2}, dateTime,
+                      error, summerTime);
+}
+
 TDateTime DateTimeFToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
 {
-    TDateTime dateTime = 0;
-    QString error;
-    if (!TryDateTimeFToDateTime(bytes, dateTime, &error, summerTime))
-        throw EMBusException(error);
-    return dateTime;
+    return raisingDateCodec([&](TDateTime &dateTime, QString *error) {
+        return TryDateTimeFToDateTime(bytes, dateTime, error, summerTime);
+    });
+}
+
+bool TryDateTimeIToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error, TSummerTime *summerTime)
+{
+    if (bytes.size() < 6)
+        return tooShortForDate(error);
+    const auto b0 = uint8_t(bytes.at(0));
+    const auto b1 = uint8_t(bytes.at(1));
+    const auto b2 = uint8_t(bytes.at(2));  // bits 5-7: the day of the week, not needed
+    return dateTimeOf({(b1 & 0x80) != 0, (b1 & 0x40) != 0, b2 & 0x1F, b1 & 0x3F, b0 & 0x3F, bytes.constData() + 3},
+                      dateTime, error, summerTime);
+}
+
+TDateTime DateTimeIToDateTime(const QByteArray &bytes, TSummerTime *summerTime)
+{
+    return raisingDateCodec([&](TDateTime &dateTime, QString *error) {
+        return TryDateTimeIToDateTime(bytes, dateTime, error, summerTime);
+    });
 }
 
 QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime)

@@ -149,11 +149,17 @@ QDateTime SerialToDateTime(TDateTime serial);  // local time, milliseconds round
 // byte first unless said otherwise. Failures raise EMBusException.
 
 // BCD, two digits per byte, least significant pair first; a nibble above 9 fails.
+// With TBcdSign::TopDigit the digit Fh in the most significant position
+// (high nibble of the last byte) is a minus sign over the other digits, as
+// meters sign the numbers of their fixed-length BCD fields; Fh anywhere
+// else still fails.
+enum class TBcdSign { Unsigned, TopDigit };
 double BcdToFloat(const QByteArray &bytes);
-double BcdToFloat(const char *bytes, qsizetype count);
+double BcdToFloat(const char *bytes, qsizetype count, TBcdSign sign = TBcdSign::Unsigned);
 // The same without raising, for hot paths that keep the failure as a text:
 // false, with the message in *error when given.
-bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error = nullptr);
+bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *error = nullptr,
+                   TBcdSign sign = TBcdSign::Unsigned);
 // The truncated integer part as `count` BCD bytes, least significant pair first.
 QByteArray FloatToBcd(double value, int count);
 // Two's complement integer of any length.
@@ -180,6 +186,12 @@ bool TryDateTimeFToDateTime(const QByteArray &bytes, TDateTime &dateTime, QStrin
                             TSummerTime *summerTime = nullptr);
 QByteArray DateTimeToDateTimeF(TDateTime dateTime, TSummerTime summerTime = TSummerTime::Standard);
 QByteArray DateTimeToDateTimeF(const QDateTime &dateTime, TSummerTime summerTime = TSummerTime::Standard);
+// Date-time type I (6 bytes: seconds, minutes with the summer-time and
+// invalid flags, hours with the day of the week, then day, month and year
+// laid out as type G) to a day number with seconds; decoding only.
+TDateTime DateTimeIToDateTime(const QByteArray &bytes, TSummerTime *summerTime = nullptr);
+bool TryDateTimeIToDateTime(const QByteArray &bytes, TDateTime &dateTime, QString *error = nullptr,
+                            TSummerTime *summerTime = nullptr);
 // Manufacturer code <-> three letters (5 bits each, plus 40h).
 QString ManufacturerToText(uint16_t code);
 uint16_t TextToManufacturer(const QString &text);

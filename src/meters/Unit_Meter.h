@@ -3,6 +3,7 @@
 // One meter the tool works with: its type, how it is reached, the
 // identification it last reported and the results of its last readout.
 
+#include "mbus/un_mbus.h"
 #include "mbus/un_mbustypes.h"
 #include "meters/Unit_Fw2Types.h"
 #include "meters/Unit_MeterType.h"
@@ -50,6 +51,13 @@ public:
     // commands panel pre-fills its dialogs with it).
     TCommandValue CommandValueText(int command) const;
     bool HasBeenRead() const { return LastReadTime != 0; }
+    // The secondary address the meter is selected by (and which is shown to
+    // be selected by): its identification, with wildcards for what a
+    // fixed-structure answer does not carry.
+    TTelegramHeader SelectionAddress() const
+    {
+        return ::SelectionAddress(SecondaryAddress, FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable);
+    }
     bool HasDailyConsumption() const { return !DailyConsumption.Values.isEmpty(); }
     // n = 0 data logger, 1 hourly logger, 2 daily logger.
     bool HasLoggerData(int n) const;

@@ -231,7 +231,7 @@ uint8_t TFormCommunication::BeginOperation(TMeter &meter, TRetries retries)
     if (!meter.UseSecondaryAddress)
         return meter.Address;
     try {
-        m_protocol.Select(meter.SecondaryAddress);
+        m_protocol.Select(meter.SelectionAddress());
     } catch (...) {
         // A meter that was not selected needs no deselection.
         if (retries == TRetries::On)
@@ -305,7 +305,7 @@ void TFormCommunication::ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog lo
         CheckCancel();
         // The SND_NKE to 253 has deselected the meter.
         if (meter.UseSecondaryAddress)
-            m_protocol.Select(meter.SecondaryAddress);
+            m_protocol.Select(meter.SelectionAddress());
     }
     CheckCancel();
     if (clearFirst == TClearFirst::Clear)

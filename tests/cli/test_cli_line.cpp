@@ -152,6 +152,31 @@ TEST_F(CliLine, ReadBySecondaryAddressWithTheDumpsForPeople)
     EXPECT_FALSE(r.out.contains(">> "));
 }
 
+// The secondary address the search reports for a fixed-structure meter is
+// one it answers to: the fields its telegram does not carry are wildcards.
+TEST_F(CliLine, FixedStructureMeterFoundBySearchReadsBackByTheReportedAddress)
+{
+    Start({QStringLiteral(
+        R"({"address":31,"id":"20260031","manufacturer":"QXZ","version":2,"medium":7,"baud":9600,)"
+        R"("telegrams":[{"status":0,"fixed":[{"medium":7,"units":[41,62],"values":[482210,470015]}]}]})")});
+    const TRun scan = Cli({"scan", "--secondary", "--baud", "9600", "--json"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.constData();
+    const QJsonArray meters = scan.Json()[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(meters.size(), 1) << scan.out.constData();
+    const QString address = meters[0].toObject()[QStringLiteral("secondary_address")].toString();
+    EXPECT_EQ(address, QStringLiteral("20260031-FFFF-FF-FF"));
+    EXPECT_EQ(meters[0].toObject()[QStringLiteral("header")].toObject()[QStringLiteral("medium")].toInt(), 15);
+
+    const TRun read = Cli({"read", "--secondary-address", address, "--baud", "9600", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    const QJsonObject doc = read.Json();
+    EXPECT_TRUE(doc[QStringLiteral("meter")].toObject()[QStringLiteral("fixed")].toBool());
+    EXPECT_EQ(doc[QStringLiteral("meter")].toObject()[QStringLiteral("secondary_address")].toString(), address);
+    const QJsonArray records = doc[QStringLiteral("records")].toArray();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].toObject()[QStringLiteral("raw_value")].toDouble(), 482210);
+}
+
 TEST_F(CliLine, ReadOfASilentAddressFailsWithTheTimeoutText)
 {
     Start({Meter(5, QStringLiteral("12345678"), 9600)});

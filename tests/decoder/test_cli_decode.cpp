@@ -85,3 +85,64 @@ TEST(CliDecode, FailuresAndBadUsage)
     const CliRun r = decode({QStringLiteral("--json"), QStringLiteral("68 04 04 68 08 01 72 08 00 16")});
     EXPECT_EQ(QJsonDocument::fromJson(r.out).object()[QLatin1String("telegrams")].toArray().size(), 1);
 }
+
+TEST(CliDecode, FramePastedByteByByteIsOneFrame)
+{
+    const QStringList bytes = sample("telegram-01.hex").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GT(bytes.size(), 20);
+    const CliRun r = decode(bytes);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), golden("telegram-01.txt").toStdString());
+    // Arguments of several bytes each stay one frame an argument.
+    const CliRun two = decode({QStringLiteral("--json"), sample("telegram-01.hex"), sample("telegram-18.hex")});
+    EXPECT_EQ(two.exitCode, 0) << two.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(two.out).object()[QLatin1String("telegrams")].toArray().size(), 2);
+}
+
+// A line that is no frame gets its entry with the failure, the lines after
+// it are still decoded, and the exit code tells at the end.
+TEST(CliDecode, LineThatIsNoFrameKeepsItsPlace)
+{
+    const QByteArray good = sample("telegram-01.hex").toLatin1();
+    const QByteArray input = good + "\n68 0\n" + good + "\r\n";
+    const CliRun r = decode({QStringLiteral("--json")}, input);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), "Frame 2: line 2 is not a frame in hexadecimal\n");
+    const QJsonArray telegrams = QJsonDocument::fromJson(r.out).object()[QLatin1String("telegrams")].toArray();
+    ASSERT_EQ(telegrams.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(telegrams[1].toObject()[QLatin1String("error")].toString(),
+              QStringLiteral("line 2 is not a frame in hexadecimal"));
+    EXPECT_TRUE(telegrams[1].toObject()[QLatin1String("header")].isNull());
+    EXPECT_TRUE(telegrams[2].toObject()[QLatin1String("error")].isNull());
+
+    // In text mode the dumps of the good frames are there as usual.
+    const CliRun text = decode({}, input);
+    EXPECT_EQ(text.exitCode, 1);
+    const QByteArray dump = golden("telegram-01.txt");
+    EXPECT_EQ(text.out.toStdString(), (dump + "\n\n" + dump).toStdString());
+
+    // Empty input is still no frame at all.
+    EXPECT_EQ(decode({}, "# nothing\n\n").exitCode, 2);
+}
+
+// Each telegram is written as soon as its line is in: a reader of a live pipe
+// sees the first answer while the writer still holds the input open.
+TEST(CliDecode, StreamsEachTelegramBeforeTheInputEnds)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), {QStringLiteral("decode"), QStringLiteral("--json")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write(sample("telegram-01.hex").toLatin1() + "\n");
+    QByteArray seen;
+    while (!seen.contains("\"records\"") && p.waitForReadyRead(20000))
+        seen += p.readAllStandardOutput();
+    EXPECT_TRUE(seen.startsWith("{\"telegrams\":[{")) << seen.toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running) << "the input is still open";
+    p.write(sample("telegram-18.hex").toLatin1() + "\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    seen += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(seen).object()[QLatin1String("telegrams")].toArray().size(), 2)
+        << seen.toStdString();
+}

@@ -32,6 +32,43 @@ TEST(Codecs, BcdRefusesNibblesAboveNine)
         EXPECT_EQ(errorOf([&] { BcdToFloat(hex(c.bytes)); }), c.message) << c.bytes;
 }
 
+// Fixed-length fields sign a negative number with Fh as the top digit; the
+// plain codec (variable-length fields, our own telegrams) keeps refusing it.
+TEST(Codecs, SignedBcd)
+{
+    struct Case { const char *bytes; double value; };
+    const Case cases[] = {
+        {"F5", -5},
+        {"18 F0", -18},
+        {"56 34 F2", -23456},
+        {"78 56 34 F2", -2345678},
+        {"90 78 56 34 12 F0", -1234567890},
+        {"21 43 65 87 09 21 43 F5", -543210987654321.0},  // beyond 14 digits
+        {"00 F0", 0},  // minus zero is zero
+        {"78 56 34 12", 12345678},  // unsigned as before
+    };
+    for (const auto &c : cases) {
+        const double v = BcdToFloat(hex(c.bytes).constData(), hex(c.bytes).size(), TBcdSign::TopDigit);
+        EXPECT_EQ(v, c.value) << c.bytes;
+        EXPECT_FALSE(std::signbit(v) && v == 0) << c.bytes;
+    }
+    struct Bad { const char *bytes; const char *message; };
+    const Bad bad[] = {
+        {"F0 00", "MBus - invalid BCD (0F)"},     // Fh in a lower digit
+        {"0F 00", "MBus - invalid BCD (0F)"},
+        {"00 0F", "MBus - invalid BCD (0F)"},     // the lower digit of the top byte
+        {"00 FF", "MBus - invalid BCD (0F)"},     // a sign, and Fh below it
+        {"12 A0", "MBus - invalid BCD (0A)"},     // Ah to Eh are no sign
+        {"12 E0", "MBus - invalid BCD (0E)"},
+    };
+    for (const auto &c : bad)
+        EXPECT_EQ(errorOf([&] { BcdToFloat(hex(c.bytes).constData(), hex(c.bytes).size(), TBcdSign::TopDigit); }),
+                  c.message)
+            << c.bytes;
+    // Encoding stays unsigned.
+    EXPECT_EQ(FloatToBcd(-18, 2), hex("18 00"));
+}
+
 TEST(Codecs, BcdEncodes)
 {
     EXPECT_EQ(FloatToBcd(12345678, 4), hex("78 56 34 12"));
@@ -120,6 +157,30 @@ TEST(Codecs, DateTimeTypeF)
     EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("3C 0B CD 13")); }), "Invalid argument to time encode");
     EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("0B 0B C0 13")); }), "MBus error: Invalid date/time(0).");
     EXPECT_EQ(errorOf([] { DateTimeFToDateTime(hex("0B 0B CD")); }), "MBus error: Invalid date/time.");
+}
+
+TEST(Codecs, DateTimeTypeI)
+{
+    // 2026-12-16 (a Wednesday, day 3 in bits 5-7 of the hour byte) 09:45:30, week 51.
+    TSummerTime summer = TSummerTime::Summer;
+    const TDateTime t = DateTimeIToDateTime(hex("1E 2D 69 50 3C 33"), &summer);
+    EXPECT_EQ(SerialToDateTime(t), QDateTime(QDate(2026, 12, 16), QTime(9, 45, 30)));
+    EXPECT_EQ(summer, TSummerTime::Standard);
+    DateTimeIToDateTime(hex("1E 6D 69 50 3C 33"), &summer);  // summer-time flag: minute byte bit 6
+    EXPECT_EQ(summer, TSummerTime::Summer);
+    EXPECT_EQ(DateTimeIToDateTime(hex("1E 6D 69 50 3C 33")), t);  // the flag changes nothing
+
+    struct Bad { const char *bytes; const char *message; };
+    const Bad bad[] = {
+        {"1E AD 69 50 3C 33", "MBus - invalid value"},  // invalid flag: minute byte bit 7
+        {"3C 2D 69 50 3C 33", "Invalid argument to time encode"},  // second 60
+        {"1E 3C 69 50 3C 33", "Invalid argument to time encode"},  // minute 60
+        {"1E 2D 18 50 3C 33", "Invalid argument to time encode"},  // hour 24
+        {"1E 2D 69 40 3C 33", "MBus error: Invalid date/time(0)."},  // day 0
+        {"1E 2D 69 50 3C", "MBus error: Invalid date/time."},
+    };
+    for (const auto &c : bad)
+        EXPECT_EQ(errorOf([&] { DateTimeIToDateTime(hex(c.bytes)); }), c.message) << c.bytes;
 }
 
 TEST(Codecs, SerialDayNumbers)

@@ -246,16 +246,126 @@ TEST(Decode, Mode2ReversesMultiByteFields)
 TEST(Decode, PlainTextUnit)
 {
     // VIF FCh: the unit "%RH" sent last character first, then VIFE 74h; the
-    // characters are not part of the VIB. A second plain text (VIFE FCh) is
-    // stepped over and keeps the VIF's unit.
-    const auto t = decodeRecords("02 FC 03 48 52 25 74 22 15 02 FC 03 48 52 25 FC 01 58 74 01 00");
-    ASSERT_EQ(t.Records.size(), 2);
+    // characters are not part of the VIB.
+    const auto t = decodeRecords("02 FC 03 48 52 25 74 22 15");
+    ASSERT_EQ(t.Records.size(), 1);
     EXPECT_EQ(t.Records[0].VIB, hex("FC 74"));
     EXPECT_EQ(t.Records[0].UnitText, QStringLiteral("%RH"));
     EXPECT_EQ(t.Records[0].RawValue, 0x1522);
-    EXPECT_EQ(t.Records[1].VIB, hex("FC FC 74"));
-    EXPECT_EQ(t.Records[1].UnitText, QStringLiteral("%RH"));
-    EXPECT_EQ(t.Records[1].RawValue, 1);
+}
+
+// Only the VIF announces a plain-text unit: a VIFE 7Ch/FCh is an extension
+// code like any other, and the records behind it decode.
+TEST(Decode, VifeSevenCIsNoPlainTextUnit)
+{
+    struct Case {
+        const char *records;
+        const char *vib;
+        int quantity, extension;
+        const char *valueText, *unit;
+    };
+    const Case cases[] = {
+        // FDh extension 7Ch: reserved, named by its extension text.
+        {"02 FD 7C 34 12 01 13 05", "FD 7C", 21, 48, "", ""},
+        // ... with the extension bit set and a combinable VIFE behind it.
+        {"02 FD FC 00 34 12 01 13 05", "FD FC 00", 21, 48, "", ""},
+        // A combinable VIFE 7Ch after a volume: adds nothing.
+        {"02 93 7C 05 00 01 13 05", "93 7C", 2, 0, "0.005", "m3"},
+        // A VIFE FCh after a plain-text VIF is no second unit.
+        {"02 FC 03 48 52 25 FC 01 05 00 01 13 05", "FC FC 01", 0, 0, "5", "%RH"},
+    };
+    for (const auto &c : cases) {
+        const auto t = decodeRecords(c.records);
+        ASSERT_TRUE(t.Error.isEmpty()) << c.records << ": " << t.Error.toStdString();
+        ASSERT_EQ(t.Records.size(), 2) << c.records;
+        const TCounterResult &r = t.Records[0];
+        EXPECT_EQ(r.VIB, hex(c.vib)) << c.records;
+        EXPECT_TRUE(r.ErrorText.isEmpty()) << c.records << ": " << r.ErrorText.toStdString();
+        EXPECT_EQ(r.Quantity, c.quantity) << c.records;
+        EXPECT_EQ(r.ExtensionText, c.extension) << c.records;
+        if (*c.valueText) {
+            EXPECT_EQ(r.ValueText.toStdString(), c.valueText) << c.records;
+        }
+        EXPECT_EQ(r.UnitText.toStdString(), c.unit) << c.records;
+        EXPECT_TRUE(r.Remark.isEmpty()) << c.records;
+        // The record behind it: volume 0.005 m3.
+        const TCounterResult &next = t.Records[1];
+        EXPECT_TRUE(next.ErrorText.isEmpty()) << c.records;
+        EXPECT_EQ(next.VIB, hex("13")) << c.records;
+        EXPECT_EQ(next.ValueText, QStringLiteral("0.005")) << c.records;
+        EXPECT_EQ(next.UnitText, QStringLiteral("m3")) << c.records;
+    }
+}
+
+// Fixed-length BCD fields (codes 9 to 12 and 14) carry negative numbers with
+// Fh as the top digit; anywhere else Fh is refused as before.
+TEST(Decode, NegativeBcd)
+{
+    struct Case { const char *records; uint8_t ci; double raw; const char *valueText; const char *error; };
+    const Case cases[] = {
+        {"09 61 F5", 0x72, -5, "-0.05", ""},  // temperature difference, 10^-2 K
+        {"0A 61 18 F0", 0x72, -18, "-0.18", ""},
+        {"0A 61 F0 18", 0x76, -18, "-0.18", ""},  // mode 2: most significant byte first
+        {"0B 13 56 34 F2", 0x72, -23456, "-23.456", ""},
+        {"0C 13 78 56 34 F2", 0x72, -2345678, "-2345.678", ""},
+        {"0E 13 90 78 56 34 12 F0", 0x72, -1234567890, "-1234567.89", ""},
+        {"0A 13 F0 00", 0x72, NAN, "", "MBus - invalid BCD (0F)"},  // Fh in a lower digit
+        {"0A 13 00 0F", 0x72, NAN, "", "MBus - invalid BCD (0F)"},
+        {"0A 13 00 A0", 0x72, NAN, "", "MBus - invalid BCD (0A)"},  // Ah to Eh are no sign
+        {"0A 13 00 E0", 0x72, NAN, "", "MBus - invalid BCD (0E)"},
+        {"0D 13 C2 34 F2", 0x72, NAN, "", "MBus - invalid BCD (0F)"},  // variable length: the LVAR gives the sign
+    };
+    for (const auto &c : cases) {
+        const auto t = decodeRecords(c.records, c.ci);
+        ASSERT_TRUE(t.Error.isEmpty()) << c.records;
+        ASSERT_EQ(t.Records.size(), 1) << c.records;
+        const TCounterResult &r = t.Records[0];
+        EXPECT_EQ(r.ErrorText.toStdString(), c.error) << c.records;
+        if (std::isnan(c.raw)) {
+            EXPECT_TRUE(std::isnan(r.RawValue)) << c.records;
+        } else {
+            EXPECT_EQ(r.RawValue, c.raw) << c.records;
+            EXPECT_EQ(r.ValueText.toStdString(), c.valueText) << c.records;
+        }
+    }
+
+    // The counters of the fixed structure (BCD when status bit 0 is clear).
+    TTelegramHeader h;
+    TCounterList list;
+    DecodeFixedData(hex("78 56 34 12 01 00 05 0A 45 23 01 F0 00 00 F0 00"), TByteOrder::LsbFirst, h, list);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].RawValue, -12345);
+    EXPECT_EQ(list[0].ValueText, QStringLiteral("-12345000"));
+    EXPECT_EQ(list[1].ErrorText, QStringLiteral("MBus - invalid BCD (0F)"));
+}
+
+// VIF 6Dh: a 6-byte field is a date-time with seconds (type I), a 4-byte one type F.
+TEST(Decode, DateTimeTypeIUnderVif6D)
+{
+    const double dateTime = DateTimeToSerial(QDateTime(QDate(2026, 12, 16), QTime(9, 45, 30)));
+    const double minute = DateTimeToSerial(QDateTime(QDate(2026, 12, 16), QTime(9, 45)));
+    struct Case { const char *records; uint8_t ci; double serial; int kind; };
+    const Case cases[] = {
+        {"06 6D 1E 2D 69 50 3C 33", 0x72, dateTime, 5},
+        {"06 6D 1E 6D 69 50 3C 33", 0x72, dateTime, 5},  // summer time: the same reading
+        {"06 6D 33 3C 50 69 2D 1E", 0x76, dateTime, 5},  // mode 2
+        {"04 6D 2D 09 50 3C", 0x72, minute, 5},          // 4 bytes: type F
+        {"06 6D 1E AD 69 50 3C 33", 0x72, NAN, 2},       // invalid flag: "0" without an error
+        {"06 6D 3C 2D 69 50 3C 33", 0x72, NAN, 2},       // second 60
+    };
+    for (const auto &c : cases) {
+        const auto t = decodeRecords(c.records, c.ci);
+        ASSERT_EQ(t.Records.size(), 1) << c.records;
+        const TCounterResult &r = t.Records[0];
+        EXPECT_EQ(r.Quantity, 14) << c.records;
+        EXPECT_EQ(r.ValueKind, c.kind) << c.records;
+        EXPECT_TRUE(r.ErrorText.isEmpty()) << c.records;
+        if (std::isnan(c.serial)) {
+            EXPECT_EQ(r.ValueText, QStringLiteral("0")) << c.records;
+        } else {
+            EXPECT_EQ(r.ValueText, FloatToText(c.serial)) << c.records;
+        }
+    }
 }
 
 TEST(Decode, ManufacturerSpecificVifs)

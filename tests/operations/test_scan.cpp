@@ -165,6 +165,31 @@ TEST_F(Scan, SecondarySearchGoesOneLevelDeeperWhereTheLastDigitCollides)
     EXPECT_FALSE(sim->MeterState(0).Selected || sim->MeterState(1).Selected);
 }
 
+// A fixed-structure answer carries no manufacturer, version or medium; the
+// meter found by the search is selected by its number with wildcards for
+// those, whatever it holds, also after a readout has taken its identification.
+TEST_F(Scan, FixedStructureMeterFoundBySearchReadsBackByItsSelectionAddress)
+{
+    const QString fixed = QStringLiteral(
+        R"({"address":31,"id":"20260031","manufacturer":"QXZ","version":2,"medium":7,"baud":9600,)"
+        R"("telegrams":[{"status":0,"fixed":[{"medium":7,"units":[41,62],"values":[482210,470015]}]}]})");
+    Start(Scenario({fixed, Meter(2, QStringLiteral("12345678"), 9600)}));
+    Run(Secondary());
+    ASSERT_EQ(list.Count(), 2);
+    TMeter &m = list.At(0).FixedStructure ? list.At(0) : list.At(1);
+    ASSERT_TRUE(m.FixedStructure);
+    EXPECT_EQ(FormatSecondaryAddress(m.SelectionAddress()), QStringLiteral("20260031-FFFF-FF-FF"));
+    EXPECT_EQ(m.SecondaryAddress.Medium, 15) << "the identification stays as the telegram gave it";
+    const TMeter &other = &m == &list.At(0) ? list.At(1) : list.At(0);
+    EXPECT_EQ(FormatSecondaryAddress(other.SelectionAddress()), QStringLiteral("12345678-4701-01-04"));
+
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_NO_THROW(form->ReadoutMeter(m, TSndNke::Skip, TReadLog::Logged, 1, TClearFirst::Clear)) << read;
+        ASSERT_EQ(m.Readout.size(), 2) << read;
+        EXPECT_EQ(m.Readout[0].RawValue, 482210) << read;
+    }
+}
+
 TEST_F(Scan, IdenticalIdentificationNumbersCollideDownToTheLastLevelAndAreNotFound)
 {
     Options().SetFirstReaction(60);  // 80 probes: keep each short

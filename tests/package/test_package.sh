@@ -36,7 +36,7 @@ declared="$(tr ',|' '\n\n' <<<"$depends" | awk 'NF { print $1 }')"
 # Every library the installed programs need is declared through its package.
 dpkg-deb -x "$deb" "$scratch/unpacked"
 ldconfig -p >"$scratch/ldconfig"
-for program in "$scratch"/unpacked/usr/bin/*; do
+for program in "$scratch"/unpacked/usr/bin/* "$scratch"/unpacked/usr/libexec/quillon3/*; do
   for soname in $(readelf -d "$program" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p'); do
     file="$(awk -v s="$soname" '$1 == s && /x86-64/ && !f { print $NF; f = 1 }' "$scratch/ldconfig")"
     [ -n "$file" ] || file="$(awk -v s="$soname" '$1 == s && !f { print $NF; f = 1 }' "$scratch/ldconfig")"
@@ -72,7 +72,7 @@ for item in "${items[@]}"; do
 done
 
 dpkg-deb -c "$deb" >"$scratch/contents"
-for f in usr/bin/quillon usr/bin/quillon-cli usr/bin/quillon-sim \
+for f in usr/bin/quillon usr/bin/quillon-cli usr/bin/quillon-sim usr/libexec/quillon3/quillon-cli-full \
          usr/share/quillon3/scenarios/demo.json usr/share/quillon3/translations/quillon_de.qm \
          usr/share/quillon3/help/quillon3.html usr/share/quillon3/images/Unknown.jpg \
          usr/share/quillon3/udev/60-quillon3-mbus.rules usr/share/applications/quillon3.desktop \
