@@ -58,8 +58,9 @@ TEST(SimDemo, TypedMetersAreDetectedAtTheirDefaultBaudRate)
         const uint8_t detected = DetectType(d.Header, d.Records, d.Frame.Structure(), kDefaultMakers);
         // The hidden type 10 is never detected; it is on the bus for its
         // second-generation protocol, read with its type given.
-        if (m.Type != kHiddenSecondGeneration)
+        if (m.Type != kHiddenSecondGeneration) {
             EXPECT_EQ(detected, m.Type == kTypeNotFromLetters ? 0 : m.Type);
+        }
         EXPECT_EQ(m.Baud, MeterTypeParams(uint8_t(m.Type)).Baud);
     }
     for (int id = 1; id <= 26; ++id)
