@@ -234,8 +234,17 @@ bool TGridExport::ShowDialog(TDialogcxGridWysiwygExport &dialog) { return dialog
 
 QString TGridExport::ChooseFile(const QString &folder, TExportFormat format)
 {
-    const QString start =
-        folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
+    // The grid's last folder, else the documents folder; one that is gone
+    // (a removed stick) falls back, rather than the dialog taking the
+    // missing folder's name for the file's.
+    QString start;
+    for (const QString &candidate : {folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                     QDir::homePath()}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            start = candidate;
+            break;
+        }
+    }
     QFileDialog dialog(m_parent, tr("Select file to export"), start);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -112,6 +114,8 @@ TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("readings.csv"));
+    // The save dialog starts in the grid's last folder.
+    Options().SetExportLastDir(QStringLiteral("gridReadout"), out.path());
     int dialogs = 0, fileDialogs = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -123,10 +127,18 @@ TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
                 d->OpenBox()->click();
             d->ExportButton()->click();
         } else if (auto *f = qobject_cast<QFileDialog *>(modal)) {
-            ++fileDialogs;
+            // A dialog that does not take the name fails the test rather than hang it.
+            if (++fileDialogs > 1) {
+                f->reject();
+                return;
+            }
             EXPECT_EQ(f->windowTitle(), QStringLiteral("Select file to export"));
             EXPECT_EQ(f->defaultSuffix(), QStringLiteral("txt"));
-            f->selectFile(file);
+            EXPECT_EQ(f->directory().absolutePath(), QDir(out.path()).absolutePath());
+            // The name typed into the dialog's own name field, as a user would.
+            auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFileInfo(file).fileName());
             static_cast<QDialog *>(f)->accept();
         }
     });
@@ -136,7 +148,7 @@ TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(fileDialogs, 1);
     QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << QDir(out.path()).entryList(QDir::Files).join(' ').toStdString();
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("Volume"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("20260001"))) << text.toStdString();
