@@ -27,7 +27,7 @@ namespace {
 
 // A cell of the fixture: what the grid shows, the value behind it, whether
 // it is right-aligned.
-struct TSpec {
+struct TFixtureCell {
     QVariant Display;
     QVariant Value = {};
     bool Right = false;
@@ -36,18 +36,18 @@ struct TSpec {
 class TFixtureModel : public QAbstractTableModel {
 public:
     QStringList Titles;
-    QVector<QVector<TSpec>> Cells;
+    QVector<QVector<TFixtureCell>> Cells;
 
     int rowCount(const QModelIndex & = {}) const override { return static_cast<int>(Cells.size()); }
     int columnCount(const QModelIndex & = {}) const override { return static_cast<int>(Titles.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        const TSpec &spec = Cells[index.row()][index.column()];
+        const TFixtureCell &cell = Cells[index.row()][index.column()];
         switch (role) {
-        case Qt::DisplayRole: return spec.Display;
-        case ExportValueRole: return spec.Value;
+        case Qt::DisplayRole: return cell.Display;
+        case ExportValueRole: return cell.Value;
         case Qt::TextAlignmentRole:
-            return spec.Right ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+            return cell.Right ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
         default: return {};
         }
     }
