@@ -2474,4 +2474,146 @@
         <translation>Herstellerspezifisch</translation>
     </message>
 </context>
+<context>
+    <name>TDialogcxGridWysiwygExport</name>
+    <message>
+        <source>WYSIWYG Export</source>
+        <translation>WYSIWYG-Export</translation>
+    </message>
+    <message>
+        <source>Export Type</source>
+        <translation>Exporttyp</translation>
+    </message>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>Only selected rows</source>
+        <translation>Nur ausgewählte Zeilen</translation>
+    </message>
+    <message>
+        <source>All rows</source>
+        <translation>Alle Zeilen</translation>
+    </message>
+    <message>
+        <source>Include hidden rows within collapsed groups. Requires group and master records to be expanded prior to exporting data.</source>
+        <translation>Verborgene Zeilen in zugeklappten Gruppen einschließen. Gruppen- und Masterdatensätze müssen dazu vor dem Export aufgeklappt sein.</translation>
+    </message>
+    <message>
+        <source>Open the file after export</source>
+        <translation>Datei nach dem Export öffnen</translation>
+    </message>
+    <message>
+        <source>Column delimiter</source>
+        <translation>Spaltentrennzeichen</translation>
+    </message>
+    <message>
+        <source>None (fixed width text file)</source>
+        <translation>Keines (Textdatei mit fester Breite)</translation>
+    </message>
+    <message>
+        <source>Comma [,]</source>
+        <translation>Komma [,]</translation>
+    </message>
+    <message>
+        <source>Semicolon [;]</source>
+        <translation>Semikolon [;]</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 files (*.%2)</source>
+        <translation>%1-Dateien (*.%2)</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>Select file to export</source>
+        <translation>Datei für den Export wählen</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be opened.</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_GridExport</name>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Microsoft Excel</source>
+        <translation>Microsoft Excel</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Der Ordner „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder, not a file.</source>
+        <translation>„%1“ ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be created: %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2</source>
+        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The workbook could not be made: %1</source>
+        <translation>Die Arbeitsmappe konnte nicht erstellt werden: %1</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>zu wenig Speicher</translation>
+    </message>
+    <message>
+        <source>too many rows</source>
+        <translation>zu viele Zeilen</translation>
+    </message>
+</context>
 </TS>

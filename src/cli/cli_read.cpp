@@ -7,8 +7,11 @@
 
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_json.h"
+#include "meters/Unit_GridExport.h"
 #include "meters/Unit_MeterType.h"
+#include "operations/un_readings_model.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
 
@@ -20,7 +23,7 @@ void printReadHelp()
 {
     out() << "Usage: quillon-cli read (--address N | --secondary-address ID-MAN-VE-ME) [--baud B]\n"
           << "                        [--type N] [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
-          << "                        [line options]\n\n"
+          << "                        [--export FILE [--delimiter D]] [line options]\n\n"
           << "Reads one meter with all its telegrams. The meter starts as the given type's row\n"
           << "(default type 0) with the given overrides.\n\n"
           << "Meter options:\n"
@@ -31,6 +34,11 @@ void printReadHelp()
           << "  --type N                   meter type 0-26; the read fails when another type answers\n"
           << "  --snd-nke, --no-snd-nke    send SND_NKE before reading (default: the type's row)\n"
           << "  --wakeup, --no-wakeup      send the type's wake-up sequence first (default: the row)\n\n"
+          << "Export:\n"
+          << "  --export FILE              also write the readings as the window's \"Readings\" grid\n"
+          << "                             shows them; the format follows the extension: .html/.htm,\n"
+          << "                             .xml, .xlsx (Excel workbook), .csv or .txt (comma), .tsv (tab)\n"
+          << "  --delimiter D              text files only: none (fixed width), comma, semicolon, tab\n\n"
           << lineOptionsHelp();
     out().flush();
 }
@@ -60,20 +68,86 @@ std::string readJson(const TMeter &m, int telegrams)
     return doc;
 }
 
+std::optional<TTextDelimiter> parseDelimiter(const QString &text)
+{
+    static const char *const names[kTextDelimiterCount] = {"none", "comma", "semicolon", "tab"};
+    for (int i = 0; i < kTextDelimiterCount; ++i)
+        if (text == QLatin1String(names[i]))
+            return static_cast<TTextDelimiter>(i);
+    return std::nullopt;
+}
+
+// The readings of the meter as the window's "Readings" grid holds them, all
+// rows and columns in the grid's designed order.
+void exportReadings(const TMeter &meter, const QString &fileName, const TExportFileKind &kind)
+{
+    TReadingsModel model;
+    model.SetRows(BuildReadingRows(meter), TKeepRows::Clear);
+    TExportTable table = ExportTableFromModel(model);
+    table.GridName = QStringLiteral("gridReadout");
+    table.Title = QCoreApplication::translate("TFrameResults", "Readings");
+    ExportToFile(table, fileName, kind.Format, kind.Delimiter);
+}
+
 }  // namespace
 
 int runRead(const QStringList &args)
 {
     LineOptions line;
     MeterOptions meterOptions;
-    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("read: "), line, meterOptions, printReadHelp))
-        return *exit;
+    QString exportFile;
+    std::optional<TExportFileKind> exportKind;
+    std::optional<TTextDelimiter> delimiter;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            printReadHelp();
+            return ExitOk;
+        }
+        if (a == QLatin1String("--export")) {
+            exportFile = takeValue(args, i).value_or(QString());
+            exportKind = ExportKindOfFile(exportFile);
+            if (!exportKind)
+                return usageError(QStringLiteral("read: --export: '%1' does not end in .html, .htm, .xml, .xlsx, "
+                                                 ".csv, .txt or .tsv")
+                                      .arg(exportFile));
+            continue;
+        }
+        if (a == QLatin1String("--delimiter")) {
+            const auto v = takeValue(args, i);
+            delimiter = parseDelimiter(v.value_or(QString()));
+            if (!delimiter)
+                return usageError(QStringLiteral("read: --delimiter: '%1' is none of none, comma, semicolon, tab")
+                                      .arg(v.value_or(QString())));
+            continue;
+        }
+        QString error;
+        OptionParse p = parseLineOption(args, i, line, error);
+        if (p == OptionParse::NotMine)
+            p = parseMeterOption(args, i, meterOptions, error);
+        if (p == OptionParse::Bad)
+            return usageError(QStringLiteral("read: ") + error);
+        if (p == OptionParse::NotMine)
+            return usageError(QStringLiteral("read: unknown option '%1'").arg(a));
+    }
+    if (const QString error = checkMeterOptions(meterOptions); !error.isEmpty())
+        return usageError(QStringLiteral("read: ") + error);
+
+    if (delimiter && (!exportKind || exportKind->Format != TExportFormat::Text))
+        return usageError(QStringLiteral("read: --delimiter needs --export with a .csv, .txt or .tsv file"));
+    if (delimiter)
+        exportKind->Delimiter = *delimiter;
+    // A file that cannot be written is told before the meter is read.
+    if (exportKind)
+        CheckExportTarget(exportFile);
 
     TMeter meter = makeMeter(meterOptions);
     LineSession session(line);
     session.form().ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
                                 -1, TClearFirst::Clear);
     CheckMeterType(meter);
+    if (exportKind)
+        exportReadings(meter, exportFile, *exportKind);
 
     if (line.json) {
         const std::string doc = std::string() + readJson(meter, session.telegrams());

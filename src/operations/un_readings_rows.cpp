@@ -4,6 +4,7 @@
 #include "mbus/un_mbus_vife.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <algorithm>
 #include <array>
@@ -72,7 +73,47 @@ TReadingRow headerRow(int index, const QString &value, const QString &remark)
     return row;
 }
 
+// The number, date or time behind a record's shown value: numbers and counts
+// as the grid shows them (read back from that text, so the export keeps
+// exactly the digits shown), dates and times from their day number. Records
+// that failed to decode, texts and codes have none.
+QVariant typedValue(const TCounterResult &record, const QString &shown)
+{
+    if (!record.ErrorText.isEmpty())
+        return {};
+    double number = 0;
+    switch (record.ValueKind) {
+    case 0:
+    case 1:
+        return TextToFloat(shown, number) ? QVariant(number) : QVariant();
+    case 3:
+    case 4:
+    case 5: {
+        if (!TextToFloat(record.ValueText, number))
+            return {};
+        const QDate date = SerialToDate(number);
+        if (!date.isValid())
+            return {};
+        if (record.ValueKind == 3)
+            return SerialToTime(number);
+        if (record.ValueKind == 4)
+            return date;
+        return QDateTime(date, SerialToTime(number));
+    }
+    default:
+        return {};
+    }
+}
+
 }  // namespace
+
+void SetReadingValue(TReadingRow &row, const QString &value)
+{
+    double number = 0;
+    const bool numeric = row.TypedValue.typeId() == QMetaType::Double && TextToFloat(value, number);
+    row.Value = value;
+    row.TypedValue = numeric ? QVariant(number) : QVariant();
+}
 
 QString ReadingHeaderName(int headerRow)
 {
@@ -133,6 +174,7 @@ QVector<TReadingRow> BuildReadingRows(const TMeter &meter)
         row.Name = RecordName(record);
         row.Remark = record.Remark;
         row.Value = value.Value;
+        row.TypedValue = typedValue(record, row.Value);
         row.Unit = value.Unit;
         row.ValueType = FunctionText(record.FunctionField);
         row.Tariff = fixed ? 0 : record.Tariff;

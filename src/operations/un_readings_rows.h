@@ -9,6 +9,7 @@
 #include "meters/Unit_Meter.h"
 
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <cstdint>
@@ -37,11 +38,19 @@ struct TReadingRow {
     std::optional<int64_t> StorageNumber;
     std::optional<int32_t> Device;
     QVector<TReadingDetail> Details;
+    // What "Value" shows when it is a reading's number (double), date
+    // (QDate), time (QTime) or date-time (QDateTime), for exports that keep
+    // numbers and dates as such; invalid for texts, codes and header rows.
+    QVariant TypedValue;
     // The untranslated name of a header row ("Meter ID", "Status", ...), so
     // that a reported value finds its row whatever the interface language;
     // empty for record rows.
     QString Key;
 };
+
+// Writes a row's "Value" (a reported value): a number stays a number when
+// the new text is one; a date or text becomes plain text.
+void SetReadingValue(TReadingRow &row, const QString &value);
 
 // Number of header rows in front of the record rows.
 constexpr int kReadingHeaderRows = 6;

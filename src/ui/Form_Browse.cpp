@@ -3,6 +3,7 @@
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
 #include "ui/Dialog_About.h"
+#include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -257,7 +259,7 @@ void TFormBrowse::CreateActions()
     connect(acLanguage, &QAction::triggered, this, &TFormBrowse::OnLanguage);
     connect(acHelpContents, &QAction::triggered, this, &TFormBrowse::OnHelp);
     connect(AcAbout, &QAction::triggered, this, &TFormBrowse::OnAbout);
-    // The export of results comes with its own dialog; until then the action stays disabled.
+    connect(AcExportResults, &QAction::triggered, this, &TFormBrowse::OnExport);
 }
 
 void TFormBrowse::CreateDocks()
@@ -686,7 +688,7 @@ void TFormBrowse::UpdateActions()
     AcResults->setChecked(!dpResults->isHidden());
     AcDetails->setChecked(!dpOutput->isHidden());
     AcDetailsClear->setEnabled(AcDetails->isChecked());
-    AcExportResults->setEnabled(false);
+    AcExportResults->setEnabled(ExportableGrid() != nullptr);
     m_commands->SetIdle(idle);
 }
 
@@ -1058,6 +1060,24 @@ void TFormBrowse::OnHelp()
             }
         }
     }
+}
+
+QTableView *TFormBrowse::ExportableGrid() const
+{
+    // The grid of the active result tab, while the results panel shows it;
+    // none on the chart tab.
+    if (dpResults->isHidden())
+        return nullptr;
+    return m_results->ResultGrid(m_results->ActiveTab());
+}
+
+void TFormBrowse::OnExport()
+{
+    const QTableView *grid = ExportableGrid();
+    if (!grid)
+        return;
+    const TResultTab tab = m_results->ActiveTab();
+    ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), this);
 }
 
 void TFormBrowse::OnAbout()

@@ -25,6 +25,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QTableView;
 class QTextBrowser;
 class QToolBar;
 class QTreeWidget;
@@ -123,6 +124,9 @@ private:
     void OnLanguage();
     void OnHelp();
     void OnAbout();
+    // "Export": the grid of the active result tab through the export dialog.
+    void OnExport();
+    QTableView *ExportableGrid() const;
     void OnCommand(int number);
     void ShowMetersContextMenu(TMeterList list, const QPoint &pos);
     void AppendLog(const QString &text, TLogColour colour);

@@ -27,14 +27,15 @@ namespace {
 struct TTabInfo {
     const char *Caption;
     const char *ObjectName;
+    const char *GridName;  // the object name of the tab's grid
 };
 constexpr std::array<TTabInfo, kResultTabCount> kTabs = {{
-    {QT_TRANSLATE_NOOP("TFrameResults", "Readings"), "tabReadings"},
-    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption"), "tabDailyCns"},
-    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption - Chart"), "tabDailyCnsChart"},
-    {QT_TRANSLATE_NOOP("TFrameResults", "Data logger"), "tabDataLogger"},
-    {QT_TRANSLATE_NOOP("TFrameResults", "Hourly Logger"), "tabHourlyLogger"},
-    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Logger"), "tabDailyLogger"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Readings"), "tabReadings", "gridReadout"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption"), "tabDailyCns", "GridDailyCns"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Consumption - Chart"), "tabDailyCnsChart", ""},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Data logger"), "tabDataLogger", "gridLogger"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Hourly Logger"), "tabHourlyLogger", "GridHourlyLogger"},
+    {QT_TRANSLATE_NOOP("TFrameResults", "Daily Logger"), "tabDailyLogger", "GridDailyLogger"},
 }};
 
 // Designed column widths of the "Readings" view and of its detail view.
@@ -102,11 +103,11 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
     auto *masterLayout = new QVBoxLayout(masterBox);
     masterLayout->setContentsMargins(0, 0, 0, 0);
     masterLayout->setSpacing(0);
-    m_readings = new TReadingsModel(this);
+    m_readings = new TReadingsViewModel(this);
     m_proxy = new TReadingsProxy(this);
     m_proxy->setSourceModel(m_readings);
     m_viewReading = new QTableView(masterBox);
-    m_viewReading->setObjectName(QStringLiteral("gridReadout"));
+    m_viewReading->setObjectName(GridName(TResultTab::Readings));
     setupGrid(m_viewReading);
     m_viewReading->setModel(m_proxy);
     // No sorting until the user clicks a column title: rows in grid order.
@@ -313,6 +314,21 @@ QString TFrameResults::ActiveTabName() const { return TabName(ActiveTab()); }
 bool TFrameResults::IsTabVisible(TResultTab tab) const { return m_tabs->isTabVisible(static_cast<int>(tab)); }
 
 QWidget *TFrameResults::TabPage(TResultTab tab) const { return m_pages[static_cast<int>(tab)]; }
+
+QString TFrameResults::GridName(TResultTab tab)
+{
+    return QString::fromLatin1(kTabs[static_cast<size_t>(tab)].GridName);
+}
+
+QTableView *TFrameResults::ResultGrid(TResultTab tab) const
+{
+    const QString name = GridName(tab);
+    if (name.isEmpty())
+        return nullptr;
+    return TabPage(tab)->findChild<QTableView *>(name);
+}
+
+QString TFrameResults::TabCaption(TResultTab tab) const { return m_tabs->tabText(static_cast<int>(tab)); }
 
 QString TFrameResults::FooterText() const { return m_footer->text(); }
 

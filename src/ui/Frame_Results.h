@@ -73,6 +73,16 @@ public:
     bool IsTabVisible(TResultTab tab) const;
     // The page of a tab, where the daily-consumption and logger views go.
     QWidget *TabPage(TResultTab tab) const;
+    // The name of a tab's grid, under which its export choices are kept
+    // ("gridReadout", "GridDailyCns", "gridLogger", "GridHourlyLogger",
+    // "GridDailyLogger"); empty for the chart tab.
+    static QString GridName(TResultTab tab);
+    // The grid of a tab: the table view of that name on the tab's page; null
+    // for the chart tab and while a page has no such grid. The export takes
+    // whichever grid this finds, so a new grid needs only its name.
+    QTableView *ResultGrid(TResultTab tab) const;
+    // A tab's caption in the current language.
+    QString TabCaption(TResultTab tab) const;
 
     // Grid view layouts (columns, widths, order, sorting; the readings filter)
     // under "Views\ViewReading" and "Views\ViewReadDetail". A missing or

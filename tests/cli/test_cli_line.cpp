@@ -5,15 +5,20 @@
 #include "sim_scenario.h"
 #include "sim_simulator.h"
 
+#include "csv_reader.h"
+#include "xlsx_reader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -186,6 +191,109 @@ TEST_F(CliLine, ReadOfASilentAddressFailsWithTheTimeoutText)
     EXPECT_TRUE(r.out.isEmpty()) << "no document for a failed read";
 }
 
+// The readings written by read --export, per format: the header rows, then
+// the record (#1, "Volume", 12.345 m3) as the window's grid shows it.
+TEST_F(CliLine, ReadExportWritesTheReadingsInEveryFormat)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600, Telegram(12345))});
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QStringList titles = {"#", "Name", "Remark", "Value", "Unit", "Value Type", "Tariff", "Storage number",
+                                "Device"};
+    const int recordRow = 6;  // after the six header rows
+
+    // Text: comma for .csv, the chosen delimiter for .txt.
+    for (const auto &[name, delimiter, extra] :
+         {std::tuple{"readings.csv", ',', QStringList{}},
+          std::tuple{"readings.txt", ';', QStringList{"--delimiter", "semicolon"}}}) {
+        const QString file = out.filePath(QLatin1String(name));
+        const TRun r = Cli(QStringList{"read", "--address", "5", "--baud", "9600", "--export", file} + extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        QString error;
+        const QList<QStringList> records = ReadCsv(QString::fromUtf8(f.readAll()), QLatin1Char(delimiter), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(records.size(), 1 + recordRow + 1) << name;
+        EXPECT_EQ(records[0], titles);
+        EXPECT_EQ(records[1].value(1), "Meter ID");
+        EXPECT_EQ(records[1].value(3), "12345678");
+        const QStringList record = records[1 + recordRow];
+        EXPECT_EQ(record.value(0), "1");
+        EXPECT_EQ(record.value(1), "Volume");
+        EXPECT_EQ(record.value(3), "12.345");
+        EXPECT_EQ(record.value(4), "m3");
+    }
+
+    // The workbook: numbers as numeric cells in the shown format, the meter ID a text.
+    const QString book = out.filePath("readings.xlsx");
+    TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", book, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.Json()[QStringLiteral("records")].toArray().size(), 1) << "--json still prints the document";
+    const TXlsxSheet sheet = ReadXlsx(book);
+    ASSERT_TRUE(sheet.Error.isEmpty()) << sheet.Error.toStdString();
+    EXPECT_EQ(sheet.Cells.value("D1").Text, "Value");
+    EXPECT_TRUE(sheet.Cells.value("D2").IsText);
+    EXPECT_EQ(sheet.Cells.value("D2").Text, "12345678");
+    const TXlsxCell value = sheet.Cells.value("D8");
+    EXPECT_FALSE(value.IsText);
+    EXPECT_DOUBLE_EQ(value.Number, 12.345);
+    EXPECT_EQ(value.NumberFormat, "0.000");
+    EXPECT_FALSE(sheet.Cells.value("A8").IsText);
+    EXPECT_EQ(sheet.Cells.value("A8").Number, 1);
+    EXPECT_EQ(sheet.Cells.value("B8").Text, "Volume");
+
+    // XML: the record's value cell typed as a number.
+    const QString xml = out.filePath("readings.xml");
+    r = Cli({"read", "--address", "5", "--baud", "9600", "--export", xml});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QFile xf(xml);
+    ASSERT_TRUE(xf.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&xf);
+    QString gridName, recordValue;
+    int rowIndex = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("grid"))
+            gridName = reader.attributes().value("name").toString();
+        else if (reader.name() == QLatin1String("row"))
+            rowIndex = reader.attributes().value("index").toInt();
+        else if (reader.name() == QLatin1String("cell") && rowIndex == recordRow + 1 &&
+                 reader.attributes().value("column") == QLatin1String("4")) {
+            const QXmlStreamAttributes a = reader.attributes();
+            recordValue = a.value("type").toString() + ":" + a.value("value").toString() + ":";
+            recordValue += reader.readElementText();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(gridName, "gridReadout");
+    EXPECT_EQ(recordValue, "number:12.345:12.345");
+
+    // HTML: a page with the value right-aligned.
+    const QString html = out.filePath("readings.html");
+    r = Cli({"read", "--address", "5", "--baud", "9600", "--export", html});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QFile hf(html);
+    ASSERT_TRUE(hf.open(QIODevice::ReadOnly));
+    const QByteArray page = hf.readAll();
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(page.contains("<td class=\"n\">12.345</td>")) << page.constData();
+}
+
+TEST_F(CliLine, ReadExportIntoAMissingFolderFailsBeforeTheRead)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    QTemporaryDir out;
+    const QString file = out.filePath("missing/readings.csv");
+    const TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("does not exist")) << r.err.constData();
+    EXPECT_TRUE(sim->Log().Entries().isEmpty()) << "nothing was sent to the meter";
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(CliLine, SendPrintsTheAcknowledgeAndTheDecodedReply)
 {
     Start({Meter(5, QStringLiteral("12345678"), 9600)});
@@ -231,6 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"read_both_addresses", {"read", "--address", "1", "--secondary-address", "12345678"}},
                       TUsageCase{"read_bad_secondary", {"read", "--secondary-address", "1234"}},
                       TUsageCase{"read_bad_port", {"read", "--address", "1", "--port", "COM999"}},
+                      TUsageCase{"read_export_xls", {"read", "--address", "1", "--export", "out.xls"}},
+                      TUsageCase{"read_export_no_extension", {"read", "--address", "1", "--export", "out"}},
+                      TUsageCase{"read_export_without_file", {"read", "--address", "1", "--export"}},
+                      TUsageCase{"read_delimiter_bad", {"read", "--address", "1", "--export", "a.csv", "--delimiter", "pipe"}},
+                      TUsageCase{"read_delimiter_without_text",
+                                 {"read", "--address", "1", "--export", "a.xlsx", "--delimiter", "tab"}},
                       TUsageCase{"send_without_hex", {"send", "--baud", "2400"}},
                       TUsageCase{"send_bad_expect", {"send", "--baud", "2400", "--hex", "10", "--expect", "maybe"}},
                       TUsageCase{"timing_without_value", {"scan", "--first-reaction"}}),

@@ -6,12 +6,20 @@
 #include "operations/Form_Communication.h"
 #include "operations/Frame_Commands.h"
 #include "transport/Form_PortList.h"
+#include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -90,6 +98,84 @@ TEST_F(TWindowTest, ScanFillsScannedAndReadoutFillsReadings)
     w->ReportValue(3, QString::number(0x20269999));
     EXPECT_EQ(w->FindReadingValue(QStringLiteral("Meter ID"), 1), QStringLiteral("20269999"));
     EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).SecondaryAddress.Id, 0x20269999u);
+}
+
+// "Export" from the window through the real dialogs: the "Readings" grid
+// written as text, then the action's state on the other result tabs.
+TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
+{
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
+    QAction *exportAction = w->Action(QStringLiteral("AcExportResults"));
+    ASSERT_TRUE(exportAction->isEnabled());
+
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("readings.csv"));
+    // The save dialog starts in the grid's last folder.
+    Options().SetExportLastDir(QStringLiteral("gridReadout"), out.path());
+    int dialogs = 0, fileDialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<TDialogcxGridWysiwygExport *>(modal)) {
+            ++dialogs;
+            d->FormatButton(TExportFormat::Text)->click();
+            if (d->OpenAfterExport())
+                d->OpenBox()->click();
+            d->ExportButton()->click();
+        } else if (auto *f = qobject_cast<QFileDialog *>(modal)) {
+            // A dialog that does not take the name fails the test rather than hang it.
+            if (++fileDialogs > 1) {
+                f->reject();
+                return;
+            }
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Select file to export"));
+            EXPECT_EQ(f->defaultSuffix(), QStringLiteral("txt"));
+            EXPECT_EQ(f->directory().absolutePath(), QDir(out.path()).absolutePath());
+            // The name typed into the dialog's own name field, as a user would.
+            auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFileInfo(file).fileName());
+            static_cast<QDialog *>(f)->accept();
+        }
+    });
+    answer.start(20);
+    exportAction->trigger();
+    answer.stop();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(fileDialogs, 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << QDir(out.path()).entryList(QDir::Files).join(' ').toStdString();
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Volume"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("20260001"))) << text.toStdString();
+    EXPECT_EQ(Options().ExportGroupType(QStringLiteral("gridReadout")), 3);
+    EXPECT_EQ(Options().ExportLastDir(QStringLiteral("gridReadout")), QDir(out.path()).absolutePath());
+
+    // Not with the results panel hidden, not on the chart tab, and on another
+    // result tab as soon as its grid exists there under its name.
+    w->Action(QStringLiteral("AcResults"))->trigger();
+    EXPECT_FALSE(exportAction->isEnabled());
+    w->Action(QStringLiteral("AcResults"))->trigger();
+    EXPECT_TRUE(exportAction->isEnabled());
+    TResultTabFlags flags;
+    flags.DailyConsumption = true;
+    w->Results()->ShowResultTabs(TResultTab::Readings, flags);
+    auto *tabs = w->Results()->findChild<QTabWidget *>(QStringLiteral("pcResults"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumptionChart));
+    EXPECT_FALSE(exportAction->isEnabled());
+    tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
+    EXPECT_FALSE(exportAction->isEnabled());
+    auto *grid = new QTableView(w->Results()->TabPage(TResultTab::DailyConsumption));
+    grid->setObjectName(QStringLiteral("GridDailyCns"));
+    tabs->setCurrentIndex(static_cast<int>(TResultTab::Readings));
+    tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
+    EXPECT_TRUE(exportAction->isEnabled());
+    EXPECT_EQ(w->Results()->ResultGrid(TResultTab::DailyConsumption), grid);
 }
 
 TEST_F(TWindowTest, ScanWithoutMetersSaysSo)
