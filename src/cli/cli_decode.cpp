@@ -50,7 +50,11 @@ int runDecode(const QStringList &args)
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
             return failure(QStringLiteral("decode: cannot read stdin"));
-        const QString text = QString::fromUtf8(in.readAll());
+        const QByteArray bytes = in.readAll();
+        // A read that failed (stdin a directory, an I/O error) is no empty input.
+        if (in.error() != QFileDevice::NoError)
+            return failure(QStringLiteral("decode: cannot read stdin: %1").arg(in.errorString()));
+        const QString text = QString::fromUtf8(bytes);
         inputs = text.split(QLatin1Char('\n'));
     }
 
