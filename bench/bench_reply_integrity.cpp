@@ -82,7 +82,8 @@ struct TBench {
         int telegrams = 0;
         form->Communicator().OnProgress = [&telegrams](int, int) { ++telegrams; };
         try {
-            form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Silent, -1, TClearFirst::Clear);
+            // Logged: the readout counts its telegrams through the progress call.
+            form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Logged, -1, TClearFirst::Clear);
         } catch (const std::exception &) {
             return std::nullopt;
         }

@@ -2308,6 +2308,14 @@
         <source>The meter at address %1 answered but could not be read: %2</source>
         <translation>Der Zähler mit Adresse %1 hat geantwortet, konnte aber nicht gelesen werden: %2</translation>
     </message>
+    <message>
+        <source>The meter repeated a telegram it sent before.</source>
+        <translation>Der Zähler hat ein Telegramm wiederholt, das er schon gesendet hatte.</translation>
+    </message>
+    <message>
+        <source>Two answers to the same request differ.</source>
+        <translation>Zwei Antworten auf dieselbe Anfrage unterscheiden sich.</translation>
+    </message>
 </context>
 <context>
     <name>un_readings_rows</name>

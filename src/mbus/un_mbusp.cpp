@@ -216,6 +216,12 @@ bool SameTelegram(const QByteArray &a, const QByteArray &b)
 bool TMbusProtocol::ReadoutExchange()
 {
     ReqUD2Exchange();
+    // At 253 and 254 any address answers, but every telegram of one readout
+    // comes from the meter that sent the first.
+    if (!m_readoutTelegrams.isEmpty() && Response.at(5) != m_readoutTelegrams.first().at(5))
+        FailReply(tr("The reply comes from address %1, not from address %2.")
+                      .arg(uint8_t(Response.at(5)))
+                      .arg(uint8_t(m_readoutTelegrams.first().at(5))));
     // A toggled FCB asks for the next telegram: one taken before in this
     // readout can only be a late answer to an earlier request.
     for (const QByteArray &taken : m_readoutTelegrams) {
@@ -340,13 +346,14 @@ void TMbusProtocol::ReadMeterSecondary(const TTelegramHeader &secondaryAddress, 
     com.SourceName = tr("M-Bus slave");
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
-    Select(secondaryAddress);
-    state.Address = mbus::AddrSelected;
     try {
+        Select(secondaryAddress);
+        state.Address = mbus::AddrSelected;
         ReadMeter(state, records, maxTelegrams, log, fcb);
     } catch (...) {
-        // A meter that could not be read must not stay selected: it would
-        // answer every later request to 253 along with the next one selected.
+        // A meter that could not be read (or whose acknowledge of the
+        // selection was lost) must not stay selected: it would answer every
+        // later request to 253 along with the next one selected.
         Deselect();
         throw;
     }

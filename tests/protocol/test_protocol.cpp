@@ -97,7 +97,7 @@ TEST_F(Protocol, MultiTelegramReadoutTogglesFcbAndLogsOnlyNewRecords)
         switch (telegram++) {
         case 0: return {{0, rspUd(7, "04 13 01 00 00 00 1F")}};
         case 1: return {{0, rspUd(7, "04 13 02 00 00 00 04 13 03 00 00 00 1F")}};
-        default: return {{0, rspUd(9, "04 13 04 00 00 00")}};
+        default: return {{0, rspUd(7, "04 13 04 00 00 00")}};
         }
     });
     TReadState state;
@@ -113,7 +113,7 @@ TEST_F(Protocol, MultiTelegramReadoutTogglesFcbAndLogsOnlyNewRecords)
     ASSERT_EQ(records.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(records[i].RawValue, i + 1);
-    EXPECT_EQ(state.Address, 9);  // the A field of the last telegram
+    EXPECT_EQ(state.Address, 7);  // the A field of the telegrams
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Counters"))).size(), 1);
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^00[1-4]:"))).size(), 4);
     EXPECT_EQ(log.filter(QStringLiteral("Command executed successfully.")).size(), 3);
@@ -300,6 +300,30 @@ TEST_F(Protocol, AfterAMissedAnswerTwoAnswersToTheSameRequestMustAgree)
     EXPECT_DOUBLE_EQ(records[0].RawValue, 8);
     EXPECT_EQ(requests().size(), 5);
     EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. Two answers to the same request differ.")).size(), 1);
+}
+
+TEST_F(Protocol, EveryTelegramOfAReadoutAtAnyAddressComesFromTheFirstOnesMeter)
+{
+    // Read at 254: the second telegram's first answer comes from another
+    // meter (a late answer); it is refused and asked for again.
+    std::atomic<int> asked{0};
+    peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
+        if (req.size() != 5)
+            return {};
+        switch (asked++) {
+        case 0: return {{0, rspUd(7, "04 13 01 00 00 00 1F")}};
+        case 1: return {{0, rspUd(9, "04 13 09 00 00 00")}};
+        default: return {{0, rspUd(7, "04 13 02 00 00 00")}};
+        }
+    });
+    TReadState state;
+    state.Address = 254;
+    TCounterList records;
+    protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_DOUBLE_EQ(records[1].RawValue, 2);
+    EXPECT_EQ(state.Address, 7);
+    EXPECT_EQ(log.filter(QStringLiteral("The reply comes from address 9, not from address 7.")).size(), 1);
 }
 
 TEST_F(Protocol, AnyAddressAnswersTheRequestsToTheSelectedMeterAndToAll)
