@@ -2313,8 +2313,8 @@
         <translation>Der Zähler hat ein Telegramm wiederholt, das er schon gesendet hatte.</translation>
     </message>
     <message>
-        <source>Two answers to the same request differ.</source>
-        <translation>Zwei Antworten auf dieselbe Anfrage unterscheiden sich.</translation>
+        <source>No second answer confirms the telegram.</source>
+        <translation>Keine zweite Antwort bestätigt das Telegramm.</translation>
     </message>
 </context>
 <context>

@@ -115,7 +115,7 @@ void TMbusProtocol::FailReply(const QString &why) const
     throw EMBusException(text);
 }
 
-void TMbusProtocol::CheckLongReply() const
+void TMbusProtocol::CheckLongReply()
 {
     // A damaged reply, and one from another meter than the one asked (a late
     // answer of a meter asked before), count as no reply: the exchange is
@@ -133,8 +133,11 @@ void TMbusProtocol::CheckLongReply() const
     // answer of whichever meter it is; a primary address must answer itself.
     const int asked = RequestAddress(Request);
     const int answered = uint8_t(Response.at(5));
-    if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress && answered != asked)
+    if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress && answered != asked) {
+        // Another meter's late answer: the one asked may still be answering.
+        MarkAnswerUnderway();
         fail(tr("The reply comes from address %1, not from address %2.").arg(answered).arg(asked));
+    }
 }
 
 bool TMbusProtocol::AckExchange()
@@ -162,9 +165,13 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
         try {
             if ((this->*exchange)())
                 return;
+        } catch (const EComException &e) {
+            // Silence: the answer to this request may still come, late.
+            if (e.IsTimeout && Response.isEmpty())
+                MarkAnswerUnderway();
+            if (com.IsCancelled() || attempt >= RetryCount)
+                throw;
         } catch (...) {
-            // The answer to this request may still come, late.
-            m_lastFailedExchange.start();
             if (com.IsCancelled() || attempt >= RetryCount)
                 throw;
         }
@@ -173,7 +180,12 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
 
 bool TMbusProtocol::AnswerMayBeUnderway() const
 {
-    return m_lastFailedExchange.isValid() && m_lastFailedExchange.elapsed() < kLateAnswerMs;
+    return m_answerUnderway.isValid() && m_answerUnderway.elapsed() < kLateAnswerMs;
+}
+
+void TMbusProtocol::MarkAnswerUnderway()
+{
+    m_answerUnderway.start();
 }
 
 namespace {
@@ -213,31 +225,45 @@ bool SameTelegram(const QByteArray &a, const QByteArray &b)
 
 }  // namespace
 
-bool TMbusProtocol::ReadoutExchange()
+void TMbusProtocol::TakeReadoutReply()
 {
     ReqUD2Exchange();
     // At 253 and 254 any address answers, but every telegram of one readout
     // comes from the meter that sent the first.
-    if (!m_readoutTelegrams.isEmpty() && Response.at(5) != m_readoutTelegrams.first().at(5))
+    if (!m_readoutTelegrams.isEmpty() && Response.at(5) != m_readoutTelegrams.first().at(5)) {
+        MarkAnswerUnderway();
         FailReply(tr("The reply comes from address %1, not from address %2.")
                       .arg(uint8_t(Response.at(5)))
                       .arg(uint8_t(m_readoutTelegrams.first().at(5))));
+    }
     // A toggled FCB asks for the next telegram: one taken before in this
     // readout can only be a late answer to an earlier request.
     for (const QByteArray &taken : m_readoutTelegrams) {
-        if (SameTelegram(taken, Response))
+        if (SameTelegram(taken, Response)) {
+            MarkAnswerUnderway();
             FailReply(tr("The meter repeated a telegram it sent before."));
+        }
     }
-    if (!AnswerMayBeUnderway())
+}
+
+bool TMbusProtocol::ReadoutExchange()
+{
+    if (!AnswerMayBeUnderway()) {
+        TakeReadoutReply();
         return true;
-    // An answer to an earlier request may still be on its way and may have
-    // been taken for this one: the same request again (same FCB) must bring
-    // the same telegram, which the meter repeats.
-    const QByteArray first = Response;
-    ReqUD2Exchange();
-    if (!SameTelegram(first, Response))
-        FailReply(tr("Two answers to the same request differ."));
-    return true;
+    }
+    // An answer to an earlier request may still be on its way and may be
+    // taken for this one: the meter repeats its telegram for the same FCB,
+    // so two answers that agree (in this attempt or across attempts) are
+    // the meter's own. An attempt that gets an answer asks once more.
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        TakeReadoutReply();
+        if (!m_candidate.isEmpty() && SameTelegram(m_candidate, Response))
+            return true;
+        m_candidate = Response;
+    }
+    MarkAnswerUnderway();
+    FailReply(tr("No second answer confirms the telegram."));
 }
 
 void TMbusProtocol::SendAcknowledged(const QByteArray &frame, uint8_t address, const TLogMask &mask)
@@ -377,6 +403,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     m_readoutTelegrams.clear();
     for (;;) {
         Request = BuildReqUD2(requestAddress, fcbSet);
+        m_candidate.clear();
         ExecuteWithRetries(QStringLiteral("REQ_UD2"), &TMbusProtocol::ReadoutExchange);
         m_readoutTelegrams.append(Response);
         ++telegrams;

@@ -87,9 +87,9 @@ public:
     bool ReqUD2Exchange();
     bool AckExchange();
     bool AckOrNakExchange();
-    // The exchange of a readout: ReqUD2Exchange, and the telegram must be
-    // new to the readout; while an answer to an earlier request may still be
-    // underway, the request is sent twice and both answers must agree.
+    // The exchange of a readout: ReqUD2Exchange, and the telegram must come
+    // from the readout's meter and be new to the readout; while an answer to
+    // an earlier request may still be underway, two answers must agree.
     bool ReadoutExchange();
     using TExchange = bool (TMbusProtocol::*)();
     // Runs an exchange up to RetryCount times, logging label (and the attempt from the second on).
@@ -126,11 +126,12 @@ public:
     // Raises "Communication terminated by the user." when the user asked to cancel.
     void CheckCancel();
 
-    // How long after an exchange that got no valid answer its answer may
-    // still arrive: a meter answering that late is out of every standard,
-    // but its answer must not be taken for that of a later request.
+    // How long after a request went unanswered (silence, or a late answer of
+    // another request in its place) its answer may still arrive: a meter
+    // answering that late is out of every standard, but its answer must not
+    // be taken for that of a later request.
     static constexpr int kLateAnswerMs = 10000;
-    // True within kLateAnswerMs of an exchange that failed.
+    // True within kLateAnswerMs of an unanswered request.
     bool AnswerMayBeUnderway() const;
 
 protected:
@@ -138,7 +139,7 @@ protected:
     [[noreturn]] void FailReply(const QString &why) const;
     // Raises (and logs) EMBusException "Response is invalid or incomplete. ..."
     // when Response is no whole long frame or comes from another address than Request's.
-    void CheckLongReply() const;
+    void CheckLongReply();
     // The communicator; raises "Communicator not assigned." when there is none.
     TCommunicator &Com() const;
     void Log(const QString &text, TLogColour colour = TLogColour::WindowText) const;
@@ -147,8 +148,13 @@ protected:
     void WriteStandard(uint8_t address, const QByteArray &data);
 
 private:
-    QElapsedTimer m_lastFailedExchange;    // since the last exchange that failed
+    void MarkAnswerUnderway();
+    // ReqUD2Exchange and the checks against the telegrams the readout took.
+    void TakeReadoutReply();
+
+    QElapsedTimer m_answerUnderway;        // since the last request that went unanswered
     QList<QByteArray> m_readoutTelegrams;  // the telegrams the running readout took
+    QByteArray m_candidate;                // an answer to the current request awaiting a second
 };
 
 class TProtocolQuillon : public TMbusProtocol {

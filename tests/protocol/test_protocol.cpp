@@ -141,6 +141,11 @@ struct TBadReply {
     const char *name;
     QByteArray (*make)();
     const char *message;  // the failure when every attempt gets it
+    // Requests sent when the third one is answered well, and when none is:
+    // another meter's answer in place of the reply leaves the meter's own
+    // underway, so from then on an answer must be confirmed by a second.
+    int requestsToSucceed;
+    int requestsToFail;
 };
 
 QByteArray goodReply() { return rspUd(1, "04 13 01 00 00 00"); }
@@ -186,7 +191,7 @@ TEST_P(BadReplies, AreRetriedWithTheSameRequestAndFcb)
     EXPECT_EQ(records.size(), 1);
     EXPECT_EQ(state.Address, 1);
     const auto sent = requests();
-    ASSERT_EQ(sent.size(), 4) << "the third attempt and its confirmation";
+    ASSERT_EQ(sent.size(), c.requestsToSucceed);
     for (const QByteArray &f : sent)
         EXPECT_TRUE(isShort(f, 0x5B, 1)) << f.toHex(' ').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("REQ_UD2")), (QStringList{"REQ_UD2", "REQ_UD2 (2)", "REQ_UD2 (3)"}));
@@ -211,7 +216,7 @@ TEST_P(BadReplies, FailTheReadoutWhenEveryAttemptGetsOne)
         EXPECT_TRUE(e.Message().startsWith(QString::fromLatin1(c.message))) << e.Message().toStdString();
     }
     EXPECT_TRUE(records.isEmpty());
-    EXPECT_EQ(requests().size(), 3);
+    EXPECT_EQ(requests().size(), c.requestsToFail);
     EXPECT_EQ(protocol.RetryCount, 1);
     EXPECT_EQ(state.Address, 1);
 }
@@ -219,13 +224,13 @@ TEST_P(BadReplies, FailTheReadoutWhenEveryAttemptGetsOne)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadReplies,
     ::testing::Values(
-        TBadReply{"checksum", withChecksumError, "Response is invalid or incomplete. Mbus frame error : Checksum error."},
-        TBadReply{"stop_byte", withBadStopByte, "Response is invalid or incomplete. Mbus frame error : Invalid long frame."},
+        TBadReply{"checksum", withChecksumError, "Response is invalid or incomplete. Mbus frame error : Checksum error.", 3, 3},
+        TBadReply{"stop_byte", withBadStopByte, "Response is invalid or incomplete. Mbus frame error : Invalid long frame.", 3, 3},
         TBadReply{"length_bytes", withUnequalLengthBytes,
-                  "Response is invalid or incomplete. Mbus frame error : Invalid long frame."},
-        TBadReply{"cut_short", cutShort, "Timeout expired. Response is invalid or incomplete."},
+                  "Response is invalid or incomplete. Mbus frame error : Invalid long frame.", 3, 3},
+        TBadReply{"cut_short", cutShort, "Timeout expired. Response is invalid or incomplete.", 3, 3},
         TBadReply{"other_address", fromAnotherMeter,
-                  "Response is invalid or incomplete. The reply comes from address 9, not from address 1."}),
+                  "Response is invalid or incomplete. The reply comes from address 9, not from address 1.", 4, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Protocol, RetryOfALaterTelegramKeepsItsFcb)
@@ -245,11 +250,10 @@ TEST_F(Protocol, RetryOfALaterTelegramKeepsItsFcb)
     TCounterList records;
     protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear);
     const auto sent = requests();
-    ASSERT_EQ(sent.size(), 4);
+    ASSERT_EQ(sent.size(), 3);
     EXPECT_TRUE(isShort(sent[0], 0x5B, 2));
     EXPECT_TRUE(isShort(sent[1], 0x7B, 2));
     EXPECT_TRUE(isShort(sent[2], 0x7B, 2)) << "the repeat asks for the same telegram";
-    EXPECT_TRUE(isShort(sent[3], 0x7B, 2)) << "and once more to confirm it";
     ASSERT_EQ(records.size(), 2);
     EXPECT_DOUBLE_EQ(records[1].RawValue, 2);
 }
@@ -280,8 +284,8 @@ TEST_F(Protocol, TelegramRepeatedForAToggledFcbIsALateAnswerAndAskedForAgain)
 TEST_F(Protocol, AfterAMissedAnswerTwoAnswersToTheSameRequestMustAgree)
 {
     // The first request goes unanswered; its answer may come late. From then
-    // on every telegram is asked for twice, and differing answers (a late one
-    // and the meter's own) cost an attempt.
+    // on a telegram is taken only when two answers agree; differing answers
+    // (a late one and the meter's own) cost an attempt.
     std::atomic<int> asked{0};
     peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
         if (req.size() != 5)
@@ -298,8 +302,8 @@ TEST_F(Protocol, AfterAMissedAnswerTwoAnswersToTheSameRequestMustAgree)
     protocol.ReadMeterPrimary(state, records, -1, TReadLog::Logged, TFcb::Clear);
     ASSERT_EQ(records.size(), 1);
     EXPECT_DOUBLE_EQ(records[0].RawValue, 8);
-    EXPECT_EQ(requests().size(), 5);
-    EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. Two answers to the same request differ.")).size(), 1);
+    EXPECT_EQ(requests().size(), 4) << "the second attempt asks twice, the third finds its first answer confirmed";
+    EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. No second answer confirms the telegram.")).size(), 1);
 }
 
 TEST_F(Protocol, EveryTelegramOfAReadoutAtAnyAddressComesFromTheFirstOnesMeter)
