@@ -6,6 +6,7 @@
 //
 // Run: bench/bench_scan [--benchmark_filter=...]
 
+#include "bench_interaction.h"
 #include "meters/Unit_Registry.h"
 #include "operations/un_communication.h"
 #include "operations/un_scanned_meters.h"
@@ -30,14 +31,6 @@ constexpr int kPauseBeforeWriteMs = 100;
 constexpr int kReplyDelayMs = 30;  // the simulated meters' reaction
 
 double WireMs(qsizetype bytes) { return double(bytes) * kBitsPerChar * 1000.0 / kBaud; }
-
-class TSilentInteraction : public TInteraction {
-public:
-    void ShowError(const QString &) override {}
-    void ShowInformation(const QString &) override {}
-    TAskAnswer Ask(TAskKind, const QString &, const QString &, TAskButtons) override { return TAskAnswer::No; }
-    std::optional<int> ChoosePort(const QString &, int) override { return std::nullopt; }
-};
 
 // A simulated bus, a settings store with the default options (but for
 // FirstReaction when given) and a driver with its port open.

@@ -1218,6 +1218,10 @@
         <source>Connection lost.</source>
         <translation>Verbindung verloren.</translation>
     </message>
+    <message>
+        <source>(discarded)</source>
+        <translation>(verworfen)</translation>
+    </message>
 </context>
 <context>
     <name>un_cmm_factory</name>
@@ -1568,6 +1572,10 @@
     <message>
         <source>Meter type does not match (found %1).</source>
         <translation>Der Zählertyp stimmt nicht überein (gefunden: %1).</translation>
+    </message>
+    <message>
+        <source>The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.</source>
+        <translation>Der gespeicherte Adressbereich %1 bis %2 ist vertauscht; der Standardbereich %3 bis %4 wird verwendet.</translation>
     </message>
 </context>
 <context>
@@ -2426,6 +2434,22 @@
         <source>M-Bus slave</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The reply comes from address %1, not from address %2.</source>
+        <translation>Die Antwort kommt von Adresse %1, nicht von Adresse %2.</translation>
+    </message>
+    <message>
+        <source>The meter at address %1 answered but could not be read: %2</source>
+        <translation>Der Zähler mit Adresse %1 hat geantwortet, konnte aber nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The meter repeated a telegram it sent before.</source>
+        <translation>Der Zähler hat ein Telegramm wiederholt, das er schon gesendet hatte.</translation>
+    </message>
+    <message>
+        <source>No second answer confirms the telegram.</source>
+        <translation>Keine zweite Antwort bestätigt das Telegramm.</translation>
+    </message>
 </context>
 <context>
     <name>un_readings_rows</name>
@@ -2614,6 +2638,18 @@
     <message>
         <source>too many rows</source>
         <translation>zu viele Zeilen</translation>
+    <name>Unit_Registry</name>
+    <message>
+        <source>The stored value %1 of &quot;%2&quot; is outside %3 to %4; the default %5 is used.</source>
+        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; liegt außerhalb von %3 bis %4; der Standardwert %5 wird verwendet.</translation>
+    </message>
+    <message>
+        <source>The stored value &quot;%1&quot; of &quot;%2&quot; is no list of supported baud rates; the default %3 is used.</source>
+        <translation>Der gespeicherte Wert &quot;%1&quot; von &quot;%2&quot; ist keine Liste unterstützter Baudraten; der Standardwert %3 wird verwendet.</translation>
+    </message>
+    <message>
+        <source>The stored value %1 of &quot;%2&quot; is no supported baud rate; the default %3 is used.</source>
+        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; ist keine unterstützte Baudrate; der Standardwert %3 wird verwendet.</translation>
     </message>
 </context>
 </TS>

@@ -203,11 +203,12 @@ void TSimBus::Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine
             }
         }
         TSimTime start = frameEnd + std::chrono::milliseconds(delayMs);
-        if (m_options.LateRate > 0 && std::uniform_real_distribution<double>(0, 1)(m_rng) < m_options.LateRate) {
-            start += std::chrono::milliseconds(m_options.LateMs);
+        const TSimMeterFaults faults = FaultsFor(meter, bytes);
+        if (faults.LateRate > 0 && std::uniform_real_distribution<double>(0, 1)(m_rng) < faults.LateRate) {
+            start += std::chrono::milliseconds(faults.LateMs);
             note += note.isEmpty() ? QStringLiteral("late") : QStringLiteral(", late");
         }
-        bytes = AddFaults(bytes, note);
+        bytes = AddFaults(bytes, faults, note);
         start = std::max(start, m_lastOutDue);
         m_log.Add({Ms(start), TSimDirection::Tx, bytes, meter, note});
         Schedule(bytes, start, CharTime(first.Baud(), first.BitsPerChar()));
@@ -217,19 +218,36 @@ void TSimBus::Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine
         m_meters[i]->CommitPending();
 }
 
-QByteArray TSimBus::AddFaults(QByteArray answer, QString &note)
+TSimMeterFaults TSimBus::FaultsFor(int meter, const QByteArray &answer) const
 {
-    if (m_options.NoiseRate <= 0 && m_options.DropRate <= 0)
+    if (meter >= 0) {
+        const std::optional<TSimMeterFaults> &own = m_meters[size_t(meter)]->Config().Faults;
+        const bool ack = answer.size() == 1 && static_cast<uint8_t>(answer.at(0)) == mbus::kAck;
+        using A = TSimMeterFaults::TAnswers;
+        if (own && (own->Answers == A::All || (own->Answers == A::Acks) == ack))
+            return *own;
+    }
+    TSimMeterFaults bus;
+    bus.NoiseRate = m_options.NoiseRate;
+    bus.DropRate = m_options.DropRate;
+    bus.LateRate = m_options.LateRate;
+    bus.LateMs = m_options.LateMs;
+    return bus;
+}
+
+QByteArray TSimBus::AddFaults(QByteArray answer, const TSimMeterFaults &faults, QString &note)
+{
+    if (faults.NoiseRate <= 0 && faults.DropRate <= 0)
         return answer;
     std::uniform_real_distribution<double> chance(0, 1);
     int flipped = 0, dropped = 0;
     QByteArray out;
     for (char ch : answer) {
-        if (m_options.DropRate > 0 && chance(m_rng) < m_options.DropRate) {
+        if (faults.DropRate > 0 && chance(m_rng) < faults.DropRate) {
             ++dropped;
             continue;
         }
-        if (m_options.NoiseRate > 0 && chance(m_rng) < m_options.NoiseRate) {
+        if (faults.NoiseRate > 0 && chance(m_rng) < faults.NoiseRate) {
             ch = static_cast<char>(ch ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_rng)));
             ++flipped;
         }

@@ -56,7 +56,10 @@ private:
     void Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine &line);
     void Schedule(const QByteArray &bytes, TSimTime start, TSimClock::duration charTime);
     void FlushJunk(TSimTime at);
-    QByteArray AddFaults(QByteArray answer, QString &note);
+    // The fault rates for an answer: a single meter's own for the answers
+    // they apply to, else the bus's.
+    TSimMeterFaults FaultsFor(int meter, const QByteArray &answer) const;
+    QByteArray AddFaults(QByteArray answer, const TSimMeterFaults &faults, QString &note);
     qint64 Ms(TSimTime t) const;
 
     TSimBusOptions m_options;

@@ -154,6 +154,33 @@ TSimBusOptions ParseBus(const TReader &r, const QJsonObject &bus)
     return o;
 }
 
+std::optional<TSimMeterFaults> ParseFaults(const TReader &r, const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isObject())
+        r.Fail(QStringLiteral("faults"), QCoreApplication::translate("sim_scenario", "must be an object"));
+    const QJsonObject o = v.toObject();
+    const QString p = QStringLiteral("faults.");
+    r.CheckKeys(o, p, {"answers", "noise_rate", "drop_rate", "late_rate", "late_ms"});
+    TSimMeterFaults f;
+    const QString answers = o.value(QStringLiteral("answers")).toString(QStringLiteral("all"));
+    if (answers == QLatin1String("all"))
+        f.Answers = TSimMeterFaults::TAnswers::All;
+    else if (answers == QLatin1String("telegrams"))
+        f.Answers = TSimMeterFaults::TAnswers::Telegrams;
+    else if (answers == QLatin1String("acks"))
+        f.Answers = TSimMeterFaults::TAnswers::Acks;
+    else
+        r.Fail(p + QStringLiteral("answers"),
+               QCoreApplication::translate("sim_scenario", "must be \"all\", \"telegrams\" or \"acks\""));
+    f.NoiseRate = r.Number(o, QStringLiteral("noise_rate"), 0, 1, p).value_or(f.NoiseRate);
+    f.DropRate = r.Number(o, QStringLiteral("drop_rate"), 0, 1, p).value_or(f.DropRate);
+    f.LateRate = r.Number(o, QStringLiteral("late_rate"), 0, 1, p).value_or(f.LateRate);
+    f.LateMs = r.Int(o, QStringLiteral("late_ms"), 0, 600000, p).value_or(f.LateMs);
+    return f;
+}
+
 TSimWakeup ParseWakeup(const TReader &r, const QJsonValue &v)
 {
     TSimWakeup w;
@@ -319,7 +346,7 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     m.Address = *address;
     r.SetWhere(QCoreApplication::translate("sim_scenario", "meter %1 (address %2)").arg(index).arg(m.Address));
     r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
-                        "parity", "stop_bits", "wakeup", "reply_delay_ms", "telegrams", "device"});
+                        "parity", "stop_bits", "wakeup", "reply_delay_ms", "faults", "telegrams", "device"});
     m.Name = o[QStringLiteral("name")].toString();
     m.Type = r.Int(o, QStringLiteral("type"), 0, 26).value_or(0);
     m.Baud = r.Int(o, QStringLiteral("baud"), 1, 256000).value_or(2400);
@@ -329,6 +356,7 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     m.StopBits = r.Int(o, QStringLiteral("stop_bits"), 1, 2).value_or(1);
     m.ReplyDelayMs = r.Int(o, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(-1);
     m.Wakeup = ParseWakeup(r, o.value(QStringLiteral("wakeup")));
+    m.Faults = ParseFaults(r, o.value(QStringLiteral("faults")));
     m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
     if (o.contains(QStringLiteral("device")) && !o[QStringLiteral("device")].isObject())
         r.Fail(QStringLiteral("device"), QCoreApplication::translate("sim_scenario", "must be an object"));

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 // A scenario that cannot be played. The message names the file, the meter
@@ -31,6 +32,17 @@ struct TSimBusOptions {
     int LateMs = 2000;
     uint32_t Seed = 1;          // seed of the fault generator, for repeatable runs
     int TcpBaud = 0;            // on a TCP line: the baud rate the gateway runs at (0: every meter hears)
+};
+
+// Faults of one meter's answers, in place of the bus's: a meter with a bad
+// bus interface, or one that is slow to assemble its telegrams.
+struct TSimMeterFaults {
+    enum class TAnswers { All, Telegrams, Acks };
+    TAnswers Answers = TAnswers::All;  // which of its answers the faults hit; the others keep the bus's
+    double NoiseRate = 0.0;
+    double DropRate = 0.0;
+    double LateRate = 0.0;
+    int LateMs = 2000;
 };
 
 // The wake-up a meter needs before it listens (second-generation meters and
@@ -65,6 +77,7 @@ struct TSimMeterConfig {
     int StopBits = 1;
     int ReplyDelayMs = -1;      // -1: the bus's reply delay
     TSimWakeup Wakeup;
+    std::optional<TSimMeterFaults> Faults;  // none: the bus's faults
     QVector<TSimTelegram> Telegrams;
     // Device-specific state of later capabilities (memory map, loggers,
     // module configuration, ...). Kept as given; the link layer ignores it.

@@ -2,6 +2,10 @@
 
 #include "cli/cli_common.h"
 
+#include "meters/Unit_Registry.h"
+
+#include <cmath>
+
 namespace cli {
 
 QString lineOptionsHelp()
@@ -67,7 +71,7 @@ OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &option
     } else {
         bool ok = false;
         const double scale = value->toDouble(&ok);
-        if (!ok || scale <= 0 || scale > 1000) {
+        if (!ok || !std::isfinite(scale) || scale <= 0 || scale > 1000) {
             error = QStringLiteral("--timeout-scale: '%1' is no positive number").arg(*value);
             return OptionParse::Bad;
         }
@@ -105,6 +109,11 @@ std::optional<int> CliInteraction::ChoosePort(const QString &, int)
 
 LineSession::LineSession(const LineOptions &options)
 {
+    // Stored values out of their range are named on stderr, whatever the output.
+    RegCurrentUser().SetWarningSink([](const QString &text) {
+        out().flush();
+        err() << text << Qt::endl;
+    });
     m_form = std::make_unique<TFormCommunication>(m_interaction);
     if (options.port)
         m_form->SetPortOverride(*options.port);

@@ -23,7 +23,8 @@ void printScanHelp()
     out() << "Usage: quillon-cli scan [--baud 300,2400] [--secondary] [--from N] [--to N]\n"
           << "                        [--no-broadcast] [--retries N] [line options]\n\n"
           << "Scans the bus for meters and reads each one that answers alone (one telegram).\n"
-          << "The scan options default to the stored ones.\n\n"
+          << "The scan options default to the stored ones. A meter that answers but cannot be\n"
+          << "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n\n"
           << "Scan options:\n"
           << "  --baud LIST     comma-separated baud rates, scanned in this order\n"
           << "  --secondary     search by secondary address with wildcards\n"
@@ -58,6 +59,24 @@ std::string scanJson(const TScannedMeters &list)
         if (i)
             doc += ',';
         doc += std::to_string(list.Collisions().at(i));
+    }
+    // Meters that answered a probe but could not be read: the primary
+    // address probed, or the secondary address that selected it.
+    doc += "],\"unread\":[";
+    for (int i = 0; i < list.Unread().size(); ++i) {
+        const TUnreadMeter &u = list.Unread().at(i);
+        if (i)
+            doc += ',';
+        doc += "{\"address\":";
+        doc += u.Address >= 0 ? std::to_string(u.Address) : std::string("null");
+        doc += ",\"secondary_address\":";
+        if (u.Address >= 0)
+            doc += "null";
+        else
+            AppendJsonString(doc, FormatSecondaryAddress(u.SecondaryAddress));
+        doc += ",\"baud\":" + std::to_string(u.Baud) + ",\"error\":";
+        AppendJsonString(doc, u.Error);
+        doc += '}';
     }
     doc += "]}\n";
     return doc;
@@ -127,6 +146,10 @@ int runScan(const QStringList &args)
         options.RetryCount = *retries;
     if (noBroadcast)
         options.Broadcast = false;
+    if ((from || to) && options.RangeFrom > options.RangeTo)
+        return usageError(QStringLiteral("scan: the first address %1 is greater than the last address %2 (--from, --to)")
+                              .arg(options.RangeFrom)
+                              .arg(options.RangeTo));
 
     TScannedMeters list;
     form.ScanMeters(list, options);
@@ -148,6 +171,10 @@ int runScan(const QStringList &args)
                          .arg(m.CommParams.Baud);
         }
         out().flush();
+    }
+    if (!list.Unread().isEmpty()) {
+        // Each is named in the log; the exit code says the scan is incomplete.
+        return failure(QStringLiteral("%1 meter(s) answered but could not be read.").arg(list.Unread().size()));
     }
     if (list.Count() == 0) {
         if (session.interaction().errorShown())

@@ -103,17 +103,19 @@ int runSend(const QStringList &args)
     com.SourceName = QCoreApplication::translate("un_mbusp", "M-Bus slave");
     const int sent = int(frame->size());
     QByteArray reply = *frame;
+    // A password record never reaches the frame log, as in every telegram the tool sends.
+    const TLogMask mask{PasswordRecordSpan(*frame), {}};
     switch (*expect) {
     case Expect::Long:
         com.TotalTimeout = com.ReplyTime(sent, 261);
-        com.Transmit(reply, IsLongFrameComplete);
+        com.Transmit(reply, IsLongFrameComplete, mask);
         break;
     case Expect::Ack:
         com.TotalTimeout = com.ReplyTime(sent, 1);
-        com.TransmitUntilAnyOf(reply, MakeByteSet({mbus::kAck}));
+        com.TransmitUntilAnyOf(reply, MakeByteSet({mbus::kAck}), mask);
         break;
     case Expect::None:
-        com.Listen(reply, com.ReplyTime(sent, 1));
+        com.Listen(reply, com.ReplyTime(sent, 1), mask);
         break;
     }
 

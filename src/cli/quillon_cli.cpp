@@ -5,7 +5,9 @@
 #include "transport/un_version.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +19,23 @@ const cli::Command kCommands[] = {
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
 };
+
+// Whether everything meant for stdout reached it. A script that reads the
+// output must not take a full disk or a closed pipe for an empty result, so a
+// failed write makes the exit code non-zero, with the reason on stderr.
+bool outputWritten()
+{
+    cli::out().flush();
+    const bool streamFailed = cli::out().status() != QTextStream::Ok;
+    errno = 0;
+    const bool fileFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (!streamFailed && !fileFailed)
+        return true;
+    const int error = errno;
+    cli::err() << "quillon-cli: cannot write the output"
+               << (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString()) << Qt::endl;
+    return false;
+}
 
 void printHelp()
 {
@@ -43,6 +62,8 @@ int main(int argc, char *argv[])
     args.removeFirst();
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
+        if (!outputWritten())
+            return cli::ExitFailed;
         return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
     }
     if (args.first() == QLatin1String("--version")) {
@@ -53,11 +74,13 @@ int main(int argc, char *argv[])
     const QString name = args.takeFirst();
     for (const auto &c : kCommands) {
         if (name == QLatin1String(c.name)) {
+            int code = cli::ExitOk;
             try {
-                return c.run(args);
+                code = c.run(args);
             } catch (const std::exception &e) {
-                return cli::failure(QString::fromUtf8(e.what()));
+                code = cli::failure(QString::fromUtf8(e.what()));
             }
+            return outputWritten() ? code : cli::ExitFailed;
         }
     }
     return cli::usageError(QStringLiteral("unknown command '%1' (see quillon-cli --help)").arg(name));

@@ -31,6 +31,7 @@ constexpr uint8_t C_REQ_UD2 = 0x5B;
 constexpr uint8_t C_REQ_UD2_FCB = 0x7B;
 
 // Addresses with a meaning of their own.
+constexpr uint8_t kMaxPrimaryAddress = 250;  // the primary addresses of meters are 0 to 250
 constexpr uint8_t AddrSelected = 253;   // the meter selected by secondary address
 constexpr uint8_t AddrAny = 254;        // any single meter on the line
 constexpr uint8_t AddrBroadcast = 255;  // broadcast, nobody answers

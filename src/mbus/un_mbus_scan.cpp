@@ -18,6 +18,21 @@ void reportMeter(TScanContext &context, const TReadState &answer, TFoundBy found
         context.MeterFound(answer, context.Records, foundBy);
 }
 
+// The log line of a meter that answered but could not be read, with the
+// first line of its failure (the set-up info, if any, is in the log already).
+void logUnread(TCommunicator &com, const QString &address, const QString &error)
+{
+    com.Log(tr("The meter at address %1 answered but could not be read: %2")
+                .arg(address, error.section(QStringLiteral("\r\n"), 0, 0)));
+}
+
+// Tells the caller about a meter that answered but could not be read.
+void reportUnread(TScanContext &context, TUnreadMeter meter)
+{
+    if (context.MeterUnread)
+        context.MeterUnread(meter);
+}
+
 }  // namespace
 
 void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, TScanContext &context)
@@ -26,19 +41,33 @@ void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, 
     Log(tr("Scanning primary addresses..."));
     Com().SourceName = tr("M-Bus slave");
     int result = ProbeCollision;
+    QString broadcastError;
     if (broadcast) {
         context.Records.clear();
         result = ScanAddress(mbus::AddrAny, context);
+        if (result == ProbeUnread)
+            broadcastError = context.ReadError;
     }
-    if (result == ProbeCollision) {
+    // A single meter that answered at 254 but could not be read there is
+    // looked for at its own address in the range.
+    if (result == ProbeCollision || result == ProbeUnread) {
+        bool answered = false;
         for (int a = from; a <= to; ++a) {
             context.Records.clear();
-            if (ScanAddress(uint8_t(a), context) == ProbeCollision) {
+            const int r = ScanAddress(uint8_t(a), context);
+            answered = answered || r != ProbeSilent;
+            if (r == ProbeCollision) {
                 Log(tr("Primary address collision (%1).").arg(a));
                 if (context.CollisionFound)
                     context.CollisionFound(uint8_t(a));
+            } else if (r == ProbeUnread) {
+                reportUnread(context, TUnreadMeter{a, {}, 0, context.ReadError});
             }
         }
+        // Nothing answered in the range: the meter of the broadcast probe
+        // is outside it, and stays reported as not read.
+        if (!broadcastError.isEmpty() && !answered)
+            reportUnread(context, TUnreadMeter{mbus::AddrAny, {}, 0, broadcastError});
     }
     Log(tr("Meter scan done."));
 }
@@ -47,6 +76,7 @@ int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
 {
     TCommunicator &com = Com();
     int result = ProbeCollision;
+    context.ReadError.clear();
     for (int attempt = 1; attempt <= context.Attempts; ++attempt) {
         try {
             if (OnScanProgress)
@@ -60,14 +90,24 @@ int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
                 try {
                     ReadMeterPrimary(answer, context.Records, 1, TReadLog::Logged, TFcb::Clear);
                 } catch (const EMBusException &e) {
-                    Log(e.Message());
-                    return ProbeCollision;
+                    // Damaged or undecodable telegrams, three times over:
+                    // probing again would only repeat them.
+                    context.ReadError = e.Message();
+                    break;
+                } catch (const std::exception &e) {
+                    if (com.IsCancelled())
+                        throw;
+                    context.ReadError = QString::fromUtf8(e.what());
+                    continue;
                 }
+                context.ReadError.clear();
                 reportMeter(context, answer, TFoundBy::Primary);
                 return result;
             }
-            if (result == ProbeCollision)
+            if (result == ProbeCollision) {
+                context.ReadError.clear();
                 return result;
+            }
         } catch (const EComException &) {
             if (com.IsCancelled())
                 throw;
@@ -77,7 +117,10 @@ int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
             Log(QString::fromUtf8(e.what()));
         }
     }
-    return result;
+    if (context.ReadError.isEmpty())
+        return result;
+    logUnread(com, QString::number(address), context.ReadError);
+    return ProbeUnread;
 }
 
 void TMbusProtocol::ScanSecondary(int attempts, TScanContext &context)
@@ -91,6 +134,7 @@ void TMbusProtocol::ScanSecondary(int attempts, TScanContext &context)
 
 void TMbusProtocol::SearchLevel(const TTelegramHeader &parent, int depth, TScanContext &context)
 {
+    TCommunicator &com = Com();
     const uint32_t mask = depth >= 7 ? 0xFFFFFFFFu : (uint32_t(1) << (4 * (depth + 1))) - 1;
     const uint32_t base = ~mask | ((mask >> 4) & parent.Id);
     const uint32_t step = uint32_t(1) << (4 * depth);
@@ -99,6 +143,7 @@ void TMbusProtocol::SearchLevel(const TTelegramHeader &parent, int depth, TScanC
         address.Id = base + digit * step;
         // Without any attempt nothing answered, so nothing is searched deeper.
         int result = ProbeSilent;
+        QString readError;
         for (int attempt = 1; attempt <= context.Attempts; ++attempt) {
             try {
                 const QString text = FormatSecondaryAddress(address);
@@ -111,15 +156,39 @@ void TMbusProtocol::SearchLevel(const TTelegramHeader &parent, int depth, TScanC
                     CheckCancel();
                     context.Records.clear();
                     TReadState answer;
-                    ReadMeterSecondary(address, answer, context.Records, 1, TReadLog::Logged, TFcb::Clear);
+                    try {
+                        ReadMeterSecondary(address, answer, context.Records, 1, TReadLog::Logged, TFcb::Clear);
+                    } catch (const EComException &e) {
+                        // The selected meter did not answer its REQ_UD2 in time: it
+                        // was deselected, and the search goes on without it. A
+                        // cancel or a lost line still ends the search.
+                        if (!e.IsTimeout || com.IsCancelled())
+                            throw;
+                        readError = e.Message();
+                        continue;
+                    } catch (const EMBusException &e) {
+                        readError = e.Message();
+                        continue;
+                    }
+                    readError.clear();
                     reportMeter(context, answer, TFoundBy::Secondary);
                     break;
                 }
-                if (result == ProbeCollision)
+                if (result == ProbeCollision) {
+                    readError.clear();
                     break;
+                }
             } catch (const EMBusException &) {
                 // A damaged answer costs an attempt.
             }
+        }
+        if (!readError.isEmpty()) {
+            logUnread(com, FormatSecondaryAddress(address), readError);
+            TUnreadMeter unread;
+            unread.SecondaryAddress = address;
+            unread.Error = readError;
+            reportUnread(context, unread);
+            continue;
         }
         if (result == ProbeCollision && depth < 7)
             SearchLevel(address, depth + 1, context);

@@ -18,6 +18,58 @@ const TByteSet &ackSet()
 
 }  // namespace
 
+TSecretSpan PasswordRecordSpan(const QByteArray &frame)
+{
+    // Data field lengths by the DIF's low four bits; variable length (Dh)
+    // and the special functions (Fh) are handled apart.
+    static constexpr int kDataLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -1};
+    constexpr uint8_t kVifExtensionFD = 0xFD;
+    constexpr uint8_t kVifePassword = 0x16;
+    constexpr uint8_t kIdleFiller = 0x2F;
+    const qsizetype n = frame.size();
+    if (n < 9 || uint8_t(frame.at(0)) != mbus::kLongStart)
+        return {};
+    const qsizetype end = n - 2;  // checksum and stop byte
+    auto at = [&frame](qsizetype i) { return uint8_t(frame.at(i)); };
+    qsizetype i = 7;              // after the CI field
+    while (i < end) {
+        const uint8_t dif = at(i);
+        if (dif == kIdleFiller) {
+            ++i;
+            continue;
+        }
+        if ((dif & 0x0F) == 0x0F)
+            return {};  // manufacturer data follow: no more records
+        while (i < end && (at(i) & 0x80))
+            ++i;  // DIFEs
+        if (++i >= end)
+            return {};
+        const qsizetype vifAt = i;
+        while (i < end && (at(i) & 0x80))
+            ++i;  // VIFEs
+        ++i;
+        if ((at(vifAt) & 0x7F) == 0x7C) {  // a plain-text unit follows the VIB
+            if (i >= end)
+                return {};
+            i += 1 + at(i);
+        }
+        int length = kDataLength[dif & 0x0F];
+        if (length < 0) {  // variable length: the first data byte says how long
+            if (i >= end || at(i) >= 0xF0)
+                return {};
+            const uint8_t lvar = at(i++);
+            length = lvar < 0xC0 ? lvar : (lvar & 0x0F);
+        }
+        if (i + length > end)
+            return {};
+        const bool password = at(vifAt) == kVifExtensionFD && vifAt + 1 < end && (at(vifAt + 1) & 0x7F) == kVifePassword;
+        if (password && length > 0)
+            return TSecretSpan{int(i), length};
+        i += length;
+    }
+    return {};
+}
+
 TCommunicator &TMbusProtocol::Com() const
 {
     if (!Communicator)
@@ -38,6 +90,7 @@ bool TMbusProtocol::ReqUD2Exchange()
 {
     Response = Request;
     Com().Transmit(Response, IsLongFrameComplete, ExchangeMask);
+    CheckLongReply();
     return true;
 }
 
@@ -50,7 +103,56 @@ bool TMbusProtocol::ReqUD2OrAckExchange()
             return IsLongFrameComplete(r) || (r.size() == 1 && uint8_t(r.at(0)) == mbus::kAck);
         },
         ExchangeMask);
+    // A lone E5 is for the caller to judge; a long frame is checked like any reply.
+    if (!(Response.size() == 1 && uint8_t(Response.at(0)) == mbus::kAck))
+        CheckLongReply();
     return true;
+}
+
+namespace {
+
+// The primary address a request frame is sent to.
+int RequestAddress(const QByteArray &request)
+{
+    if (request.size() >= 5 && uint8_t(request.at(0)) == mbus::kShortStart)
+        return uint8_t(request.at(2));
+    if (request.size() >= 9 && uint8_t(request.at(0)) == mbus::kLongStart)
+        return uint8_t(request.at(5));
+    return -1;
+}
+
+}  // namespace
+
+void TMbusProtocol::FailReply(const QString &why) const
+{
+    const QString text = tr("Response is invalid or incomplete.") + QLatin1Char(' ') + why;
+    Log(text);
+    throw EMBusException(text);
+}
+
+void TMbusProtocol::CheckLongReply()
+{
+    // A damaged reply, and one from another meter than the one asked (a late
+    // answer of a meter asked before), count as no reply: the exchange is
+    // tried again with the same request, the same FCB.
+    auto fail = [this](const QString &why) { FailReply(why); };
+    try {
+        CheckLongFrame(Response);
+        if (Response.size() != uint8_t(Response.at(1)) + 6)
+            throw EMBusException(QCoreApplication::translate("un_mbus", "Mbus frame error : ") +
+                                 QCoreApplication::translate("un_mbus", "Invalid long frame."));
+    } catch (const EMBusException &e) {
+        fail(e.Message());
+    }
+    // Addresses 253 (the selected meter), 254 (any meter) and 255 take the
+    // answer of whichever meter it is; a primary address must answer itself.
+    const int asked = RequestAddress(Request);
+    const int answered = uint8_t(Response.at(5));
+    if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress && answered != asked) {
+        // Another meter's late answer: the one asked may still be answering.
+        MarkAnswerUnderway();
+        fail(tr("The reply comes from address %1, not from address %2.").arg(answered).arg(asked));
+    }
 }
 
 bool TMbusProtocol::AckExchange()
@@ -78,11 +180,105 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
         try {
             if ((this->*exchange)())
                 return;
+        } catch (const EComException &e) {
+            // Silence: the answer to this request may still come, late.
+            if (e.IsTimeout && Response.isEmpty())
+                MarkAnswerUnderway();
+            if (com.IsCancelled() || attempt >= RetryCount)
+                throw;
         } catch (...) {
             if (com.IsCancelled() || attempt >= RetryCount)
                 throw;
         }
     }
+}
+
+bool TMbusProtocol::AnswerMayBeUnderway() const
+{
+    return m_answerUnderway.isValid() && m_answerUnderway.elapsed() < kLateAnswerMs;
+}
+
+void TMbusProtocol::MarkAnswerUnderway()
+{
+    m_answerUnderway.start();
+}
+
+namespace {
+
+// Position of the access number in a long frame, by its CI field; -1 when
+// the frame has none where it is known to be.
+int AccessNumberIndex(const QByteArray &frame)
+{
+    switch (uint8_t(frame.at(6))) {
+    case 0x72:
+    case 0x76:
+        return 15;  // after ID, manufacturer, version and medium
+    case 0x73:
+    case 0x77:
+        return 11;  // after the ID of the fixed structure
+    case 0x7A:
+        return 7;  // the short header starts with it
+    default:
+        return -1;
+    }
+}
+
+// Two checked long frames that carry the same telegram: equal but for the
+// access number (which a meter may count on every answer) and so the checksum.
+bool SameTelegram(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.size() < 9)
+        return false;
+    const int access = AccessNumberIndex(a);
+    const qsizetype checksum = a.size() - 2;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (i != access && i != checksum && a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TMbusProtocol::TakeReadoutReply()
+{
+    ReqUD2Exchange();
+    // At 253 and 254 any address answers, but every telegram of one readout
+    // comes from the meter that sent the first.
+    if (!m_readoutTelegrams.isEmpty() && Response.at(5) != m_readoutTelegrams.first().at(5)) {
+        MarkAnswerUnderway();
+        FailReply(tr("The reply comes from address %1, not from address %2.")
+                      .arg(uint8_t(Response.at(5)))
+                      .arg(uint8_t(m_readoutTelegrams.first().at(5))));
+    }
+    // A toggled FCB asks for the next telegram: one taken before in this
+    // readout can only be a late answer to an earlier request.
+    for (const QByteArray &taken : m_readoutTelegrams) {
+        if (SameTelegram(taken, Response)) {
+            MarkAnswerUnderway();
+            FailReply(tr("The meter repeated a telegram it sent before."));
+        }
+    }
+}
+
+bool TMbusProtocol::ReadoutExchange()
+{
+    if (!AnswerMayBeUnderway()) {
+        TakeReadoutReply();
+        return true;
+    }
+    // An answer to an earlier request may still be on its way and may be
+    // taken for this one: the meter repeats its telegram for the same FCB,
+    // so two answers that agree (in this attempt or across attempts) are
+    // the meter's own. An attempt that gets an answer asks once more.
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        TakeReadoutReply();
+        if (!m_candidate.isEmpty() && SameTelegram(m_candidate, Response))
+            return true;
+        m_candidate = Response;
+    }
+    MarkAnswerUnderway();
+    FailReply(tr("No second answer confirms the telegram."));
 }
 
 void TMbusProtocol::SendAcknowledged(const QByteArray &frame, uint8_t address, const TLogMask &mask)
@@ -191,9 +387,17 @@ void TMbusProtocol::ReadMeterSecondary(const TTelegramHeader &secondaryAddress, 
     com.SourceName = tr("M-Bus slave");
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
-    Select(secondaryAddress);
-    state.Address = mbus::AddrSelected;
-    ReadMeter(state, records, maxTelegrams, log, fcb);
+    try {
+        Select(secondaryAddress);
+        state.Address = mbus::AddrSelected;
+        ReadMeter(state, records, maxTelegrams, log, fcb);
+    } catch (...) {
+        // A meter that could not be read (or whose acknowledge of the
+        // selection was lost) must not stay selected: it would answer every
+        // later request to 253 along with the next one selected.
+        Deselect();
+        throw;
+    }
     Deselect();
 }
 
@@ -211,9 +415,12 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     bool fcbSet = fcb == TFcb::Set;
     const uint8_t requestAddress = state.Address;
     uint8_t lastAddress = requestAddress;
+    m_readoutTelegrams.clear();
     for (;;) {
         Request = BuildReqUD2(requestAddress, fcbSet);
-        ExecuteWithRetries(QStringLiteral("REQ_UD2"), &TMbusProtocol::ReqUD2Exchange);
+        m_candidate.clear();
+        ExecuteWithRetries(QStringLiteral("REQ_UD2"), &TMbusProtocol::ReadoutExchange);
+        m_readoutTelegrams.append(Response);
         ++telegrams;
         fcbSet = !fcbSet;
 

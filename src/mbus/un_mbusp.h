@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -25,8 +27,9 @@ enum class TFcb { Clear, Set };
 // Whether a readout writes its address line, dumps and success line to the log.
 enum class TReadLog { Silent, Logged };
 // Outcome of a probe: nobody answered, exactly one E5h came back, or several
-// meters answered / the answer was damaged.
-enum TProbeResult : int { ProbeSilent = 0, ProbeOne = 1, ProbeCollision = 2 };
+// meters answered / the answer was damaged. A scanned address has a fourth
+// outcome: one meter answered the probe but could not be read.
+enum TProbeResult : int { ProbeSilent = 0, ProbeOne = 1, ProbeCollision = 2, ProbeUnread = 3 };
 // How a meter was found by a scan.
 enum class TFoundBy { Primary, Secondary };
 
@@ -38,17 +41,34 @@ struct TReadState {
     bool Mode2 = false;           // CI bit 2 of the last telegram
 };
 
+// A meter that answered a scan's probe alone but could not then be read.
+struct TUnreadMeter {
+    int Address = -1;                  // the primary address probed; -1 in the secondary search
+    TTelegramHeader SecondaryAddress;  // the secondary search: the (wildcard) address that selected it
+    int Baud = 0;                      // the line's rate (filled in by the caller of the scan)
+    QString Error;                     // the failure of its last read
+};
+
 // What a scan needs from its caller, and the records list it reuses.
 struct TScanContext {
     int Attempts = 1;
     TCounterList Records;
+    // The failure of the last read of ScanAddress (when it returns ProbeUnread).
+    QString ReadError;
     // True when the scanned list already holds a meter with this identification number.
     std::function<bool(uint32_t id)> IsKnownMeter;
     // A meter answered alone and was read.
     std::function<void(const TReadState &answer, const TCounterList &records, TFoundBy foundBy)> MeterFound;
     // Several meters answered at this primary address (optional).
     std::function<void(uint8_t address)> CollisionFound;
+    // A meter answered alone but could not be read (optional; the log names it anyway).
+    std::function<void(const TUnreadMeter &meter)> MeterUnread;
 };
+
+// The data bytes of the first password record (VIF FDh, VIFE 16h) in a long
+// frame the tool sends, so that the frame log can leave them out; an empty
+// span when the frame carries none (or its records cannot be followed).
+TSecretSpan PasswordRecordSpan(const QByteArray &frame);
 
 class TMbusProtocol {
 public:
@@ -66,12 +86,18 @@ public:
     TLogMask ExchangeMask;
 
     // Exchanges: each sends Request and leaves the reply in Response.
+    // ReqUD2Exchange accepts only a whole long frame from the address asked
+    // (any address for 253 to 255); anything else raises EMBusException.
     bool ReqUD2Exchange();
     bool AckExchange();
     bool AckOrNakExchange();
     // A REQ_UD2 whose reply may also be a lone E5h (a device that has no data
     // for the request); the caller checks what came.
     bool ReqUD2OrAckExchange();
+    // The exchange of a readout: ReqUD2Exchange, and the telegram must come
+    // from the readout's meter and be new to the readout; while an answer to
+    // an earlier request may still be underway, two answers must agree.
+    bool ReadoutExchange();
     using TExchange = bool (TMbusProtocol::*)();
     // Runs an exchange up to RetryCount times, logging label (and the attempt from the second on).
     void ExecuteWithRetries(const QString &label, TExchange exchange);
@@ -98,19 +124,44 @@ public:
     // One pass of a bus scan at the current baud rate.
     void ScanPrimary(int from, int to, int attempts, bool broadcast, TScanContext &context);
     void ScanSecondary(int attempts, TScanContext &context);
+    // Probes one primary address and reads the meter that answers alone:
+    // ProbeSilent, ProbeOne (read), ProbeCollision, or ProbeUnread (answered,
+    // not read; the failure in context.ReadError).
     int ScanAddress(uint8_t address, TScanContext &context);
     void SearchLevel(const TTelegramHeader &parent, int depth, TScanContext &context);
 
     // Raises "Communication terminated by the user." when the user asked to cancel.
     void CheckCancel();
 
+    // How long after a request went unanswered (silence, or a late answer of
+    // another request in its place) its answer may still arrive: a meter
+    // answering that late is out of every standard, but its answer must not
+    // be taken for that of a later request.
+    static constexpr int kLateAnswerMs = 10000;
+    // True within kLateAnswerMs of an unanswered request.
+    bool AnswerMayBeUnderway() const;
+
 protected:
+    // Logs and raises EMBusException "Response is invalid or incomplete. " + why.
+    [[noreturn]] void FailReply(const QString &why) const;
+    // Raises (and logs) EMBusException "Response is invalid or incomplete. ..."
+    // when Response is no whole long frame or comes from another address than Request's.
+    void CheckLongReply();
     // The communicator; raises "Communicator not assigned." when there is none.
     TCommunicator &Com() const;
     void Log(const QString &text, TLogColour colour = TLogColour::WindowText) const;
     // Sends frame once and waits for E5h; a broadcast (255) ends silently after its budget.
     void SendAcknowledged(const QByteArray &frame, uint8_t address, const TLogMask &mask = {});
     void WriteStandard(uint8_t address, const QByteArray &data);
+
+private:
+    void MarkAnswerUnderway();
+    // ReqUD2Exchange and the checks against the telegrams the readout took.
+    void TakeReadoutReply();
+
+    QElapsedTimer m_answerUnderway;        // since the last request that went unanswered
+    QList<QByteArray> m_readoutTelegrams;  // the telegrams the running readout took
+    QByteArray m_candidate;                // an answer to the current request awaiting a second
 };
 
 class TProtocolQuillon : public TMbusProtocol {

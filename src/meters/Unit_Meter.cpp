@@ -1,6 +1,11 @@
 #include "meters/Unit_Meter.h"
 
 #include "meters/Unit_Registry.h"
+#include "transport/un_cmm_rs232.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,22 +40,33 @@ void TMeter::LoadParams(TRegCurrentUser &store, TParamsSection which, const QStr
     // The defaults are the type's row, not whatever this meter holds now.
     const TMeterCommParams row = MeterTypeParams(MeterType);
 
-    // A hand-edited value outside what the field can hold counts as missing.
-    const int address = store.ReadInteger(section, S(K::Address), K::AddressDefault);
-    Address = LastAddress = uint8_t(address >= 0 && address <= 255 ? address : K::AddressDefault);
+    // A hand-edited value outside what the field can hold reads as the
+    // type's default, with a warning in the log.
+    const int address = store.ReadIntegerInRange(section, S(K::Address), K::AddressDefault, 0, 255);
+    Address = LastAddress = uint8_t(address);
     const int baud = store.ReadInteger(section, S(K::Baud), row.Baud);
-    CommParams.Baud = baud > 0 ? baud : row.Baud;
+    const auto &rates = TSerialCommunicator::kBaudRates;
+    CommParams.Baud = baud;
+    if (std::find(rates.begin(), rates.end(), baud) == rates.end()) {
+        store.WarnOnce(section, S(K::Baud),
+                       QCoreApplication::translate("Unit_Registry",
+                                                   "The stored value %1 of \"%2\" is no supported baud rate; the "
+                                                   "default %3 is used.")
+                           .arg(baud)
+                           .arg(S(K::Baud))
+                           .arg(row.Baud));
+        CommParams.Baud = row.Baud;
+    }
     CommParams.UseSND_NKE = store.ReadBool(section, S(K::UseSND_NKE), row.UseSND_NKE);
     CommParams.OperatorPasswordUse = store.ReadBool(section, S(K::OperatorPasswordUse), row.OperatorPasswordUse);
-    const int option = store.ReadInteger(section, S(K::OperatorPasswordOption), row.OperatorPasswordOption);
-    CommParams.OperatorPasswordOption = uint8_t(option >= 0 && option <= 2 ? option : row.OperatorPasswordOption);
+    CommParams.OperatorPasswordOption =
+        uint8_t(store.ReadIntegerInRange(section, S(K::OperatorPasswordOption), row.OperatorPasswordOption, 0, 2));
     CommParams.OperatorPasswordValue =
         store.ReadProtectedInteger(section, S(K::OperatorPasswordValue), row.OperatorPasswordValue);
     CommParams.UseWakeup = store.ReadBool(section, S(K::UseWakeup), row.UseWakeup);
     const int parity = store.ReadInteger(section, S(K::WakeupParity), row.WakeupParity);
     CommParams.WakeupParity = IsParityCode(parity) ? char(parity) : row.WakeupParity;
-    const int delay = store.ReadInteger(section, S(K::WakeupDelay), row.WakeupDelay);
-    CommParams.WakeupDelay = delay >= 0 ? delay : row.WakeupDelay;
+    CommParams.WakeupDelay = store.ReadIntegerInRange(section, S(K::WakeupDelay), row.WakeupDelay, 0, 600000);
     QByteArray wakeup;
     CommParams.WakeupStr = store.ReadBinaryStream(section, S(K::WakeupStr), wakeup) > 0 ? wakeup : row.WakeupStr;
 }

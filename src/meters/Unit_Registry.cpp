@@ -1,7 +1,9 @@
 #include "meters/Unit_Registry.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "transport/un_cmm_rs232.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaType>
@@ -103,6 +105,61 @@ int TRegCurrentUser::ReadInteger(const QString &section, const QString &name, in
     const std::lock_guard guard(m_lock);
     int value = defaultValue;
     return VariantToInteger(m_settings->value(Key(section, name)), value) ? value : defaultValue;
+}
+
+int TRegCurrentUser::ReadIntegerInRange(const QString &section, const QString &name, int defaultValue, int min,
+                                        int max)
+{
+    const int value = ReadInteger(section, name, defaultValue);
+    if (value >= min && value <= max)
+        return value;
+    WarnOnce(section, name,
+             QCoreApplication::translate("Unit_Registry",
+                                         "The stored value %1 of \"%2\" is outside %3 to %4; the default %5 is used.")
+                 .arg(value)
+                 .arg(name)
+                 .arg(min)
+                 .arg(max)
+                 .arg(defaultValue));
+    return defaultValue;
+}
+
+void TRegCurrentUser::SetWarningSink(TWarningSink sink)
+{
+    QStringList pending;
+    {
+        const std::lock_guard guard(m_lock);
+        m_warningSink = std::move(sink);
+        if (m_warningSink)
+            pending.swap(m_pendingWarnings);
+    }
+    // The sink is called outside the lock: it may write to a window.
+    for (const QString &text : pending)
+        m_warningSink(text);
+}
+
+bool TRegCurrentUser::HasWarningSink() const
+{
+    const std::lock_guard guard(m_lock);
+    return bool(m_warningSink);
+}
+
+void TRegCurrentUser::WarnOnce(const QString &section, const QString &name, const QString &text)
+{
+    TWarningSink sink;
+    {
+        const std::lock_guard guard(m_lock);
+        const QString key = Key(section, name);
+        if (m_warnedKeys.contains(key))
+            return;
+        m_warnedKeys.append(key);
+        if (!m_warningSink) {
+            m_pendingWarnings.append(text);
+            return;
+        }
+        sink = m_warningSink;
+    }
+    sink(text);
 }
 
 bool TRegCurrentUser::ReadBool(const QString &section, const QString &name, bool defaultValue) const
@@ -362,23 +419,23 @@ using K = TOptionKey;
 using V = TValueKind;
 
 constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
-    {K::COMNumber, kOptions, "COMNumber", V::Integer, 1, nullptr},
-    {K::FirstReaction, kOptions, "FirstReaction", V::Integer, 800, nullptr},
-    {K::TimeoutScl, kOptions, "TimeoutScl", V::Integer, 3, nullptr},
-    {K::RetryCount, kOptions, "RetryCount", V::Integer, 1, nullptr},
+    {K::COMNumber, kOptions, "COMNumber", V::Integer, 1, nullptr, 1, 256},
+    {K::FirstReaction, kOptions, "FirstReaction", V::Integer, 800, nullptr, 0, 600000},
+    {K::TimeoutScl, kOptions, "TimeoutScl", V::Integer, 3, nullptr, 1, 20},
+    {K::RetryCount, kOptions, "RetryCount", V::Integer, 1, nullptr, 0, 10},
     {K::WildCard, kOptions, "WildCard", V::Boolean, 0, nullptr},
-    {K::RangeFrom, kOptions, "RangeFrom", V::Integer, 0, nullptr},
-    {K::RangeTo, kOptions, "RangeTo", V::Integer, 20, nullptr},
+    {K::RangeFrom, kOptions, "RangeFrom", V::Integer, 0, nullptr, 0, 250},
+    {K::RangeTo, kOptions, "RangeTo", V::Integer, 20, nullptr, 0, 250},
     {K::Broadcast, kOptions, "Broadcast", V::Boolean, 1, nullptr},
     {K::ScanBaudRates, kOptions, "ScanBaudRates", V::String, 0, "2400"},
     {K::ScanOnStartup, kOptions, "ScanOnStartup", V::Boolean, 0, nullptr},
     {K::ScanStartWithOptions, kOptions, "ScanStartWithOptions", V::Boolean, 0, nullptr},
     {K::MeterParamsLoadOnStartup, kOptions, "Meter parameters load on startup", V::Boolean, 1, nullptr},
     {K::UpdateAddress, kOptions, "Update Address", V::Boolean, 1, nullptr},
-    {K::PageControlMain, kOptions, "PageControlMain", V::Integer, 0, nullptr},
+    {K::PageControlMain, kOptions, "PageControlMain", V::Integer, 0, nullptr, 0, 2},
     {K::DebugMode, kRoot, "DebugMode", V::Boolean, 0, nullptr},
     {K::SetBusCredit, kRoot, "SetBusCredit", V::Boolean, 0, nullptr},
-    {K::SelectedItem, kFormBrowse, "SelectedItem", V::Integer, 0, nullptr},
+    {K::SelectedItem, kFormBrowse, "SelectedItem", V::Integer, 0, nullptr, 0, INT_MAX},
     {K::ShowDetails, kFormBrowse, "ShowDetails", V::Boolean, 1, nullptr},
     {K::ShowStatusBar, kFormBrowse, "ShowStatusBar", V::Boolean, 1, nullptr},
     {K::ShowResults, kFormBrowse, "ShowResults", V::Boolean, 1, nullptr},
@@ -424,7 +481,7 @@ const TOptionKeyRow &OptionKeyRow(TOptionKey key)
 int TOptions::ReadInt(TOptionKey key) const
 {
     const TOptionKeyRow &row = OptionKeyRow(key);
-    return m_store.ReadInteger(S(row.Section), S(row.Name), row.IntDefault);
+    return m_store.ReadIntegerInRange(S(row.Section), S(row.Name), row.IntDefault, row.Min, row.Max);
 }
 
 void TOptions::WriteInt(TOptionKey key, int value)
@@ -473,7 +530,19 @@ int TOptions::RangeTo() const { return ReadInt(K::RangeTo); }
 void TOptions::SetRangeTo(int value) { WriteInt(K::RangeTo, value); }
 bool TOptions::Broadcast() const { return ReadBool(K::Broadcast); }
 void TOptions::SetBroadcast(bool value) { WriteBool(K::Broadcast, value); }
-QString TOptions::ScanBaudRates() const { return ReadText(K::ScanBaudRates); }
+QString TOptions::ScanBaudRates() const
+{
+    const QString text = ReadText(K::ScanBaudRates);
+    if (IsValidScanBaudRates(text))
+        return text;
+    const TOptionKeyRow &row = OptionKeyRow(K::ScanBaudRates);
+    m_store.WarnOnce(S(row.Section), S(row.Name),
+                     QCoreApplication::translate("Unit_Registry",
+                                                 "The stored value \"%1\" of \"%2\" is no list of supported baud "
+                                                 "rates; the default %3 is used.")
+                         .arg(text, S(row.Name), S(row.TextDefault)));
+    return S(row.TextDefault);
+}
 void TOptions::SetScanBaudRates(const QString &value) { WriteText(K::ScanBaudRates, value); }
 bool TOptions::ScanOnStartup() const { return ReadBool(K::ScanOnStartup); }
 void TOptions::SetScanOnStartup(bool value) { WriteBool(K::ScanOnStartup, value); }
@@ -632,4 +701,18 @@ QVector<int> ScanBaudRateValues(const QString &storedText)
             rates << baud;
     }
     return rates;
+}
+
+bool IsValidScanBaudRates(const QString &storedText)
+{
+    const auto &rates = TSerialCommunicator::kBaudRates;
+    for (const QString &item : SplitCommaText(storedText)) {
+        bool ok = false;
+        if (item.trimmed().isEmpty())
+            continue;  // "2400," scans 2400
+        const int baud = item.trimmed().toInt(&ok);
+        if (!ok || std::find(rates.begin(), rates.end(), baud) == rates.end())
+            return false;
+    }
+    return true;
 }

@@ -21,7 +21,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +47,9 @@ public:
     TRegCurrentUser &operator=(const TRegCurrentUser &) = delete;
 
     int ReadInteger(const QString &section, const QString &name, int defaultValue) const;
+    // An integer that must lie in [min, max]: a stored value outside gives
+    // defaultValue and a warning (once per value and store).
+    int ReadIntegerInRange(const QString &section, const QString &name, int defaultValue, int min, int max);
     bool ReadBool(const QString &section, const QString &name, bool defaultValue) const;
     QString ReadString(const QString &section, const QString &name, const QString &defaultValue) const;
     // Fills data with the stored bytes and returns their count; a missing,
@@ -65,6 +70,15 @@ public:
 
     // The full path of the base key (registry) or of the settings file.
     QString RootPath() const;
+
+    // Where the warnings about stored values go (the output window, the
+    // command line's stderr). Warnings given before a sink is set wait for
+    // it; a null sink keeps them waiting again.
+    using TWarningSink = std::function<void(const QString &text)>;
+    void SetWarningSink(TWarningSink sink);
+    bool HasWarningSink() const;
+    // Gives text to the sink once for this key (section and name) of the store.
+    void WarnOnce(const QString &section, const QString &name, const QString &text);
 
     // A remembered 32-bit password under section/name. It lives in the keyring
     // (the settings value only says so); a plain integer left there by an
@@ -109,6 +123,9 @@ private:
     // Operations read options on their own thread while the window may write
     // them; every access to the settings object goes under this lock.
     mutable std::recursive_mutex m_lock;
+    TWarningSink m_warningSink;
+    QStringList m_warnedKeys;
+    QStringList m_pendingWarnings;
     TSettingsLocation m_location;
     std::unique_ptr<QSettings> m_settings;
     TProtectedPasswords m_passwords;
@@ -163,6 +180,10 @@ struct TOptionKeyRow {
     TValueKind Kind;
     int IntDefault;           // integers and booleans (0/1)
     const char *TextDefault;  // strings
+    // Integers: the values that make sense; a stored value outside reads as
+    // the default, with a warning.
+    int Min = INT_MIN;
+    int Max = INT_MAX;
 };
 
 // The rows of the table, one per TOptionKey, in the enum's order.
@@ -308,3 +329,6 @@ QString ScanBaudRatesText(const QVector<TScanBaudRateItem> &list);
 // The baud rates a scan runs over, in order (items that are no positive
 // integer are skipped).
 QVector<int> ScanBaudRateValues(const QString &storedText);
+// Whether every item of a "ScanBaudRates" text is a baud rate the line supports
+// (an empty text, a scan over no rate, is valid).
+bool IsValidScanBaudRates(const QString &storedText);

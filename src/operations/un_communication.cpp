@@ -385,6 +385,19 @@ TScanOptions TFormCommunication::StoredScanOptions() const
     s.RetryCount = o.RetryCount();
     s.RangeFrom = o.RangeFrom();
     s.RangeTo = o.RangeTo();
+    if (s.RangeFrom > s.RangeTo) {
+        // A reversed range would scan nothing without a word.
+        const TOptionKeyRow &from = OptionKeyRow(TOptionKey::RangeFrom);
+        const TOptionKeyRow &to = OptionKeyRow(TOptionKey::RangeTo);
+        m_store.WarnOnce(QString::fromLatin1(from.Section), QString::fromLatin1(from.Name),
+                         tr("The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.")
+                             .arg(s.RangeFrom)
+                             .arg(s.RangeTo)
+                             .arg(from.IntDefault)
+                             .arg(to.IntDefault));
+        s.RangeFrom = from.IntDefault;
+        s.RangeTo = to.IntDefault;
+    }
     s.Broadcast = o.Broadcast();
     return s;
 }
@@ -421,6 +434,11 @@ TScanContext TFormCommunication::MakeScanContext(TScannedMeters &list)
         list.MeterFound(answer, records, foundBy, CurrentBaudRate());
     };
     context.CollisionFound = [&list](uint8_t address) { list.AddCollision(address); };
+    context.MeterUnread = [this, &list](const TUnreadMeter &meter) {
+        TUnreadMeter unread = meter;
+        unread.Baud = CurrentBaudRate();
+        list.AddUnread(unread);
+    };
     return context;
 }
 

@@ -44,8 +44,14 @@ void TScannedMeters::AddCollision(int address)
         m_collisions.append(address);
 }
 
+void TScannedMeters::AddUnread(const TUnreadMeter &meter)
+{
+    m_unread.append(meter);
+}
+
 void TScannedMeters::Clear()
 {
     m_meters.clear();
     m_collisions.clear();
+    m_unread.clear();
 }

@@ -25,12 +25,15 @@ public:
     TMeter &MeterFound(const TReadState &answer, const TCounterList &records, TFoundBy foundBy, int currentBaud);
     // Primary addresses at which several meters answered during the scan.
     void AddCollision(int address);
+    // A meter that answered a probe alone but could not be read.
+    void AddUnread(const TUnreadMeter &meter);
 
     void Clear();
     int Count() const { return int(m_meters.size()); }
     TMeter &At(int index) { return *m_meters.at(size_t(index)); }
     const TMeter &At(int index) const { return *m_meters.at(size_t(index)); }
     const QVector<int> &Collisions() const { return m_collisions; }
+    const QVector<TUnreadMeter> &Unread() const { return m_unread; }
 
     // Told when a meter was added, and when a listed meter's row changed
     // (its baud rate); the window updates its rows from these.
@@ -40,4 +43,5 @@ public:
 private:
     std::vector<std::unique_ptr<TMeter>> m_meters;
     QVector<int> m_collisions;
+    QVector<TUnreadMeter> m_unread;
 };

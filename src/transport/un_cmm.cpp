@@ -13,6 +13,8 @@ constexpr int kLogLineBytes = 32;
 constexpr int kPollCycleMs = 100;
 // The driver input queue of a serial port; bytes beyond it are lost there too.
 constexpr qsizetype kMaxHeldBack = 8192;
+// Characters of the longest M-Bus frame (a long frame with 252 bytes of user data).
+constexpr int kMaxFrameChars = 261;
 
 QString NameOf(const QString &line)
 {
@@ -259,17 +261,17 @@ void TCommunicator::Disconnect()
     }
 }
 
-void TCommunicator::AppendSentToLog(const QByteArray &bytes, const TSecretSpan &secret)
+QByteArray TCommunicator::MaskedCopy(const QByteArray &bytes, const TSecretSpan &secret)
 {
-    std::lock_guard lock(m_lock);
-    if (secret.Length <= 0) {
-        m_logBuffer.append(bytes);
-        return;
-    }
+    if (secret.Length <= 0)
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
     for (int i = 0; i < bytes.size(); ++i) {
         if (!secret.Contains(i))
-            m_logBuffer.append(bytes.at(i));
+            out.append(bytes.at(i));
     }
+    return out;
 }
 
 void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
@@ -277,8 +279,8 @@ void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
     ShowStatus(QCoreApplication::translate("un_cmm", "Sending..."));
     SetBusy(true);
     try {
-        AppendSentToLog(bytes, mask.Sent);
-        WriteLog(TLogDirection::Sent, TLogFlush::All);
+        m_sentLog = MaskedCopy(bytes, mask.Sent);
+        PrepareWrite(bytes);
         WriteData(bytes);
     } catch (...) {
         RefreshStatus();
@@ -293,11 +295,11 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
 {
     SetBusy(true);
     try {
-        if (!bytes.isEmpty()) {
+        if (!bytes.isEmpty())
             ShowStatus(QCoreApplication::translate("un_cmm", "Sending..."));
-            AppendSentToLog(bytes, mask.Sent);
-            WriteLog(TLogDirection::Sent, TLogFlush::All);
-        }
+        // The request's log lines are written just before it goes out, after
+        // the lines of anything discarded in the pause.
+        m_sentLog = MaskedCopy(bytes, mask.Sent);
         {
             std::lock_guard lock(m_lock);
             m_isComplete = isComplete;
@@ -310,10 +312,13 @@ void TCommunicator::Transmit(QByteArray &bytes, const TCompletionTest &isComplet
             m_echoPending.clear();
             m_complete = false;
             m_receiving = true;
+            // Without a request the exchange listens from the start.
+            m_replyStarted = bytes.isEmpty();
         }
         auto stopReceiving = [&] {
             std::lock_guard lock(m_lock);
             m_receiving = false;
+            m_replyStarted = false;
             bytes = m_received;
         };
         try {
@@ -359,12 +364,12 @@ void TCommunicator::TransmitUntilAnyOf(QByteArray &bytes, const TByteSet &termin
         mask);
 }
 
-void TCommunicator::Listen(QByteArray &bytes, int durationMs)
+void TCommunicator::Listen(QByteArray &bytes, int durationMs, const TLogMask &mask)
 {
     TotalTimeout = durationMs;
     RaiseOnTimeout = false;
     try {
-        Transmit(bytes, &TCommunicator::IsWhollyComplete);
+        Transmit(bytes, &TCommunicator::IsWhollyComplete, mask);
     } catch (...) {
         RaiseOnTimeout = true;
         throw;
@@ -394,8 +399,59 @@ void TCommunicator::SendAndWait(const QByteArray &bytes)
 {
     m_completeEvent.Reset();
     m_dataEvent.Reset();
+    PrepareWrite(bytes);
     WriteData(bytes);
     WaitForAnswer();
+}
+
+bool TCommunicator::InputArrivedWithin(std::chrono::milliseconds span) const
+{
+    std::lock_guard lock(m_lock);
+    return m_lastHeldAt != std::chrono::steady_clock::time_point{} &&
+           std::chrono::steady_clock::now() - m_lastHeldAt < span;
+}
+
+void TCommunicator::PrepareWrite(const QByteArray &bytes)
+{
+    const bool request = !bytes.isEmpty();
+    if (const int pause = WritePauseMs(); pause > 0) {
+        Delay(pause);
+        if (request) {
+            // Bytes still coming in are the tail of an answer to an earlier
+            // request (a late one, or a repeat queued behind it): the request
+            // waits until the line is quiet, so that none of it can be taken
+            // for the reply. A line that never goes quiet only delays it by
+            // the time of the longest frame.
+            const auto step = std::chrono::milliseconds(kPollCycleMs);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeFor(kMaxFrameChars));
+            while (InputArrivedWithin(step) && std::chrono::steady_clock::now() < limit)
+                Delay(kPollCycleMs);
+        }
+    }
+    auto takeHeld = [this, request](bool startReply) {
+        std::lock_guard lock(m_lock);
+        QByteArray held;
+        if (request) {
+            held.swap(m_heldBack);
+            m_lastHeldAt = {};
+        }
+        if (startReply && m_receiving)
+            m_replyStarted = true;
+        return held;
+    };
+    const QString discarded = QCoreApplication::translate("un_cmm", "(discarded)");
+    QByteArray held = takeHeld(false);
+    const bool logIt = LogFrames;
+    if (logIt) {
+        LogPieces(TLogDirection::Received, CutLogPieces(held, TLogDirection::Received, TLogFlush::All), discarded);
+        QByteArray sent = m_sentLog;
+        LogPieces(TLogDirection::Sent, CutLogPieces(sent, TLogDirection::Sent, TLogFlush::All));
+    }
+    m_sentLog.clear();
+    // Bytes that came while the lines above were written are just as stale.
+    held = takeHeld(true);
+    if (logIt)
+        LogPieces(TLogDirection::Received, CutLogPieces(held, TLogDirection::Received, TLogFlush::All), discarded);
 }
 
 void TCommunicator::WaitForAnswer()
@@ -476,10 +532,11 @@ void TCommunicator::DataReceived(const QByteArray &chunk)
     if (chunk.isEmpty())
         return;
     std::unique_lock lock(m_lock);
-    if (!m_receiving) {
+    if (!m_receiving || !m_replyStarted) {
         const qsizetype room = kMaxHeldBack - m_heldBack.size();
         if (room > 0)
             m_heldBack.append(chunk.left(room));
+        m_lastHeldAt = std::chrono::steady_clock::now();
         return;
     }
     QByteArray bytes;
@@ -554,6 +611,7 @@ void TCommunicator::ResetLineState()
 {
     std::lock_guard lock(m_lock);
     m_heldBack.clear();
+    m_lastHeldAt = {};
     m_lostReason.clear();
 }
 
@@ -589,6 +647,42 @@ QString TCommunicator::FormatTextLine(TLogDirection dir, const QByteArray &bytes
     return line;
 }
 
+QList<QByteArray> TCommunicator::CutLogPieces(QByteArray &buffer, TLogDirection dir, TLogFlush flush) const
+{
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    if (TextLog) {
+        const QByteArray &end = dir == TLogDirection::Sent ? SentLineEnd : ReceivedLineEnd;
+        if (!end.isEmpty()) {
+            for (qsizetype at = buffer.indexOf(end); at >= 0; at = buffer.indexOf(end, from)) {
+                pieces.append(buffer.mid(from, at + end.size() - from));
+                from = at + end.size();
+            }
+        }
+    } else {
+        while (buffer.size() - from >= kLogLineBytes) {
+            pieces.append(buffer.mid(from, kLogLineBytes));
+            from += kLogLineBytes;
+        }
+    }
+    if (flush == TLogFlush::All && from < buffer.size()) {
+        pieces.append(buffer.mid(from));
+        from = buffer.size();
+    }
+    buffer.remove(0, from);
+    return pieces;
+}
+
+void TCommunicator::LogPieces(TLogDirection dir, const QList<QByteArray> &pieces, const QString &suffix)
+{
+    for (const QByteArray &piece : pieces) {
+        QString line = TextLog ? FormatTextLine(dir, piece) : FormatHexLine(dir, piece);
+        if (!suffix.isEmpty())
+            line += QLatin1Char(' ') + suffix;
+        Log(line);
+    }
+}
+
 void TCommunicator::WriteLog(TLogDirection dir, TLogFlush flush)
 {
     // Cut the lines under the lock, write them after it: the reader thread
@@ -608,33 +702,7 @@ void TCommunicator::WriteLog(TLogDirection dir, TLogFlush flush)
             m_logBuffer.clear();
             return;
         }
-        if (TextLog) {
-            const QByteArray &end = dir == TLogDirection::Sent ? SentLineEnd : ReceivedLineEnd;
-            qsizetype from = 0;
-            if (!end.isEmpty()) {
-                for (qsizetype at = m_logBuffer.indexOf(end); at >= 0; at = m_logBuffer.indexOf(end, from)) {
-                    pieces.append(m_logBuffer.mid(from, at + end.size() - from));
-                    from = at + end.size();
-                }
-            }
-            if (flush == TLogFlush::All && from < m_logBuffer.size()) {
-                pieces.append(m_logBuffer.mid(from));
-                from = m_logBuffer.size();
-            }
-            m_logBuffer.remove(0, from);
-        } else {
-            qsizetype from = 0;
-            while (m_logBuffer.size() - from >= kLogLineBytes) {
-                pieces.append(m_logBuffer.mid(from, kLogLineBytes));
-                from += kLogLineBytes;
-            }
-            if (flush == TLogFlush::All && from < m_logBuffer.size()) {
-                pieces.append(m_logBuffer.mid(from));
-                from = m_logBuffer.size();
-            }
-            m_logBuffer.remove(0, from);
-        }
+        pieces = CutLogPieces(m_logBuffer, dir, flush);
     }
-    for (const QByteArray &piece : pieces)
-        Log(TextLog ? FormatTextLine(dir, piece) : FormatHexLine(dir, piece));
+    LogPieces(dir, pieces);
 }

@@ -145,7 +145,7 @@ public:
     void TransmitUntilLength(QByteArray &bytes, int length, const TLogMask &mask = {});
     void TransmitUntilAnyOf(QByteArray &bytes, const TByteSet &terminators, const TLogMask &mask = {});
     // Sends and collects whatever comes within durationMs; silence is no error.
-    virtual void Listen(QByteArray &bytes, int durationMs);
+    virtual void Listen(QByteArray &bytes, int durationMs, const TLogMask &mask = {});
     // Writes without waiting for an answer.
     void Send(const QByteArray &bytes, const TLogMask &mask = {});
 
@@ -165,10 +165,13 @@ public:
     void ShowStatus(const QString &text);
     void Progress(int value);
 
-    // Called by the line's reader with each chunk it read. While an exchange
-    // is receiving, the chunk joins its reply; otherwise it is held back and
-    // delivered in front of the next chunk that arrives during an exchange,
-    // as bytes left in a port's input queue would be.
+    // Called by the line's reader with each chunk it read. Once an exchange
+    // has written its request, the chunk joins the reply. Bytes that come at
+    // any other time (between exchanges, or in the pause before a write) are
+    // held back; the next write discards them and logs them as discarded, so
+    // a late answer to an earlier request is never taken for the reply to a
+    // later one. An exchange that writes nothing (a plain listen) takes the
+    // held bytes in front of its first chunk instead.
     void DataReceived(const QByteArray &chunk);
     // Called by the line's reader when the line is gone (port unplugged,
     // connection closed): a running or later reply wait ends with reason.
@@ -189,8 +192,12 @@ public:
 protected:
     virtual void DoDisconnect() = 0;
     virtual void DoConnect() = 0;
+    // Writes the bytes to the line as they are (no pause, nothing discarded).
     virtual void WriteData(const QByteArray &bytes) = 0;
-    // Resets both events, writes, then waits for the answer.
+    // The pause before every write, in ms (Delay rounds it up to whole 100 ms steps).
+    virtual int WritePauseMs() const { return 0; }
+    // Resets both events, pauses and discards stale input (PrepareWrite),
+    // writes, then waits for the answer.
     virtual void SendAndWait(const QByteArray &bytes);
     void WaitForAnswer();
 
@@ -202,8 +209,18 @@ protected:
     std::atomic<bool> m_connected{false};
 
 private:
+    // The pause before a write; with a request to write (bytes not empty) it
+    // lasts until the line has been quiet for a whole step (bounded by the
+    // time of the longest frame), then every byte held back is discarded and
+    // logged as such, the request's log lines are written and the reply may
+    // begin.
+    void PrepareWrite(const QByteArray &bytes);
+    bool InputArrivedWithin(std::chrono::milliseconds span) const;
     void WriteLog(TLogDirection dir, TLogFlush flush);
-    void AppendSentToLog(const QByteArray &bytes, const TSecretSpan &secret);
+    // Cuts buffer into log lines (32 bytes, or text lines), removing what it cut.
+    QList<QByteArray> CutLogPieces(QByteArray &buffer, TLogDirection dir, TLogFlush flush) const;
+    void LogPieces(TLogDirection dir, const QList<QByteArray> &pieces, const QString &suffix = {});
+    static QByteArray MaskedCopy(const QByteArray &bytes, const TSecretSpan &secret);
     static bool IsWhollyComplete(const QByteArray &) { return false; }
 
     QStringList m_settings;
@@ -217,9 +234,12 @@ private:
     QByteArray m_sent;
     QByteArray m_received;
     QByteArray m_heldBack;
+    std::chrono::steady_clock::time_point m_lastHeldAt{};  // when the last held-back byte came
     TCompletionTest m_isComplete;
     TLogMask m_mask;
     bool m_receiving = false;
+    bool m_replyStarted = false;   // the request is written: bytes now belong to the reply
+    QByteArray m_sentLog;          // log copy of the request (password left out), written by PrepareWrite
     bool m_complete = false;
     qsizetype m_rawCount = 0;      // bytes received by this exchange, echo included
     bool m_echoCandidate = true;   // the raw bytes so far equal the front of m_sent

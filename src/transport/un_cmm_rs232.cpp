@@ -306,7 +306,6 @@ void TSerialCommunicator::DoDisconnect()
 
 void TSerialCommunicator::WriteData(const QByteArray &bytes)
 {
-    Delay(67);
     if (bytes.isEmpty())
         return;
     if (const QString lost = LineLostReason(); !lost.isEmpty())

@@ -120,6 +120,8 @@ protected:
     void DoConnect() override;
     void DoDisconnect() override;
     void WriteData(const QByteArray &bytes) override;
+    // Every write is preceded by a pause of 67 ms (100 ms in Delay's steps).
+    int WritePauseMs() const override { return 67; }
 
     // Name of the far end while opening and closing.
     virtual QString PortSourceName() const;

@@ -71,6 +71,8 @@ TfoBaseQuillon3::~TfoBaseQuillon3()
     delete m_browse.data();
     if (m_runner)
         m_runner->WaitForIdle();
+    if (m_store)
+        m_store->SetWarningSink(nullptr);
     m_driver.reset();
     m_runner.reset();
     m_interaction.reset();
@@ -166,6 +168,11 @@ void TfoBaseQuillon3::OnStartTimer()
     m_runner->OnBusyChange = nullptr;
     m_runner->OnRunningChange = nullptr;
     m_runner->Attach(m_driver->Communicator());
+    // Stored values out of their range are named once in the output window.
+    m_store->SetWarningSink([this](const QString &text) {
+        if (m_driver)
+            m_driver->Communicator().Log(text);
+    });
 
     // The first choice of a run is made in the start-up port window, later ones in the dialog.
     m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, int preselected) {

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -29,14 +31,27 @@ QString Telegram(int v, bool more = false)
         .arg(more ? "true" : "false");
 }
 
-QString Meter(int address, const QString &id, int baud, const QString &telegrams = Telegram(1))
+QString Meter(int address, const QString &id, int baud, const QString &telegrams = Telegram(1),
+              const QString &extra = {})
 {
     return QStringLiteral(
-               R"({"address":%1,"id":"%2","manufacturer":"QXA","version":1,"medium":4,"baud":%3,"telegrams":[%4]})")
+               R"({"address":%1,"id":"%2","manufacturer":"QXA","version":1,"medium":4,"baud":%3,%5"telegrams":[%4]})")
         .arg(address)
         .arg(id)
         .arg(baud)
-        .arg(telegrams);
+        .arg(telegrams, extra.isEmpty() ? QString() : extra + QLatin1Char(','));
+}
+
+// A long frame with a correct checksum, in hexadecimal with blanks.
+QString LongFrameHex(const QByteArray &body)  // body: C, A, CI and the data
+{
+    QByteArray f;
+    f.append(char(0x68)).append(char(body.size())).append(char(body.size())).append(char(0x68)).append(body);
+    unsigned sum = 0;
+    for (char c : body)
+        sum += uint8_t(c);
+    f.append(char(sum & 0xFF)).append(char(0x16));
+    return QString::fromLatin1(f.toHex(' '));
 }
 
 struct TRun {
@@ -77,6 +92,30 @@ protected:
         EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
         TRun r{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
         return r;
+    }
+
+    // Writes the tool's settings file (the store the runs use).
+    void WriteSettings(const QByteArray &text)
+    {
+        QDir(m_config.path()).mkpath(QStringLiteral("Quillon 3"));
+        QFile f(m_config.filePath(QStringLiteral("Quillon 3/3.6.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // Runs quillon-cli with its stdin from inFile and its stdout to outFile (either may be empty).
+    TRun CliRedirected(const QStringList &args, const QString &inFile, const QString &outFile)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        p.setProcessEnvironment(env);
+        if (!inFile.isEmpty())
+            p.setStandardInputFile(inFile);
+        if (!outFile.isEmpty())
+            p.setStandardOutputFile(outFile);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
     }
 
     std::unique_ptr<TSimulator> sim;
@@ -347,5 +386,112 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"read", "--address", "1", "--export", "a.xlsx", "--delimiter", "tab"}},
                       TUsageCase{"send_without_hex", {"send", "--baud", "2400"}},
                       TUsageCase{"send_bad_expect", {"send", "--baud", "2400", "--hex", "10", "--expect", "maybe"}},
-                      TUsageCase{"timing_without_value", {"scan", "--first-reaction"}}),
+                      TUsageCase{"timing_without_value", {"scan", "--first-reaction"}},
+                      TUsageCase{"timeout_scale_nan", {"read", "--address", "1", "--timeout-scale", "nan"}},
+                      TUsageCase{"timeout_scale_infinite", {"read", "--address", "1", "--timeout-scale", "inf"}},
+                      TUsageCase{"timeout_scale_negative", {"read", "--address", "1", "--timeout-scale", "-1"}},
+                      TUsageCase{"scan_from_above_to", {"scan", "--from", "30", "--to", "20"}},
+                      TUsageCase{"scan_from_above_stored_to", {"scan", "--from", "30"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Reply integrity, incomplete scans and the checks of the command line
+
+TEST_F(CliLine, ReadAfterAMeterThatAnswersLateReportsTheMeterAskedOrFails)
+{
+    // Meter 31 sends its telegram long after each REQ_UD2; the read of meter
+    // 30 that follows at once meets those answers on the line.
+    for (int lateMs : {1300, 1900}) {
+        Start({Meter(30, QStringLiteral("20260030"), 9600, Telegram(10, true) + ',' + Telegram(20, true) + ',' + Telegram(30)),
+               Meter(31, QStringLiteral("20260031"), 9600, Telegram(99),
+                     QStringLiteral(R"("faults":{"answers":"telegrams","late_rate":1,"late_ms":%1})").arg(lateMs))});
+        const TRun late = Cli({"read", "--address", "31", "--baud", "9600", "--json"});
+        if (late.exitCode == 0) {
+            EXPECT_EQ(late.Json()[QStringLiteral("meter")].toObject()[QStringLiteral("address")].toInt(), 31);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const TRun r = Cli({"read", "--address", "30", "--baud", "9600", "--json", "--debug"});
+            if (r.exitCode != 0) {
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_TRUE(r.out.isEmpty());
+                continue;
+            }
+            const QJsonObject doc = r.Json();
+            EXPECT_EQ(doc[QStringLiteral("meter")].toObject()[QStringLiteral("address")].toInt(), 30) << r.err.constData();
+            EXPECT_EQ(doc[QStringLiteral("telegrams")].toInt(), 3);
+            const QJsonArray records = doc[QStringLiteral("records")].toArray();
+            ASSERT_EQ(records.size(), 3) << r.out.constData();
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(records[k].toObject()[QStringLiteral("raw_value")].toDouble(), 10 * (k + 1));
+        }
+        sim->Stop();
+    }
+}
+
+TEST_F(CliLine, ScanJsonListsTheMeterItCouldNotReadAndFails)
+{
+    Start({Meter(1, QStringLiteral("00000001"), 9600),
+           Meter(3, QStringLiteral("00000003"), 9600, Telegram(1), QStringLiteral(R"("faults":{"answers":"telegrams","drop_rate":1})"))});
+    const TRun r = Cli({"scan", "--json", "--baud", "9600", "--from", "0", "--to", "4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("1 meter(s) answered but could not be read.")) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    ASSERT_EQ(doc[QStringLiteral("meters")].toArray().size(), 1) << r.out.constData();
+    const QJsonArray unread = doc[QStringLiteral("unread")].toArray();
+    ASSERT_EQ(unread.size(), 1);
+    const QJsonObject u = unread[0].toObject();
+    EXPECT_EQ(u[QStringLiteral("address")].toInt(), 3);
+    EXPECT_TRUE(u[QStringLiteral("secondary_address")].isNull());
+    EXPECT_EQ(u[QStringLiteral("baud")].toInt(), 9600);
+    EXPECT_TRUE(u[QStringLiteral("error")].toString().startsWith(QLatin1String("Timeout expired.")));
+
+    const TRun people = Cli({"scan", "--baud", "9600", "--from", "0", "--to", "4"});
+    EXPECT_EQ(people.exitCode, 1);
+    EXPECT_TRUE(people.out.contains("The meter at address 3 answered but could not be read: Timeout expired."))
+        << people.out.constData();
+}
+
+TEST_F(CliLine, StoredValuesOutOfRangeAreNamedAndTheDefaultsUsed)
+{
+    WriteSettings("[Options]\nRetryCount=2147483647\nRangeFrom=-100\n");
+    Start({Meter(1, QStringLiteral("00000001"), 9600), Meter(3, QStringLiteral("00000003"), 9600)});
+    const TRun r = Cli({"scan", "--json", "--baud", "9600", "--to", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err.count("The stored value 2147483647 of \"RetryCount\" is outside 0 to 10; the default 1 is used."), 1)
+        << r.err.constData();
+    EXPECT_EQ(r.err.count("The stored value -100 of \"RangeFrom\" is outside 0 to 250; the default 0 is used."), 1);
+    EXPECT_EQ(r.Json()[QStringLiteral("meters")].toArray().size(), 2);
+}
+
+TEST_F(CliLine, SendDebugLeavesThePasswordOutOfTheFrameLog)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    const QString frame = LongFrameHex(QByteArray::fromHex("530551" "0CFD16" "78563412"));
+    const TRun r = Cli({"send", "--baud", "9600", "--hex", frame, "--debug"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray masked = QByteArray(">> 68|0A|0A|68|53|05|51|0C|FD|16|") +
+                              frame.toUpper().right(5).left(2).toLatin1() + "|16";
+    EXPECT_TRUE(r.err.contains(masked)) << r.err.constData();
+    EXPECT_FALSE(r.err.contains("78|56|34|12")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("<< E5"));
+}
+
+TEST_F(CliLine, FailedReadOfStdinIsReportedAsSuch)
+{
+    QTemporaryDir directory;
+    const TRun r = CliRedirected({"decode"}, directory.path(), {});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith("decode: cannot read stdin")) << r.err.constData();
+}
+
+TEST_F(CliLine, OutputThatCannotBeWrittenFails)
+{
+    const QString frame = LongFrameHex(QByteArray::fromHex("080572" "78563412" "24400107" "2A000000" "0413" "01000000"));
+    for (const QStringList &args : {QStringList{"decode", frame}, QStringList{"decode", "--json", frame},
+                                    QStringList{"ports", "--json"}}) {
+        const TRun r = CliRedirected(args, {}, QStringLiteral("/dev/full"));
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("quillon-cli: cannot write the output")) << r.err.constData();
+    }
+}
+

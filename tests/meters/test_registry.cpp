@@ -1,6 +1,7 @@
 #include "meters_test_support.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,101 @@ TEST_F(Registry, HandEditedGarbageGivesDefaults)
     EXPECT_EQ(o.MakerCodeA(), "QXA");
     QByteArray bytes;
     EXPECT_EQ(m_store->ReadBinaryStream("MetersSorrel", "WakeupStr", bytes), 0);
+}
+
+// A stored number outside what its option allows (a hand-edited file, a
+// value written by another program) reads as the default, and the log says
+// so once.
+struct TRangeCase {
+    const char *name;
+    const char *file;                       // the stored value, as the settings file holds it
+    QString (*read)();                      // what the tool reads
+    const char *expected;
+    const char *warning;                    // the warning, empty when the value is in range
+};
+
+void PrintTo(const TRangeCase &c, std::ostream *os) { *os << c.name; }
+
+QString ReadRetryCount() { return QString::number(TOptions().RetryCount()); }
+QString ReadRangeFrom() { return QString::number(TOptions().RangeFrom()); }
+QString ReadRangeTo() { return QString::number(TOptions().RangeTo()); }
+QString ReadTimeoutScl() { return QString::number(TOptions().TimeoutScl()); }
+QString ReadFirstReaction() { return QString::number(TOptions().FirstReaction()); }
+QString ReadComNumber() { return QString::number(TOptions().COMNumber()); }
+QString ReadPage() { return QString::number(TOptions().PageControlMain()); }
+QString ReadBaudRates() { return TOptions().ScanBaudRates(); }
+QString ReadMeterAddress()
+{
+    TMeter m(26);
+    m.LoadParams();
+    return QString::number(m.Address);
+}
+QString ReadMeterBaud()
+{
+    TMeter m(26);
+    m.LoadParams();
+    return QString::number(m.CommParams.Baud);
+}
+
+class StoredRanges : public TempStoreTest, public ::testing::WithParamInterface<TRangeCase> {};
+
+TEST_P(StoredRanges, OutOfRangeReadsAsTheDefaultWithOneWarning)
+{
+    const TRangeCase &c = GetParam();
+    WriteFile(c.file);
+    QStringList warnings;
+    m_store->SetWarningSink([&](const QString &text) { warnings << text; });
+    EXPECT_EQ(c.read(), QString::fromLatin1(c.expected));
+    EXPECT_EQ(c.read(), QString::fromLatin1(c.expected));
+    if (*c.warning == '\0') {
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(warnings, QStringList{QString::fromUtf8(c.warning)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredRanges,
+    ::testing::Values(
+        TRangeCase{"retry_count_huge", "[Options]\nRetryCount=2147483647\n", ReadRetryCount, "1",
+                   "The stored value 2147483647 of \"RetryCount\" is outside 0 to 10; the default 1 is used."},
+        TRangeCase{"retry_count_zero", "[Options]\nRetryCount=0\n", ReadRetryCount, "0", ""},
+        TRangeCase{"range_from_negative", "[Options]\nRangeFrom=-100\n", ReadRangeFrom, "0",
+                   "The stored value -100 of \"RangeFrom\" is outside 0 to 250; the default 0 is used."},
+        TRangeCase{"range_to_past_250", "[Options]\nRangeTo=251\n", ReadRangeTo, "20",
+                   "The stored value 251 of \"RangeTo\" is outside 0 to 250; the default 20 is used."},
+        TRangeCase{"range_to_250", "[Options]\nRangeTo=250\n", ReadRangeTo, "250", ""},
+        TRangeCase{"timeout_scale_zero", "[Options]\nTimeoutScl=0\n", ReadTimeoutScl, "3",
+                   "The stored value 0 of \"TimeoutScl\" is outside 1 to 20; the default 3 is used."},
+        TRangeCase{"timeout_scale_20", "[Options]\nTimeoutScl=20\n", ReadTimeoutScl, "20", ""},
+        TRangeCase{"first_reaction_negative", "[Options]\nFirstReaction=-1\n", ReadFirstReaction, "800",
+                   "The stored value -1 of \"FirstReaction\" is outside 0 to 600000; the default 800 is used."},
+        TRangeCase{"com_number_zero", "[Options]\nCOMNumber=0\n", ReadComNumber, "1",
+                   "The stored value 0 of \"COMNumber\" is outside 1 to 256; the default 1 is used."},
+        TRangeCase{"options_page", "[Options]\nPageControlMain=7\n", ReadPage, "0",
+                   "The stored value 7 of \"PageControlMain\" is outside 0 to 2; the default 0 is used."},
+        TRangeCase{"baud_list_with_unsupported_rate", "[Options]\nScanBaudRates=\"2400,2401\"\n", ReadBaudRates,
+                   "2400",
+                   "The stored value \"2400,2401\" of \"ScanBaudRates\" is no list of supported baud rates; the "
+                   "default 2400 is used."},
+        TRangeCase{"baud_list_of_supported_rates", "[Options]\nScanBaudRates=\"9600,300\"\n", ReadBaudRates,
+                   "9600,300", ""},
+        TRangeCase{"meter_address", "[MetersSorrel]\nAddress=300\n", ReadMeterAddress, "254",
+                   "The stored value 300 of \"Address\" is outside 0 to 255; the default 254 is used."},
+        TRangeCase{"meter_baud", "[MetersSorrel]\nBaud=2401\n", ReadMeterBaud, "300",
+                   "The stored value 2401 of \"Baud\" is no supported baud rate; the default 300 is used."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Registry, WarningsGivenBeforeASinkWaitForIt)
+{
+    WriteFile("[Options]\nTimeoutScl=0\nRetryCount=-1\n");
+    EXPECT_EQ(TOptions().TimeoutScl(), 3);
+    EXPECT_EQ(TOptions().RetryCount(), 1);
+    QStringList warnings;
+    m_store->SetWarningSink([&](const QString &text) { warnings << text; });
+    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_EQ(TOptions().TimeoutScl(), 3);
+    EXPECT_EQ(warnings.size(), 2) << "each value is named once";
 }
 
 TEST_F(Registry, BinaryJunkFileGivesDefaults)

@@ -247,3 +247,108 @@ TEST_F(Scan, ProgressViewShowsRateAddressAndAttempt)
     EXPECT_EQ(view.lines.mid(1), (QStringList{"9600 0 1", "9600 0 2", "9600 1 1", "hide"}));
     EXPECT_TRUE(view.lines.first().startsWith(QLatin1String("show Scanning ")));
 }
+
+// ---------------------------------------------------------------------------
+// Meters that answer a probe but cannot be read
+
+namespace {
+
+// A meter that acknowledges at once but whose telegrams never come through whole.
+QString Unreadable(int address, const QString &id, const QString &how = QStringLiteral(R"("drop_rate":1)"))
+{
+    return Meter(address, id, 9600, QStringLiteral(R"("faults":{"answers":"telegrams",%1})").arg(how));
+}
+
+}  // namespace
+
+TEST_F(Scan, MeterThatAnsweredButCouldNotBeReadIsListedAsUnread)
+{
+    Start(Scenario({Meter(1, QStringLiteral("00000001"), 9600), Unreadable(3, QStringLiteral("00000003"))}));
+    Run(Primary(0, 4));
+    EXPECT_EQ(FoundAddresses(), QVector<int>{1});
+    ASSERT_EQ(list.Unread().size(), 1);
+    const TUnreadMeter &u = list.Unread().first();
+    EXPECT_EQ(u.Address, 3);
+    EXPECT_EQ(u.Baud, 9600);
+    EXPECT_TRUE(u.Error.startsWith(QLatin1String("Timeout expired. Device is not responding."))) << u.Error.toStdString();
+    EXPECT_GE(LogIndex(QStringLiteral("The meter at address 3 answered but could not be read: "
+                                      "Timeout expired. Device is not responding.")),
+              0)
+        << Log().join('\n').toStdString();
+    EXPECT_TRUE(list.Collisions().isEmpty()) << "a meter that cannot be read is no collision";
+}
+
+TEST_F(Scan, DamagedTelegramsThreeTimesOverMakeAnUnreadMeterNotACollision)
+{
+    Start(Scenario({Meter(1, QStringLiteral("00000001"), 9600),
+                    Unreadable(3, QStringLiteral("00000003"), QStringLiteral(R"("noise_rate":1)"))}));
+    Run(Primary(0, 4));
+    EXPECT_EQ(FoundAddresses(), QVector<int>{1});
+    ASSERT_EQ(list.Unread().size(), 1);
+    EXPECT_EQ(list.Unread().first().Address, 3);
+    EXPECT_TRUE(list.Unread().first().Error.contains(QLatin1String("Response is invalid or incomplete.")))
+        << list.Unread().first().Error.toStdString();
+    EXPECT_TRUE(list.Collisions().isEmpty());
+}
+
+struct TBroadcastUnreadCase {
+    const char *name;
+    int from, to;
+    int unreadAddress;  // where the meter at 5 is reported
+};
+
+class BroadcastUnread : public Scan, public ::testing::WithParamInterface<TBroadcastUnreadCase> {};
+
+TEST_P(BroadcastUnread, MeterNotReadAtTheBroadcastAddressIsLookedForInTheRange)
+{
+    const TBroadcastUnreadCase &c = GetParam();
+    Start(Scenario({Unreadable(5, QStringLiteral("00000005"))}));
+    Run(Primary(c.from, c.to));
+    const QVector<int> probed = ProbedPrimary(*sim);
+    EXPECT_EQ(probed.first(), 254);
+    EXPECT_EQ(probed.mid(1), Range(c.from, c.to)) << "the range is scanned";
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_EQ(list.Unread().size(), 1);
+    EXPECT_EQ(list.Unread().first().Address, c.unreadAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BroadcastUnread,
+                         ::testing::Values(TBroadcastUnreadCase{"inside_the_range", 3, 6, 5},
+                                           TBroadcastUnreadCase{"outside_the_range", 0, 2, 254}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Scan, SecondarySearchGoesOnAfterAMeterThatDidNotAnswerItsRead)
+{
+    // The meter whose last digit is 1 is selected first, never answers its
+    // REQ_UD2, is deselected, and the search still finds the one ending in 8.
+    Start(Scenario({Unreadable(1, QStringLiteral("12345671")), Meter(2, QStringLiteral("87654328"), 9600)}));
+    Run(Secondary());
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0).SecondaryAddress.Id, 0x87654328u);
+    ASSERT_EQ(list.Unread().size(), 1);
+    EXPECT_EQ(list.Unread().first().Address, -1);
+    EXPECT_EQ(list.Unread().first().SecondaryAddress.Id, 0xFFFFFFF1u);
+    EXPECT_GE(LogIndex(QStringLiteral("The meter at address FFFFFFF1-FFFF-FF-FF answered but could not be read: "
+                                      "Timeout expired. Device is not responding.")),
+              0);
+    EXPECT_TRUE(interaction.Errors.isEmpty());
+
+    // On the line: the three REQ_UD2 of the unread meter, then its deselection,
+    // then the search goes on with the next digit.
+    const QVector<QByteArray> frames = ReceivedFrames(*sim);
+    int lastRead = -1;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (ShortC(frames[i]) == mbus::C_REQ_UD2 && ShortA(frames[i]) == 253) {
+            lastRead = i;
+            break;
+        }
+    }
+    ASSERT_GE(lastRead, 0);
+    EXPECT_EQ(frames.value(lastRead + 1), frames[lastRead]);
+    EXPECT_EQ(frames.value(lastRead + 2), frames[lastRead]);
+    EXPECT_TRUE(IsSndNke(frames.value(lastRead + 3)) && ShortA(frames.value(lastRead + 3)) == 253);
+    EXPECT_TRUE(IsSelect(frames.value(lastRead + 4)));
+    EXPECT_EQ(SecondaryAddressFromBytes(frames.value(lastRead + 4).mid(7, 8)).Id, 0xFFFFFFF2u);
+    EXPECT_FALSE(sim->MeterState(0).Selected);
+    EXPECT_FALSE(sim->MeterState(1).Selected);
+}

@@ -355,3 +355,41 @@ TEST(SimFaults, LateAnswersComeLate)
     EXPECT_TRUE(bus.TakeDue(t0 + std::chrono::milliseconds(400)).isEmpty());
     EXPECT_EQ(bus.TakeDue(t0 + std::chrono::milliseconds(600)), Ack());
 }
+
+struct TMeterFaultCase {
+    const char *name;
+    const char *faults;  // the meter's "faults" object
+    bool ackHit;         // its acknowledge is dropped
+    bool telegramHit;    // its telegram is dropped
+};
+
+void PrintTo(const TMeterFaultCase &c, std::ostream *os) { *os << c.name; }
+
+class SimMeterFaults : public ::testing::TestWithParam<TMeterFaultCase> {};
+
+TEST_P(SimMeterFaults, HitOnlyTheAnswersTheyNameAndOnlyTheirMeter)
+{
+    const TMeterFaultCase &c = GetParam();
+    TSimScenario s = Scenario({Meter(1, QStringLiteral("1"), 9600, QStringLiteral(R"("faults":%1)").arg(c.faults)),
+                               Meter(2, QStringLiteral("2"), 9600)},
+                              QStringLiteral(R"("reply_delay_ms":0)"));
+    TSimFrameLog log;
+    const TSimTime t0{};
+    TSimBus bus(s, log, t0);
+    auto answer = [&](const QByteArray &frame, int second) {
+        bus.Receive(frame, t0 + std::chrono::seconds(second), TSimLine{9600, 11});
+        return bus.TakeDue(t0 + std::chrono::seconds(second) + std::chrono::milliseconds(900));
+    };
+    EXPECT_EQ(answer(BuildSndNke(1), 0).isEmpty(), c.ackHit);
+    EXPECT_EQ(answer(BuildReqUD2(1, false), 1).isEmpty(), c.telegramHit);
+    EXPECT_EQ(answer(BuildSndNke(2), 2), Ack()) << "the other meter keeps the bus's (no) faults";
+    EXPECT_FALSE(answer(BuildReqUD2(2, false), 3).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimMeterFaults,
+    ::testing::Values(TMeterFaultCase{"all", R"({"drop_rate":1})", true, true},
+                      TMeterFaultCase{"telegrams", R"({"answers":"telegrams","drop_rate":1})", false, true},
+                      TMeterFaultCase{"acks", R"({"answers":"acks","drop_rate":1})", true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+

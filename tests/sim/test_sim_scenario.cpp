@@ -153,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{"fixed_medium", R"({"meters":[{"address":4,"id":"1","telegrams":[{"fixed":[{"medium":16,"units":[1,2],"values":[1,2]}]}]}]})", "meter 0 (address 4)", "\"telegrams[0].fixed[0].medium\""},
         TBadCase{"wakeup", R"({"meters":[{"address":4,)" METER_OK R"(,"wakeup":{"min_count":0},)" TEL "}]}", "meter 0 (address 4)", "\"wakeup.min_count\""},
         TBadCase{"second_meter", R"({"meters":[{"address":4,)" METER_OK "," TEL R"(},{"address":5,)" METER_OK R"(,"parity":"X",)" TEL "}]}", "meter 1 (address 5)", "\"parity\""},
-        TBadCase{"unknown_field", R"({"meters":[{"address":4,"adress":5,)" METER_OK "," TEL "}]}", "meter 0 (address 4)", "\"adress\""}),
+        TBadCase{"unknown_field", R"({"meters":[{"address":4,"adress":5,)" METER_OK "," TEL "}]}", "meter 0 (address 4)", "\"adress\""},
+        TBadCase{"faults_answers", R"({"meters":[{"address":4,)" METER_OK R"(,"faults":{"answers":"some"},)" TEL "}]}", "meter 0 (address 4)", "\"faults.answers\""},
+        TBadCase{"faults_rate", R"({"meters":[{"address":4,)" METER_OK R"(,"faults":{"drop_rate":2},)" TEL "}]}", "meter 0 (address 4)", "\"faults.drop_rate\""},
+        TBadCase{"faults_unknown", R"({"meters":[{"address":4,)" METER_OK R"(,"faults":{"late":1},)" TEL "}]}", "meter 0 (address 4)", "\"faults.late\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimScenarioFile, MissingFileIsNamed)

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Timeout expired. Response is invalid or incomplete.", 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(PtyLine, LateBytesAreDeliveredAtTheStartOfTheNextReply)
+TEST_F(PtyLine, LateBytesAreDiscardedAndLoggedBeforeTheNextRequest)
 {
     comm.TotalTimeout = 200;
     QByteArray bytes = kReqUd2;
@@ -145,9 +146,42 @@ TEST_F(PtyLine, LateBytesAreDeliveredAtTheStartOfTheNextReply)
     peer.Write(Hex("68AA"));  // the meter answers too late
     peer.SetScript(Answer({{0, Hex("E5")}}));
     comm.TotalTimeout = 2000;
+    log.clear();
     QByteArray next = Hex("1040FE3E16");
     comm.TransmitUntilAnyOf(next, MakeByteSet({0xE5}));
-    EXPECT_EQ(next, Hex("68AAE5"));
+    EXPECT_EQ(next, Hex("E5")) << "the late bytes are no part of the next reply";
+    EXPECT_EQ(FrameLines(), QStringList({QStringLiteral("<< 68|AA (discarded)"), QStringLiteral(">> 10|40|FE|3E|16"),
+                                         QStringLiteral("<< E5")}));
+}
+
+TEST_F(PtyLine, AnswerStillArrivingDelaysTheRequestUntilTheLineIsQuiet)
+{
+    // The tail of an earlier answer keeps coming during the pause before the
+    // write: all of it is discarded, and the request only goes out after it.
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lastStaleMs{0};
+    std::atomic<qint64> requestMs{-1};
+    peer.SetScript([&](const QByteArray &) {
+        requestMs = clock.elapsed();
+        return std::vector<TPeerWrite>{{0, Hex("E5")}};
+    });
+    std::thread stale([&] {
+        for (int i = 0; i < 8; ++i) {
+            peer.Write(QByteArray(1, char(0xA0 + i)));
+            lastStaleMs = clock.elapsed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    comm.TotalTimeout = 2000;
+    QByteArray bytes = Hex("1040FE3E16");
+    comm.TransmitUntilAnyOf(bytes, MakeByteSet({0xE5}));
+    stale.join();
+    EXPECT_EQ(bytes, Hex("E5"));
+    EXPECT_GT(requestMs.load(), lastStaleMs.load());
+    QStringList discarded = log.filter(QStringLiteral("(discarded)"));
+    EXPECT_EQ(discarded.join(QLatin1Char('|')).count(QLatin1String("A")), 8) << discarded.join(' ').toStdString();
+    EXPECT_LT(log.indexOf(discarded.last()), log.indexOf(QStringLiteral(">> 10|40|FE|3E|16")));
 }
 
 struct EchoCase {
