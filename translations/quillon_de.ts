@@ -2638,6 +2638,9 @@
     <message>
         <source>too many rows</source>
         <translation>zu viele Zeilen</translation>
+    </message>
+</context>
+<context>
     <name>Unit_Registry</name>
     <message>
         <source>The stored value %1 of &quot;%2&quot; is outside %3 to %4; the default %5 is used.</source>
