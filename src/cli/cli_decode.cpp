@@ -87,10 +87,12 @@ public:
     {
         if (m_json) {
             if (!m_out.empty() && !writeAll(STDOUT_FILENO, m_out.data(), m_out.size()))
-                m_writeFailed = true;
+                noteWriteFailure(errno);
             m_out.clear();
         } else {
             out().flush();
+            if (out().status() != QTextStream::Ok)
+                noteWriteFailure(0);
         }
     }
 
@@ -101,8 +103,13 @@ public:
             m_out += "]}\n";
         Flush();
         reportPending();
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+            noteWriteFailure(errno);
         if (m_writeFailed)
-            return failure(QStringLiteral("decode: cannot write the output"));
+            return failure(QStringLiteral("quillon-cli: cannot write the output") +
+                           (m_writeErrno ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(m_writeErrno))
+                                         : QString()));
         return m_failed ? ExitFailed : ExitOk;
     }
 
@@ -153,6 +160,14 @@ private:
     qint64 m_count = 0;
     bool m_failed = false;
     bool m_writeFailed = false;
+    int m_writeErrno = 0;  // the first write failure's reason, when known
+
+    void noteWriteFailure(int error)
+    {
+        m_writeFailed = true;
+        if (!m_writeErrno)
+            m_writeErrno = error;
+    }
     QString m_pendingError;
     qint64 m_pendingIndex = 0;
 };
