@@ -7,6 +7,7 @@
 //
 // Run: taskset -c 0 bench/bench_fw2
 
+#include "bench_interaction.h"
 #include "devices/fw2/un_fw2.h"
 #include "meters/Unit_Registry.h"
 #include "operations/un_communication.h"
@@ -31,14 +32,6 @@ constexpr int kReplyDelayMs = 30;  // the simulated meter's reaction
 constexpr int kImagePauseMs = 150;
 
 double WireMs(qsizetype bytes) { return double(bytes) * kBitsPerChar * 1000.0 / kBaud; }
-
-class TSilentInteraction : public TInteraction {
-public:
-    void ShowError(const QString &) override {}
-    void ShowInformation(const QString &) override {}
-    TAskAnswer Ask(TAskKind, const QString &, const QString &, TAskButtons) override { return TAskAnswer::No; }
-    std::optional<int> ChoosePort(const QString &, int) override { return std::nullopt; }
-};
 
 struct TBench {
     explicit TBench(const QString &meter)
