@@ -84,7 +84,7 @@ QString checkMeterOptions(const MeterOptions &options)
 }
 
 std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)())
+                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra)
 {
     for (int i = from; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -96,6 +96,8 @@ std::optional<int> parseMeterCommand(const QStringList &args, int from, const QS
         OptionParse p = parseLineOption(args, i, line, error);
         if (p == OptionParse::NotMine)
             p = parseMeterOption(args, i, meter, error);
+        if (p == OptionParse::NotMine && extra)
+            p = extra(args, i, error);
         if (p == OptionParse::Bad)
             return usageError(prefix + error);
         if (p == OptionParse::NotMine)

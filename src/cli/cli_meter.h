@@ -8,6 +8,7 @@
 
 #include "meters/Unit_Meter.h"
 
+#include <functional>
 #include <optional>
 
 namespace cli {
@@ -27,9 +28,11 @@ OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &opti
 QString checkMeterOptions(const MeterOptions &options);
 // Reads the line and meter options of a meter command from args[from] on
 // and checks them; prefix starts the usage messages ("read: "), help prints
-// the command's help. Nothing when the command may run, else its exit code.
+// the command's help; extra takes the command's own options (as the option
+// parsers above do). Nothing when the command may run, else its exit code.
+using ExtraOptionParser = std::function<OptionParse(const QStringList &args, int &i, QString &error)>;
 std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)());
+                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra = {});
 // The meter: the type's row (default type 0) with the overrides.
 TMeter makeMeter(const MeterOptions &options);
 

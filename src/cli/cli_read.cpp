@@ -98,40 +98,32 @@ int runRead(const QStringList &args)
     QString exportFile;
     std::optional<TExportFileKind> exportKind;
     std::optional<TTextDelimiter> delimiter;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printReadHelp();
-            return ExitOk;
-        }
+    const auto exportOption = [&](const QStringList &all, int &i, QString &error) {
+        const QString a = all.at(i);
         if (a == QLatin1String("--export")) {
-            exportFile = takeValue(args, i).value_or(QString());
+            exportFile = takeValue(all, i).value_or(QString());
             exportKind = ExportKindOfFile(exportFile);
-            if (!exportKind)
-                return usageError(QStringLiteral("read: --export: '%1' does not end in .html, .htm, .xml, .xlsx, "
-                                                 ".csv, .txt or .tsv")
-                                      .arg(exportFile));
-            continue;
+            if (!exportKind) {
+                error = QStringLiteral("--export: '%1' does not end in .html, .htm, .xml, .xlsx, .csv, .txt or .tsv")
+                            .arg(exportFile);
+                return OptionParse::Bad;
+            }
+            return OptionParse::Taken;
         }
         if (a == QLatin1String("--delimiter")) {
-            const auto v = takeValue(args, i);
+            const auto v = takeValue(all, i);
             delimiter = parseDelimiter(v.value_or(QString()));
-            if (!delimiter)
-                return usageError(QStringLiteral("read: --delimiter: '%1' is none of none, comma, semicolon, tab")
-                                      .arg(v.value_or(QString())));
-            continue;
+            if (!delimiter) {
+                error = QStringLiteral("--delimiter: '%1' is none of none, comma, semicolon, tab").arg(v.value_or(QString()));
+                return OptionParse::Bad;
+            }
+            return OptionParse::Taken;
         }
-        QString error;
-        OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::NotMine)
-            p = parseMeterOption(args, i, meterOptions, error);
-        if (p == OptionParse::Bad)
-            return usageError(QStringLiteral("read: ") + error);
-        if (p == OptionParse::NotMine)
-            return usageError(QStringLiteral("read: unknown option '%1'").arg(a));
-    }
-    if (const QString error = checkMeterOptions(meterOptions); !error.isEmpty())
-        return usageError(QStringLiteral("read: ") + error);
+        return OptionParse::NotMine;
+    };
+    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("read: "), line, meterOptions, printReadHelp,
+                                            exportOption))
+        return *exit;
 
     if (delimiter && (!exportKind || exportKind->Format != TExportFormat::Text))
         return usageError(QStringLiteral("read: --delimiter needs --export with a .csv, .txt or .tsv file"));
