@@ -1,7 +1,10 @@
 #include "meters/Dialog_Options.h"
 
+#include "meters/Unit_BrennUtils.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -51,9 +54,12 @@ void TDialogOptions::BuildUi()
     tsGeneral = new QWidget(pcMain);
     cbUpdateAddress = new QCheckBox(tsGeneral);
     cbLoadParams = new QCheckBox(tsGeneral);
+    cbAppendLogFile = new QCheckBox(tsGeneral);
+    cbAppendLogFile->setObjectName(QStringLiteral("cbAppendLogFile"));
     auto *general = new QVBoxLayout(tsGeneral);
     general->addWidget(cbUpdateAddress);
     general->addWidget(cbLoadParams);
+    general->addWidget(cbAppendLogFile);
     general->addStretch(1);
     pcMain->addTab(tsGeneral, QString());
 
@@ -177,6 +183,8 @@ void TDialogOptions::RetranslateUi()
     pcMain->setTabText(pcMain->indexOf(tsTimeouts), tr("Timeouts"));
     cbUpdateAddress->setText(tr("After successful readout update the meter address"));
     cbLoadParams->setText(tr("Load parameters of the meters on startup"));
+    cbAppendLogFile->setText(tr("Append the log of every session to the log file (%1)")
+                                 .arg(QDir::toNativeSeparators(SessionLogFilePath())));
     rbSecondary->setText(tr("By secondary addresses"));
     rbPrimary->setText(tr("By primary addresses"));
     laPrimaryNote->setText(tr("Every address of the range is asked in turn."));
@@ -207,6 +215,7 @@ void TDialogOptions::LoadOptions()
 {
     cbUpdateAddress->setChecked(m_options.UpdateAddress());
     cbLoadParams->setChecked(m_options.MeterParamsLoadOnStartup());
+    cbAppendLogFile->setChecked(m_options.AppendLogFile());
     const bool wildCard = m_options.WildCard();
     rbSecondary->setChecked(wildCard);
     rbPrimary->setChecked(!wildCard);
@@ -306,6 +315,7 @@ void TDialogOptions::accept()
 {
     m_options.SetUpdateAddress(cbUpdateAddress->isChecked());
     m_options.SetMeterParamsLoadOnStartup(cbLoadParams->isChecked());
+    m_options.SetAppendLogFile(cbAppendLogFile->isChecked());
     m_options.SetWildCard(rbSecondary->isChecked());
     m_options.SetRangeFrom(seRangeFrom->value());
     m_options.SetRangeTo(seRangeTo->value());

@@ -44,6 +44,7 @@ public:
     // Controls, for the window's own tests and screenshots.
     QCheckBox *UpdateAddressBox() const { return cbUpdateAddress; }
     QCheckBox *LoadParamsBox() const { return cbLoadParams; }
+    QCheckBox *AppendLogFileBox() const { return cbAppendLogFile; }
     QRadioButton *BySecondaryButton() const { return rbSecondary; }
     QRadioButton *ByPrimaryButton() const { return rbPrimary; }
     QSpinBox *RangeFromField() const { return seRangeFrom; }
@@ -83,6 +84,7 @@ private:
     QWidget *tsTimeouts = nullptr;
     QCheckBox *cbUpdateAddress = nullptr;
     QCheckBox *cbLoadParams = nullptr;
+    QCheckBox *cbAppendLogFile = nullptr;
     QGroupBox *gbScanMode = nullptr;
     QRadioButton *rbSecondary = nullptr;
     QRadioButton *rbPrimary = nullptr;

@@ -89,6 +89,8 @@ QStringList DataFolders()
     return folders;
 }
 
+QString SessionLogFilePath() { return ApplicationInfo().UserDataFolder + QStringLiteral("quillon3.log"); }
+
 QString BuildProductName()
 {
     return QString::fromLatin1(kProductName);

@@ -55,6 +55,9 @@ const TApplicationInfo &ApplicationInfo();
 // Product name and short version straight from the build, for places that
 // need them before (or without) the folders: the settings store location and
 // the keyring service name.
+// The file the session log is appended to when "AppendLogFile" is on: in the
+// user's data folder.
+QString SessionLogFilePath();
 QString BuildProductName();
 QString BuildShortVersion();
 

@@ -420,6 +420,7 @@ using V = TValueKind;
 
 constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
     {K::COMNumber, kOptions, "COMNumber", V::Integer, 1, nullptr, 1, 256},
+    {K::COMDevice, kOptions, "COMDevice", V::String, 0, ""},
     {K::FirstReaction, kOptions, "FirstReaction", V::Integer, 800, nullptr, 0, 600000},
     {K::TimeoutScl, kOptions, "TimeoutScl", V::Integer, 3, nullptr, 1, 20},
     {K::RetryCount, kOptions, "RetryCount", V::Integer, 1, nullptr, 0, 10},
@@ -440,6 +441,7 @@ constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
     {K::ShowStatusBar, kFormBrowse, "ShowStatusBar", V::Boolean, 1, nullptr},
     {K::ShowResults, kFormBrowse, "ShowResults", V::Boolean, 1, nullptr},
     {K::ShowMeterInfo, kFormBrowse, "ShowMeterInfo", V::Boolean, 1, nullptr},
+    {K::AppendLogFile, kOptions, "AppendLogFile", V::Boolean, 0, nullptr},
     // Placeholder codes that name no real maker; the demo bus uses them too.
     {K::MakerCodeA, kTypeDetection, "MakerCodeA", V::String, 0, "QXA"},
     {K::MakerCodeB, kTypeDetection, "MakerCodeB", V::String, 0, "QXB"},
@@ -516,6 +518,10 @@ void TOptions::WriteText(TOptionKey key, const QString &value)
 
 int TOptions::COMNumber() const { return ReadInt(K::COMNumber); }
 void TOptions::SetCOMNumber(int value) { WriteInt(K::COMNumber, value); }
+QString TOptions::COMDevice() const { return ReadText(K::COMDevice); }
+void TOptions::SetCOMDevice(const QString &value) { WriteText(K::COMDevice, value); }
+bool TOptions::AppendLogFile() const { return ReadBool(K::AppendLogFile); }
+void TOptions::SetAppendLogFile(bool value) { WriteBool(K::AppendLogFile, value); }
 int TOptions::FirstReaction() const { return ReadInt(K::FirstReaction); }
 void TOptions::SetFirstReaction(int value) { WriteInt(K::FirstReaction, value); }
 int TOptions::TimeoutScl() const { return ReadInt(K::TimeoutScl); }

@@ -143,6 +143,7 @@ enum class TValueKind { Integer, Boolean, String, Binary };
 
 enum class TOptionKey {
     COMNumber,
+    COMDevice,
     FirstReaction,
     TimeoutScl,
     RetryCount,
@@ -163,6 +164,7 @@ enum class TOptionKey {
     ShowStatusBar,
     ShowResults,
     ShowMeterInfo,
+    AppendLogFile,
     MakerCodeA,
     MakerCodeB,
     MakerCodeC,
@@ -222,6 +224,13 @@ public:
     // Options
     int COMNumber() const;
     void SetCOMNumber(int value);
+    // A port given as a device path or "tcp://host:port" instead of a COM
+    // number; empty when the COM number is the port.
+    QString COMDevice() const;
+    void SetCOMDevice(const QString &value);
+    // Every session's log is appended to the log file in the user's data folder.
+    bool AppendLogFile() const;
+    void SetAppendLogFile(bool value);
     int FirstReaction() const;
     void SetFirstReaction(int value);
     int TimeoutScl() const;

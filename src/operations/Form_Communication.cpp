@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TFormCommunicationView::TFormCommunicationView(TFormCommunication &driver, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
+    // A dialog of the main window: the window manager keeps it above its
+    // parent, so Cancel cannot disappear behind the main window.
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
       m_driver(driver)
 {
     setObjectName(QStringLiteral("FormCommunication"));
@@ -41,7 +44,11 @@ TFormCommunicationView::TFormCommunicationView(TFormCommunication &driver, QWidg
     box->addWidget(buCancel, 0, Qt::AlignHCenter);
     setMinimumWidth(280);
 
-    connect(buCancel, &QPushButton::clicked, this, [this] { m_driver.RequestCancel(); });
+    connect(buCancel, &QPushButton::clicked, this, &TFormCommunicationView::RequestCancel);
+    // "Abort communication" (F7) works here as in the main window; Escape
+    // rejects the dialog, which cancels too.
+    auto *abort = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    connect(abort, &QShortcut::activated, this, &TFormCommunicationView::RequestCancel);
     RetranslateUi();
     ClearValues();
     m_driver.SetScanView(this);
@@ -76,9 +83,15 @@ void TFormCommunicationView::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
-void TFormCommunicationView::reject()
+void TFormCommunicationView::RequestCancel()
 {
     m_driver.RequestCancel();
+    emit CancelRequested();
+}
+
+void TFormCommunicationView::reject()
+{
+    RequestCancel();
     QDialog::reject();
 }
 

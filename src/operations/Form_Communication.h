@@ -27,6 +27,10 @@ public:
     // The Cancel button (tests press it).
     QPushButton *CancelButton() const { return buCancel; }
 
+signals:
+    // The user asked to stop the scan here (Cancel, F7, Escape, closing).
+    void CancelRequested();
+
 protected:
     void changeEvent(QEvent *event) override;
     // Closing the window while a scan runs cancels it, as Cancel does.
@@ -35,6 +39,7 @@ protected:
 private:
     void RetranslateUi();
     void ClearValues();
+    void RequestCancel();
 
     TFormCommunication &m_driver;
     QLabel *laMessage;

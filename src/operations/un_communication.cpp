@@ -87,7 +87,20 @@ TPortAddress TFormCommunication::ConfiguredPort() const
 {
     if (m_portOverride)
         return *m_portOverride;
-    return TPortAddress{TPortKind::ComNumber, TOptions(m_store).COMNumber(), {}};
+    return StoredPort();
+}
+
+TPortAddress TFormCommunication::StoredPort() const
+{
+    const TOptions options(m_store);
+    // A typed port (device path, gateway) is kept beside the COM number and wins while it is set.
+    const QString device = options.COMDevice();
+    if (!device.isEmpty()) {
+        const std::optional<TPortAddress> port = ParsePortText(device);
+        if (port && port->Kind != TPortKind::ComNumber)
+            return *port;
+    }
+    return TPortAddress{TPortKind::ComNumber, options.COMNumber(), {}};
 }
 
 void TFormCommunication::EnsurePortOpen()
@@ -122,8 +135,10 @@ void TFormCommunication::OpenPort(const TPortAddress &port)
     com.Connect();
 
     // Wakes converters and optical heads that wait for a line change: the
-    // modem lines pulse and one "/" goes out with 7 data bits. Lines that
-    // cannot do this (pseudo-terminals, gateways) skip what they cannot do.
+    // settings are applied once more to the open port (quietly: the log shows
+    // the opening once), the modem lines pulse and one "/" goes out with 7 data
+    // bits. Lines that cannot do this (pseudo-terminals, gateways) skip what
+    // they cannot do.
     auto ignoreFailure = [](auto step) {
         try {
             step();
@@ -131,7 +146,7 @@ void TFormCommunication::OpenPort(const TPortAddress &port)
         }
     };
     using TLogIt = TCommunicator::TLogIt;
-    ignoreFailure([&] { com.Connect(); });
+    ignoreFailure([&] { com.Connect(TLogIt::No); });
     ignoreFailure([&] { com.SetDTR(false, TLogIt::No); });
     ignoreFailure([&] { com.SetRTS(false, TLogIt::No); });
     ignoreFailure([&] { com.Delay(400); });
@@ -152,16 +167,19 @@ void TFormCommunication::ClosePort()
 bool TFormCommunication::ChoosePort(const QString &caption)
 {
     TOptions options(m_store);
-    int preselected = options.COMNumber();
+    TPortAddress preselected = StoredPort();
     if (m_offeredPort && (UsesOfferedPort() || !IsConnected()))
-        preselected = m_offeredNumber;
+        preselected = TPortAddress{TPortKind::ComNumber, m_offeredNumber, {}};
+    auto samePort = [](const TPortAddress &a, const TPortAddress &b) {
+        return a.Kind == b.Kind && (a.Kind == TPortKind::ComNumber ? a.Number == b.Number : a.Device == b.Device);
+    };
     for (;;) {
-        const std::optional<int> chosen = m_interaction.ChoosePort(caption, preselected);
+        const std::optional<TPortAddress> chosen = m_interaction.ChoosePortAddress(caption, preselected);
         if (!chosen)
             return IsConnected();
-        const int k = *chosen;
+        const TPortAddress k = *chosen;
         try {
-            if (m_offeredPort && k == m_offeredNumber) {
+            if (m_offeredPort && k.Kind == TPortKind::ComNumber && k.Number == m_offeredNumber) {
                 // The offered line, for this run only: the stored port stays.
                 if (IsConnected() && !UsesOfferedPort())
                     ClosePort();
@@ -169,12 +187,17 @@ bool TFormCommunication::ChoosePort(const QString &caption)
                 EnsurePortOpen();
                 return IsConnected();
             }
-            if (IsConnected() && (k != options.COMNumber() || m_portOverride))
+            if (IsConnected() && (!samePort(k, StoredPort()) || m_portOverride))
                 ClosePort();
             if (!IsConnected()) {
                 m_portOverride.reset();
                 OpenPort(k);
-                options.SetCOMNumber(k);
+                if (k.Kind == TPortKind::ComNumber) {
+                    options.SetCOMNumber(k.Number);
+                    options.SetCOMDevice(QString());
+                } else {
+                    options.SetCOMDevice(k.Device);
+                }
             }
             return IsConnected();
         } catch (const std::exception &e) {
@@ -486,8 +509,10 @@ void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanO
             m_protocol.ScanPrimary(options.RangeFrom, options.RangeTo, options.RetryCount, options.Broadcast, context);
         });
     } catch (const EComException &e) {
-        // Already in the log, written where the line raised it.
-        m_interaction.ShowError(e.Message());
+        // Already in the log, written where the line raised it. A cancel the
+        // user asked for is no failure to show: the scan just ends.
+        if (!m_cancelled)
+            m_interaction.ShowError(e.Message());
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         Log(text);

@@ -107,6 +107,9 @@ public:
     }
     // The port EnsurePortOpen opens: the override, else the stored "COMNumber".
     TPortAddress ConfiguredPort() const;
+    // The port of the settings: the typed port ("COMDevice") when one is set,
+    // else "COMNumber".
+    TPortAddress StoredPort() const;
     // Opens the configured port when the line is not open.
     void EnsurePortOpen();
     // The port-open sequence on port n (a COM number) or any port address.

@@ -9,6 +9,8 @@
 // arguments, the tests with scripted answers. So every operation and command
 // flow runs without a window.
 
+#include "transport/un_cmm_factory.h"
+
 #include <QString>
 
 #include <optional>
@@ -33,4 +35,14 @@ public:
     // The port list with caption and port preselected; the COM number the
     // user confirmed, or nothing when the list was dismissed.
     virtual std::optional<int> ChoosePort(const QString &caption, int preselected) = 0;
+    // The same where the user may also give a port that is no COM number (a
+    // device path, tcp://host:port); by default only COM numbers are offered.
+    virtual std::optional<TPortAddress> ChoosePortAddress(const QString &caption, const TPortAddress &preselected)
+    {
+        const std::optional<int> n =
+            ChoosePort(caption, preselected.Kind == TPortKind::ComNumber ? preselected.Number : 0);
+        if (!n)
+            return std::nullopt;
+        return TPortAddress{TPortKind::ComNumber, *n, {}};
+    }
 };

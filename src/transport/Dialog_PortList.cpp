@@ -3,7 +3,9 @@
 #include "transport/Frame_PortList.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 TDialogPortList::TDialogPortList(QWidget *parent) : QDialog(parent), m_frame(new TFramePortList(this)) { setup(); }
@@ -19,9 +21,9 @@ void TDialogPortList::setup()
     const TPortListButtons buttons = LayOutPortList(this, m_frame);
     m_ok = buttons.Ok;
     m_cancel = buttons.Cancel;
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, &TDialogPortList::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_frame, &TFramePortList::PortActivated, this, &QDialog::accept);
+    connect(m_frame, &TFramePortList::PortActivated, this, &TDialogPortList::accept);
     retranslateUi();
 }
 
@@ -29,6 +31,19 @@ void TDialogPortList::retranslateUi()
 {
     m_ok->setText(tr("OK"));
     m_cancel->setText(tr("Cancel"));
+    m_ok->setAccessibleName(tr("OK"));
+    m_cancel->setAccessibleName(tr("Cancel"));
+}
+
+void TDialogPortList::accept()
+{
+    QString error;
+    if (!m_frame->ChosenPort(&error) && !error.isEmpty()) {
+        QMessageBox::critical(this, windowTitle(), error);
+        m_frame->OtherPortField()->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TDialogPortList::showEvent(QShowEvent *event)
@@ -46,16 +61,25 @@ void TDialogPortList::changeEvent(QEvent *event)
 
 bool ShowPortDialog(QWidget *parent, const QString &caption, int &port, const QStringList &extraItems)
 {
+    TPortAddress chosen{TPortKind::ComNumber, port, {}};
+    if (!ShowPortDialog(parent, caption, chosen, extraItems) || chosen.Kind != TPortKind::ComNumber)
+        return false;
+    port = chosen.Number;
+    return true;
+}
+
+bool ShowPortDialog(QWidget *parent, const QString &caption, TPortAddress &port, const QStringList &extraItems)
+{
     TDialogPortList dialog(parent);
     dialog.setWindowTitle(caption);
     for (const QString &item : extraItems)
         dialog.FramePortList1()->AddExtraItem(item);
-    dialog.FramePortList1()->SelectPort(port);
+    dialog.FramePortList1()->SelectPortAddress(port);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const int chosen = dialog.FramePortList1()->SelectedPort();
-    if (chosen <= 0)
+    const std::optional<TPortAddress> chosen = dialog.FramePortList1()->ChosenPort();
+    if (!chosen)
         return false;
-    port = chosen;
+    port = *chosen;
     return true;
 }

@@ -3,6 +3,8 @@
 // The modal port dialog of "COM number...": the port list with "OK" and
 // "Cancel".
 
+#include "transport/un_cmm_factory.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -19,6 +21,9 @@ public:
     TFramePortList *FramePortList1() const { return m_frame; }
     QPushButton *ButtonOK() const { return m_ok; }
     QPushButton *ButtonCancel() const { return m_cancel; }
+
+    // OK: refused (with a message, the dialog stays) when the typed port names none.
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,3 +43,6 @@ private:
 // and leaves port alone.
 // extraItems: lines that are no COM port, offered after COM256 (numbers 257 on).
 bool ShowPortDialog(QWidget *parent, const QString &caption, int &port, const QStringList &extraItems = {});
+// The same for any port: a COM number, or a device path or gateway typed in
+// the edit line.
+bool ShowPortDialog(QWidget *parent, const QString &caption, TPortAddress &port, const QStringList &extraItems = {});

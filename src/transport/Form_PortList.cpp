@@ -4,7 +4,9 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 TFormPortList::TFormPortList(QWidget *parent) : QWidget(parent, Qt::Window), m_frame(new TFramePortList(this))
@@ -45,6 +47,15 @@ void TFormPortList::ShowPortWindow(const QString &caption, int port)
     activateWindow();
 }
 
+void TFormPortList::ShowPortWindow(const QString &caption, const TPortAddress &port)
+{
+    setWindowTitle(caption);
+    m_frame->SelectPortAddress(port);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TFormPortList::showEvent(QShowEvent *event)
 {
     m_result = TPortWindowResult::Cancelled;
@@ -55,11 +66,19 @@ void TFormPortList::showEvent(QShowEvent *event)
 
 void TFormPortList::ButtonOKClick()
 {
-    const int port = m_frame->SelectedPort();
-    if (port <= 0)
-        return;  // nothing chosen: the window stays open
+    QString error;
+    const std::optional<TPortAddress> port = m_frame->ChosenPort(&error);
+    if (!port) {
+        // Nothing chosen, or a typed port that names none: the window stays open.
+        if (!error.isEmpty()) {
+            QMessageBox::critical(this, windowTitle(), error);
+            m_frame->OtherPortField()->setFocus();
+        }
+        return;
+    }
     m_result = TPortWindowResult::Confirmed;
-    m_number = port;
+    m_address = *port;
+    m_number = port->Kind == TPortKind::ComNumber ? port->Number : 0;
     close();
 }
 

@@ -4,6 +4,8 @@
 // list with "OK" and "Cancel" as a window of its own (own task-bar entry).
 // It does not block: the caller shows it and waits for Finished.
 
+#include "transport/un_cmm_factory.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -22,10 +24,13 @@ public:
     // Shows the window with the caption and the port selected, without
     // waiting; the result starts as Cancelled and the number as 0.
     void ShowPortWindow(const QString &caption, int port);
+    void ShowPortWindow(const QString &caption, const TPortAddress &port);
     // Confirmed after "OK" (the number is then the chosen port), else Cancelled.
     TPortWindowResult Result() const { return m_result; }
     // The chosen port (1 to 256); 0 unless confirmed.
     int Number() const { return m_number; }
+    // The chosen port, also one typed in the edit line; meaningful when confirmed.
+    TPortAddress Address() const { return m_address; }
 
     TFramePortList *FramePortList1() const { return m_frame; }
     QPushButton *ButtonOK() const { return m_ok; }
@@ -51,4 +56,5 @@ private:
     QPushButton *m_cancel = nullptr;
     TPortWindowResult m_result = TPortWindowResult::Cancelled;
     int m_number = 0;
+    TPortAddress m_address;
 };

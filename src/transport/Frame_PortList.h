@@ -2,11 +2,18 @@
 
 // The list of serial ports to pick from: the 256 items "COM1" to "COM256", a
 // present port with the name of the device behind it ("COM7 - USB Serial
-// Port"). Item n - 1 is port n.
+// Port"). Item n - 1 is port n. Below the list an edit line takes a port
+// that is no COM number: a device path or "tcp://host:port".
+
+#include "transport/un_cmm_factory.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TSerialPortExtendedList;
@@ -32,15 +39,30 @@ public:
     int AddExtraItem(const QString &text);
 
     QListWidget *ListBoxPorts() const { return m_list; }
+    // "Other port": a device path or tcp://host:port typed by the user.
+    QLineEdit *OtherPortField() const { return m_other; }
+
+    // The port the user chose: the typed one when the edit line holds text,
+    // else the selected item's COM number; nothing when neither names a port
+    // (error then says why, or is empty when simply nothing was chosen).
+    std::optional<TPortAddress> ChosenPort(QString *error = nullptr) const;
+    // Shows a port: a COM number selects its item, another port fills the edit line.
+    void SelectPortAddress(const TPortAddress &port);
 
 signals:
     // An item was double-clicked or Enter was pressed on it.
     void PortActivated(int port);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void setup();
+    void retranslateUi();
 
     QListWidget *m_list = nullptr;
+    QLabel *m_otherLabel = nullptr;
+    QLineEdit *m_other = nullptr;
     QStringList m_extraItems;
 };
 

@@ -198,12 +198,13 @@ void TCommunicator::RefreshStatus()
         ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));
 }
 
-void TCommunicator::Connect()
+void TCommunicator::Connect(TLogIt logIt)
 {
     ShowStatus(QCoreApplication::translate("un_cmm", "Connecting..."));
     SetBusy(true);
     try {
-        Log(QCoreApplication::translate("un_cmm", "Connecting..."));
+        if (logIt == TLogIt::Yes)
+            Log(QCoreApplication::translate("un_cmm", "Connecting..."));
         {
             std::lock_guard lock(m_lock);
             m_logBuffer.clear();
@@ -212,7 +213,8 @@ void TCommunicator::Connect()
         m_connected = true;
         const QString line =
             QCoreApplication::translate("un_cmm", "Connected to") + QLatin1Char(' ') + GetDescription();
-        Log(line);
+        if (logIt == TLogIt::Yes)
+            Log(line);
         ShowStatus(line);
     } catch (const EComException &) {
         ShowStatus(QCoreApplication::translate("un_cmm", "Disconnected."));

@@ -135,7 +135,10 @@ public:
     bool IsCancelled() const;
 
     // --- Opening and closing (failures raise EComException).
-    void Connect();
+    enum class TLogIt { No, Yes };
+    // Opens the line (or re-applies the settings to an open one); logIt No
+    // keeps the "Connecting..."/"Connected to" lines out of the log.
+    void Connect(TLogIt logIt = TLogIt::Yes);
     void Disconnect();
     void RefreshStatus();
 
@@ -180,7 +183,6 @@ public:
     // Line changes; the serial line implements them, the base ignores them.
     virtual void SetBaudRate(int /*rate*/) {}
     virtual void SetParity(QChar /*letter*/) {}
-    enum class TLogIt { No, Yes };
     virtual void SetDataBits(int /*bits*/, TLogIt /*logIt*/ = TLogIt::Yes) {}
     virtual void SetDTR(bool /*on*/, TLogIt /*logIt*/ = TLogIt::Yes) {}
     virtual void SetRTS(bool /*on*/, TLogIt /*logIt*/ = TLogIt::Yes) {}

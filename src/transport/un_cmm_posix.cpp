@@ -252,11 +252,11 @@ void TPosixSerialPort::Open(const QString &device, const TLineParameters &params
         const int e = errno;
         const bool missing = e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR;
         throw ELinePortError(missing ? ELinePortError::TKind::NotFound : ELinePortError::TKind::CannotOpen,
-                             SystemErrorText(e));
+                             SystemErrorText(e), e);
     }
     auto fail = [fd](ELinePortError::TKind kind, int e) {
         ::close(fd);
-        throw ELinePortError(kind, SystemErrorText(e));
+        throw ELinePortError(kind, SystemErrorText(e), e);
     };
     if (!::isatty(fd))
         fail(ELinePortError::TKind::CannotOpen, ENOTTY);

@@ -236,12 +236,21 @@ QString TSerialCommunicator::OpenFailureText(const ELinePortError &e) const
                    QLatin1Char(' ') + e.SystemText;
         return QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) + QLatin1Char(' ') +
                e.SystemText;
-    case ELinePortError::TKind::CannotOpen:
-        if (device.isEmpty())
-            return QCoreApplication::translate("un_cmm_rs232", "Can't open device COM%1").arg(number) +
-                   QLatin1Char(' ') + e.SystemText;
-        return QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) + QLatin1Char(' ') +
-               e.SystemText;
+    case ELinePortError::TKind::CannotOpen: {
+        // A COM number names its device node too: that is what the user must fix.
+        QString text = device.isEmpty()
+                           ? QCoreApplication::translate("un_cmm_rs232", "Can't open device COM%1").arg(number) +
+                                 QStringLiteral(" (") + DevicePath() + QStringLiteral(") ") + e.SystemText
+                           : QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) +
+                                 QLatin1Char(' ') + e.SystemText;
+        if (e.Error == EACCES || e.Error == EPERM)
+            text += QStringLiteral("\r\n") +
+                    QCoreApplication::translate(
+                        "un_cmm_rs232",
+                        "To get access on Linux, add your user to the group \"dialout\" (sudo usermod -aG dialout "
+                        "$USER, then log in again), or install the udev rule 60-quillon3-mbus.rules of the package.");
+        return text;
+    }
     case ELinePortError::TKind::Parameters:
         return QCoreApplication::translate("un_cmm_rs232", "Error setting parameters from DCB") + QLatin1Char(' ') +
                e.SystemText;

@@ -38,10 +38,11 @@ struct TLineParameters {
 class ELinePortError : public EQuillonException {
 public:
     enum class TKind { NotFound, CannotOpen, Parameters, Io };
-    ELinePortError(TKind kind, const QString &systemText)
-        : EQuillonException(systemText), Kind(kind), SystemText(systemText) {}
+    ELinePortError(TKind kind, const QString &systemText, int error = 0)
+        : EQuillonException(systemText), Kind(kind), SystemText(systemText), Error(error) {}
     TKind Kind;
     QString SystemText;
+    int Error = 0;  // the system's error number, 0 when unknown
 };
 
 // The device under a serial communicator. OnChunk and OnLost are called on the

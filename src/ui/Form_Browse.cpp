@@ -4,6 +4,7 @@
 #include "ui/ui_operation_runner.h"
 #include "ui/Dialog_About.h"
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
+#include "ui/Form_Help.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 
@@ -37,6 +38,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -122,6 +126,7 @@ TFormBrowse::TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, T
     RetranslateUi();
 
     m_commView = new TFormCommunicationView(m_driver, this);
+    connect(m_commView, &TFormCommunicationView::CancelRequested, this, [this] { m_cancelAsked = true; });
 
     // Log, status and busy changes of the line reach the window queued.
     m_runner.OnLog = [this](const QString &text, TLogColour colour) { AppendLog(text, colour); };
@@ -140,14 +145,17 @@ TFormBrowse::TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, T
 
     TOptions options(m_store);
     dpOutput->setVisible(options.ShowDetails());
+    if (options.AppendLogFile()) {
+        QString error;
+        if (!m_output->SetSessionLogFile(SessionLogFilePath(), &error))
+            m_output->AppendLine(error, TLogColour::WindowText);
+    }
 
     // The designed layout first, then the stored one over it.
     m_designedState = saveState(kDockStateVersion);
     m_store.WriteBinaryStream(TOptions::DockOriginalSection(), kLayoutValue, m_designedState);
+    PlaceOnScreen();
     QByteArray blob;
-    if (m_store.ReadBinaryStream(TOptions::FormStorageSection(kFormStorage), kGeometryValue, blob) > 0)
-        restoreGeometry(blob);
-    blob.clear();
     if (m_store.ReadBinaryStream(TOptions::BarStorageSection(), kLayoutValue, blob) > 0)
         restoreState(blob, kBarStateVersion);
     blob.clear();
@@ -202,8 +210,11 @@ void TFormBrowse::CreateActions()
     AcRead = make("AcRead", Qt::Key_F5);
     AcScan = make("AcScan", Qt::Key_F6);
     AcAbort = make("AcAbort", Qt::Key_F7);
-    AcExit = make("AcExit");
+    AcExit = make("AcExit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    AcSaveLog = make("AcSaveLog", QKeySequence(Qt::CTRL | Qt::Key_S));
     AcStatusBar = make("AcStatusBar");
+    acMeters = make("acMeters");
+    acCommands = make("acCommands");
     acMeterInfo = make("acMeterInfo");
     AcResults = make("AcResults");
     AcDetails = make("AcDetails");
@@ -228,17 +239,24 @@ void TFormBrowse::CreateActions()
     AcExportResults->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     acHelpContents->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
 
-    for (QAction *a : {AcStatusBar, acMeterInfo, AcResults, AcDetails})
+    for (QAction *a : {AcStatusBar, acMeters, acCommands, acMeterInfo, AcResults, AcDetails})
         a->setCheckable(true);
 
     connect(AcRead, &QAction::triggered, this, &TFormBrowse::StartReadout);
     connect(AcScan, &QAction::triggered, this, &TFormBrowse::StartScan);
-    connect(AcAbort, &QAction::triggered, this, [this] { m_driver.RequestCancel(); });
+    connect(AcAbort, &QAction::triggered, this, [this] {
+        m_cancelAsked = true;
+        m_driver.RequestCancel();
+    });
+
     connect(AcExit, &QAction::triggered, this, &QWidget::close);
+    connect(AcSaveLog, &QAction::triggered, this, [this] { m_output->SaveLogAs(); });
     connect(AcStatusBar, &QAction::triggered, this, [this](bool on) {
         statusBar()->setVisible(on);
         TOptions(m_store).SetShowStatusBar(on);
     });
+    connect(acMeters, &QAction::triggered, this, [this](bool on) { dpMeters->setVisible(on); });
+    connect(acCommands, &QAction::triggered, this, [this](bool on) { dpCommands->setVisible(on); });
     connect(acMeterInfo, &QAction::triggered, this, [this](bool on) {
         dpMeterInfo->setVisible(on);
         TOptions(m_store).SetShowMeterInfo(on);
@@ -355,6 +373,8 @@ void TFormBrowse::CreateDocks()
     dpOutput->setMinimumHeight(50);
 
     // The View toggles follow the panels, however they were closed.
+    connect(dpMeters, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+    connect(dpCommands, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
     connect(dpMeterInfo, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
     connect(dpResults, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
     connect(dpOutput, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
@@ -369,9 +389,13 @@ void TFormBrowse::CreateMenusAndToolbars()
     m_menuFile->addAction(AcScan);
     m_menuFile->addAction(AcAbort);
     m_menuFile->addSeparator();
+    m_menuFile->addAction(AcSaveLog);
+    m_menuFile->addSeparator();
     m_menuFile->addAction(AcExit);
     m_menuView = menuBar()->addMenu(QString());
     m_menuView->addAction(AcStatusBar);
+    m_menuView->addAction(acMeters);
+    m_menuView->addAction(acCommands);
     m_menuView->addAction(acMeterInfo);
     m_menuView->addAction(AcResults);
     m_menuView->addAction(AcDetails);
@@ -442,7 +466,10 @@ void TFormBrowse::RetranslateUi()
         {AcScan, tr("Meter scan"), tr("Start meter scan")},
         {AcAbort, tr("Abort communication"), tr("Abort communication")},
         {AcExit, tr("Exit"), tr("Exit")},
+        {AcSaveLog, tr("Save log as..."), tr("Save the output window to a text file")},
         {AcStatusBar, tr("Status bar"), tr("Show/hide status bar")},
+        {acMeters, tr("Meters"), tr("Show/hide meters")},
+        {acCommands, tr("Commands"), tr("Show/hide commands")},
         {acMeterInfo, tr("Meter Info"), tr("Show/hide meter info")},
         {AcResults, tr("Results"), tr("Show/hide results")},
         {AcDetails, tr("Output window"), tr("Show/hide output window")},
@@ -465,6 +492,8 @@ void TFormBrowse::RetranslateUi()
     m_menuView->setTitle(tr("&View"));
     m_menuTools->setTitle(tr("&Tools"));
     m_menuHelp->setTitle(tr("&Help"));
+    for (QMenu *menu : {m_menuFile, m_menuView, m_menuTools, m_menuHelp})
+        AssignMenuAccelerators(menu);
     m_tbFile->setWindowTitle(tr("File"));
     m_tbTools->setWindowTitle(tr("Tools"));
     dpMeters->setWindowTitle(tr("Meters"));
@@ -474,6 +503,18 @@ void TFormBrowse::RetranslateUi()
     dpOutput->setWindowTitle(tr("Output window"));
     m_meterTabs->setTabText(0, tr("Supported"));
     m_meterTabs->setTabText(1, tr("Scanned"));
+    // Names for screen readers where a control shows no text of its own.
+    lvMetersSupported->setAccessibleName(tr("Supported meters"));
+    lvMetersScanned->setAccessibleName(tr("Scanned meters"));
+    m_meterTabs->setAccessibleName(tr("Meters"));
+    m_picture->setAccessibleName(tr("Picture of the meter type"));
+    m_description->setAccessibleName(tr("Description of the meter type"));
+    m_output->setAccessibleName(tr("Output window"));
+    m_hint->setAccessibleName(tr("Hint"));
+    m_statusText->setAccessibleName(tr("Line status"));
+    m_indicator->setAccessibleName(tr("Connection"));
+    m_tbFile->setAccessibleName(tr("File"));
+    m_tbTools->setAccessibleName(tr("Tools"));
     const QStringList headers{tr("Meter type"), tr("Address"), tr("Baudrate")};
     lvMetersSupported->setHeaderLabels(headers);
     lvMetersScanned->setHeaderLabels(headers);
@@ -583,6 +624,11 @@ void TFormBrowse::OnStartTimer()
         ApplyDesignedSizes();
     TOptions options(m_store);
     const int selected = options.SelectedItem();
+    if (m_sessionRestored) {
+        // The selection and the scan of the session go on in the new window.
+        LoadLayouts();
+        return;
+    }
     if (selected >= 0 && selected < lvMetersSupported->topLevelItemCount()) {
         lvMetersSupported->setCurrentItem(lvMetersSupported->topLevelItem(selected));
         if (lvMetersSupported->isVisible())
@@ -684,6 +730,8 @@ void TFormBrowse::UpdateActions()
     acLanguage->setEnabled(idle);
     acOptions->setEnabled(idle);
     AcStatusBar->setChecked(statusBar()->isVisible() || !isVisible());
+    acMeters->setChecked(!dpMeters->isHidden());
+    acCommands->setChecked(!dpCommands->isHidden());
     acMeterInfo->setChecked(!dpMeterInfo->isHidden());
     AcResults->setChecked(!dpResults->isHidden());
     AcDetails->setChecked(!dpOutput->isHidden());
@@ -754,12 +802,24 @@ void TFormBrowse::AppendLog(const QString &text, TLogColour colour)
     m_output->AppendLine(text, colour);
 }
 
+void TFormBrowse::ShowCancelled()
+{
+    const QString text = tr("Communication canceled");
+    m_output->AppendLine(text, TLogColour::WindowText);
+    m_statusText->setText(text);
+}
+
 void TFormBrowse::ShowFailure(const QString &error)
 {
     UpdateActions();
     SetIndicator();
-    if (!error.isEmpty())
+    const bool cancelled = std::exchange(m_cancelAsked, false) || m_driver.IsCancelRequested();
+    if (!error.isEmpty() && cancelled) {
+        // The user stopped it: no failure to report, only that it stopped.
+        ShowCancelled();
+    } else if (!error.isEmpty()) {
         QMessageBox::critical(this, ApplicationInfo().ProductName, error);
+    }
     emit OperationFinished(error);
 }
 
@@ -772,6 +832,7 @@ void TFormBrowse::StartScan()
         return;
     if (TOptions(m_store).ScanStartWithOptions() && !ShowOptions(this, TOptionsPage::Scan))
         return;
+    m_cancelAsked = false;
     m_scanned.clear();
     lvMetersScanned->clear();
     m_meterTabs->setCurrentIndex(1);
@@ -816,6 +877,14 @@ void TFormBrowse::StartScan()
             }
             UpdateActions();
             SetIndicator();
+            if (std::exchange(m_cancelAsked, false) || m_driver.IsCancelRequested()) {
+                // Stopped by the user: the meters found so far stay, no summary box.
+                if (!m_scanned.empty())
+                    lvMetersScanned->setCurrentItem(lvMetersScanned->topLevelItem(0));
+                ShowCancelled();
+                emit OperationFinished(QString());
+                return;
+            }
             if (m_scanned.empty()) {
                 QMessageBox::critical(this, ApplicationInfo().ProductName, tr("No meter was detected."));
             } else {
@@ -841,6 +910,7 @@ void TFormBrowse::StartReadout()
     int row = -1;
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
+    m_cancelAsked = false;
     if (!meter) {
         try {
             CheckSelection(nullptr);
@@ -1044,23 +1114,21 @@ void TFormBrowse::OnLanguage()
 
 void TFormBrowse::OnHelp()
 {
-    QStringList folders;
-    for (const QString &folder : DataFolders())
-        folders << folder + QStringLiteral("help");
-#ifdef QUILLON_RESOURCES_DIR
-    folders << QStringLiteral(QUILLON_RESOURCES_DIR "/help");
-#endif
-    for (const QString &folder : folders) {
-        const QString code = property("language").toString();
-        for (const QString &name : {QStringLiteral("quillon3_%1.html").arg(code), QStringLiteral("quillon3.html")}) {
-            const QString path = folder + QLatin1Char('/') + name;
-            if (QFileInfo::exists(path)) {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-                return;
-            }
+    // The help pages inside the program: no browser needed.
+    if (!m_help) {
+        const QString folder = TFormHelp::FolderFor(property("language").toString());
+        if (folder.isEmpty()) {
+            QMessageBox::critical(this, ApplicationInfo().ProductName, tr("The help pages were not found."));
+            return;
         }
+        m_help = new TFormHelp(folder, this);
     }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
+
+TFormHelp *TFormBrowse::HelpWindow() const { return m_help; }
 
 QTableView *TFormBrowse::ExportableGrid() const
 {
@@ -1111,6 +1179,159 @@ void TFormBrowse::ApplyDesignedSizes()
 
 QAction *TFormBrowse::Action(const QString &name) const { return findChild<QAction *>(name); }
 
+void AssignMenuAccelerators(QMenu *menu)
+{
+    const QList<QAction *> actions = menu->actions();
+    QSet<QChar> used;
+    auto accelerator = [](const QString &text) -> QChar {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] != QLatin1Char('&'))
+                return text[i + 1].toLower();
+            ++i;
+        }
+        return {};
+    };
+    for (QAction *a : actions) {
+        const QChar c = accelerator(a->text());
+        if (!c.isNull())
+            used.insert(c);
+    }
+    for (QAction *a : actions) {
+        const QString text = a->text();
+        if (a->isSeparator() || text.isEmpty() || !accelerator(text).isNull())
+            continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || used.contains(c))
+                continue;
+            used.insert(c);
+            QString marked = text;
+            marked.replace(QLatin1String("&"), QLatin1String("&&"));
+            qsizetype at = i;
+            for (qsizetype k = 0; k < i; ++k)
+                if (text[k] == QLatin1Char('&'))
+                    ++at;
+            marked.insert(at, QLatin1Char('&'));
+            a->setText(marked);
+            break;
+        }
+    }
+}
+
+QRect FitOntoScreen(const QRect &frame, const QRect &available)
+{
+    if (available.isEmpty())
+        return frame;
+    QRect r = frame;
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
+QRect FirstStartGeometry(const QRect &available, const QSize &minimum)
+{
+    QSize size(available.width() * 2 / 3, available.height() * 2 / 3);
+    size = size.expandedTo(minimum).boundedTo(available.size());
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
+}
+
+void TFormBrowse::PlaceOnScreen()
+{
+    QByteArray blob;
+    const bool stored = m_store.ReadBinaryStream(TOptions::FormStorageSection(kFormStorage), kGeometryValue, blob) > 0 &&
+                        restoreGeometry(blob);
+    QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (!stored) {
+        setGeometry(FirstStartGeometry(available, minimumSize()));
+        return;
+    }
+    if (isMaximized() || isFullScreen())
+        return;
+    // The frame (title bar and borders) is not known before the window is
+    // shown; a margin for it keeps the title bar on the screen.
+    const QMargins frame(8, 32, 8, 8);
+    const QRect fitted = FitOntoScreen(geometry() + frame, available) - frame;
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
+// ---------------------------------------------------------------------------
+// Handing the work over to the next window (change of language)
+
+TBrowseSession TFormBrowse::TakeSession()
+{
+    TBrowseSession session;
+    session.MeterTab = m_meterTabs->currentIndex();
+    auto selectedRow = [](QTreeWidget *lv) {
+        const QList<QTreeWidgetItem *> selected = lv->selectedItems();
+        return selected.isEmpty() ? -1 : lv->indexOfTopLevelItem(selected.first());
+    };
+    session.SupportedRow = selectedRow(lvMetersSupported);
+    session.ScannedRow = selectedRow(lvMetersScanned);
+    session.Supported = std::move(m_supported);
+    session.Scanned = std::move(m_scanned);
+    m_supported.clear();
+    m_scanned.clear();
+    m_selectionTimer.stop();
+    {
+        const QSignalBlocker blockSupported(lvMetersSupported);
+        const QSignalBlocker blockScanned(lvMetersScanned);
+        lvMetersSupported->clear();
+        lvMetersScanned->clear();
+    }
+    const TLogLines &lines = m_output->Lines();
+    session.Log.reserve(size_t(lines.Count()));
+    for (int i = 0; i < lines.Count(); ++i)
+        session.Log.emplace_back(lines.At(i).Text, lines.At(i).Colour);
+    return session;
+}
+
+void TFormBrowse::RestoreSession(TBrowseSession session)
+{
+    if (session.Supported.empty() && session.Scanned.empty() && session.Log.empty())
+        return;  // a first start: nothing handed over
+    m_sessionRestored = true;
+    for (const auto &[text, colour] : session.Log)
+        m_output->AppendLine(text, colour);
+    const QSignalBlocker blockSupported(lvMetersSupported);
+    const QSignalBlocker blockScanned(lvMetersScanned);
+    if (!session.Supported.empty()) {
+        lvMetersSupported->clear();
+        m_supported = std::move(session.Supported);
+        for (const auto &meter : m_supported)
+            AddRow(TMeterList::Supported, *meter);
+    }
+    lvMetersScanned->clear();
+    m_scanned = std::move(session.Scanned);
+    for (const auto &meter : m_scanned)
+        AddRow(TMeterList::Scanned, *meter);
+    auto select = [](QTreeWidget *lv, int row) {
+        if (row >= 0 && row < lv->topLevelItemCount())
+            lv->setCurrentItem(lv->topLevelItem(row));
+    };
+    select(lvMetersSupported, session.SupportedRow);
+    select(lvMetersScanned, session.ScannedRow);
+    m_meterTabs->setCurrentIndex(session.MeterTab == 1 ? 1 : 0);
+    m_selectionTimer.start();
+}
+
 // ---------------------------------------------------------------------------
 // Layouts and closing
 
@@ -1153,6 +1374,19 @@ void TFormBrowse::closeEvent(QCloseEvent *event)
     m_store.Sync();
     event->accept();
     emit Closed();
+}
+
+void TFormBrowse::keyPressEvent(QKeyEvent *event)
+{
+    // Escape stops what runs, as "Abort communication" (F7) does; it reaches
+    // the window from whichever control had the focus and did not want it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !IsIdle()) {
+        m_cancelAsked = true;
+        m_driver.RequestCancel();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFormBrowse::changeEvent(QEvent *event)

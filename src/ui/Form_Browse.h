@@ -31,6 +31,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TFormCommunication;
+class TFormHelp;
 class TFormCommunicationView;
 class TFrameCommands;
 class TFrameOutput;
@@ -42,6 +43,31 @@ class TRegCurrentUser;
 
 // Which meter list a row belongs to.
 enum class TMeterList { Supported, Scanned };
+
+// What a technician has in the window and keeps over a change of language,
+// when the window is built anew: both meter lists with their readouts, the
+// active list and its selected rows, and the log of the output window.
+struct TBrowseSession {
+    std::vector<std::unique_ptr<TMeter>> Supported;
+    std::vector<std::unique_ptr<TMeter>> Scanned;
+    int MeterTab = 0;
+    int SupportedRow = -1;
+    int ScannedRow = -1;
+    std::vector<std::pair<QString, TLogColour>> Log;
+};
+
+// Puts an Alt-key accelerator ("&") into the text of every action of the
+// menu that has none yet: the first letter of its text that no other entry of
+// the menu uses, else none. Run again after a change of language.
+void AssignMenuAccelerators(QMenu *menu);
+
+// Where a window of the given frame goes on a screen with the given available
+// area: moved inside it, and made smaller first where it is larger (a window
+// stored on another monitor, or at another scale factor).
+QRect FitOntoScreen(const QRect &frame, const QRect &available);
+// The first-start placement: about two thirds of the available area, centred,
+// never below the minimum size.
+QRect FirstStartGeometry(const QRect &available, const QSize &minimum);
 
 class TFormBrowse : public QMainWindow {
     Q_OBJECT
@@ -71,6 +97,12 @@ public:
     // Moves the panels back to the designed layout.
     void RestorePanels();
 
+    // Hands the meters, the selection and the log over to the next window
+    // (a change of language); the window is empty afterwards.
+    TBrowseSession TakeSession();
+    // Takes over what an earlier window handed over; call before showing.
+    void RestoreSession(TBrowseSession session);
+
     // Parts for the start-up object and the tests.
     QTreeWidget *MeterListView(TMeterList list) const;
     int MeterCount(TMeterList list) const;
@@ -82,6 +114,8 @@ public:
     QTabWidget *MeterTabs() const { return m_meterTabs; }
     QLabel *StatusText() const { return m_statusText; }
     QTextBrowser *MeterDescription() const { return m_description; }
+    // The help window once F1 opened it (null before).
+    TFormHelp *HelpWindow() const;
     // Every action by its object name ("AcRead", "acLanguage", ...).
     QAction *Action(const QString &name) const;
 
@@ -99,6 +133,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -131,8 +166,13 @@ private:
     void ShowMetersContextMenu(TMeterList list, const QPoint &pos);
     void AppendLog(const QString &text, TLogColour colour);
     void ShowFailure(const QString &error);
+    // "Communication canceled" in the log and the status bar.
+    void ShowCancelled();
     void SaveLayouts();
     void ApplyDesignedSizes();
+    // Places the window: the stored geometry fitted onto the current screen,
+    // or the first-start placement when none is stored.
+    void PlaceOnScreen();
     void LoadLayouts();
     bool IsSupportedMeter(const TMeter *meter) const;
 
@@ -147,6 +187,8 @@ private:
     bool m_lineBusy = false;
     bool m_closing = false;
     bool m_layoutRestored = false;  // a stored panel layout was applied
+    bool m_sessionRestored = false;  // built again after a change of language
+    bool m_cancelAsked = false;      // the user stopped the running operation
 
     QTimer m_startTimer;
     QTimer m_selectionTimer;
@@ -161,6 +203,7 @@ private:
     TFrameResults *m_results = nullptr;
     TFrameOutput *m_output = nullptr;
     TFormCommunicationView *m_commView = nullptr;
+    QPointer<TFormHelp> m_help;
     QDockWidget *dpMeters = nullptr;
     QDockWidget *dpMeterInfo = nullptr;
     QDockWidget *dpCommands = nullptr;
@@ -180,7 +223,10 @@ private:
     QAction *AcScan = nullptr;
     QAction *AcAbort = nullptr;
     QAction *AcExit = nullptr;
+    QAction *AcSaveLog = nullptr;
     QAction *AcStatusBar = nullptr;
+    QAction *acMeters = nullptr;
+    QAction *acCommands = nullptr;
     QAction *acMeterInfo = nullptr;
     QAction *AcResults = nullptr;
     QAction *AcDetails = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/ui_operation_runner.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
 
 #include "transport/Dialog_PortList.h"
@@ -12,6 +13,8 @@
 #include "transport/Frame_PortList.h"
 
 #include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <QApplication>
 #include <QDir>
@@ -26,13 +29,19 @@ namespace {
 // Where the interface language is remembered (base key).
 const QString kLanguageValue = QStringLiteral("Language");
 
+// The local socket of the running instance (per user and version).
+QString InstanceServerName()
+{
+    return QStringLiteral("quillon3-%1-%2").arg(qEnvironmentVariable("USER", QStringLiteral("user")), BuildShortVersion());
+}
+
 // The number of the first item after COM256: where an offered line is listed.
 constexpr int kOfferedPortNumber = 257;
 
-std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, int preselected,
-                                      const QStringList &extraItems)
+std::optional<TPortAddress> ChoosePortInDialog(QWidget *parent, const QString &caption,
+                                               const TPortAddress &preselected, const QStringList &extraItems)
 {
-    int port = preselected;
+    TPortAddress port = preselected;
     if (ShowPortDialog(parent, caption, port, extraItems))
         return port;
     return std::nullopt;
@@ -40,8 +49,8 @@ std::optional<int> ChoosePortInDialog(QWidget *parent, const QString &caption, i
 
 // At start-up, before the main window exists: the port window of its own,
 // waited for until it is closed.
-std::optional<int> ChoosePortAtStart(QWidget *, const QString &caption, int preselected,
-                                    const QStringList &extraItems)
+std::optional<TPortAddress> ChoosePortAtStart(QWidget *, const QString &caption, const TPortAddress &preselected,
+                                              const QStringList &extraItems)
 {
     TFormPortList window;
     for (const QString &item : extraItems)
@@ -51,7 +60,7 @@ std::optional<int> ChoosePortAtStart(QWidget *, const QString &caption, int pres
     window.ShowPortWindow(caption, preselected);
     wait.exec();
     if (window.Result() == TPortWindowResult::Confirmed)
-        return window.Number();
+        return window.Address();
     return std::nullopt;
 }
 
@@ -88,8 +97,29 @@ TInstance TfoBaseQuillon3::LockInstance()
     m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("/quillon3-%1.lock").arg(BuildShortVersion()));
     // Only a lock whose process is gone counts as stale, never an old one of a live instance.
     m_instanceLock->setStaleLockTime(0);
-    if (m_instanceLock->tryLock(0))
+    if (m_instanceLock->tryLock(0)) {
+        // A second start asks through this socket to see the window.
+        const QString name = InstanceServerName();
+        QLocalServer::removeServer(name);  // left by a crashed instance
+        m_instanceServer = std::make_unique<QLocalServer>();
+        m_instanceServer->setSocketOptions(QLocalServer::UserAccessOption);
+        if (m_instanceServer->listen(name)) {
+            connect(m_instanceServer.get(), &QLocalServer::newConnection, this, [this] {
+                while (QLocalSocket *socket = m_instanceServer->nextPendingConnection()) {
+                    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                    socket->disconnectFromServer();
+                    if (TFormBrowse *window = MainWindow()) {
+                        if (window->isMinimized())
+                            window->showNormal();
+                        window->show();
+                        window->raise();
+                        window->activateWindow();
+                    }
+                }
+            });
+        }
         return TInstance::Single;
+    }
     m_instanceLock.reset();
     return TInstance::AlreadyRunning;
 }
@@ -175,7 +205,7 @@ void TfoBaseQuillon3::OnStartTimer()
     });
 
     // The first choice of a run is made in the start-up port window, later ones in the dialog.
-    m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, int preselected) {
+    m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, const TPortAddress &preselected) {
         return ChoosePortAtStart(parent, caption, preselected, extraItems);
     });
     TFormCommunication *driver = m_driver.get();
@@ -199,7 +229,7 @@ void TfoBaseQuillon3::OnStartTimer()
         },
         [this, extraItems](const QString &error) {
             m_restarting = false;
-            m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, int preselected) {
+            m_interaction->SetPortChooser([extraItems](QWidget *parent, const QString &caption, const TPortAddress &preselected) {
                 return ChoosePortInDialog(parent, caption, preselected, extraItems);
             });
             if (!m_driver->IsConnected()) {
@@ -224,12 +254,17 @@ void TfoBaseQuillon3::CreateMainWindow()
     browse->setAttribute(Qt::WA_DeleteOnClose);
     browse->setProperty("language", m_language);
     m_browse = browse;
+    browse->RestoreSession(std::exchange(m_session, {}));
     for (const auto &line : std::as_const(m_earlyLog))
         m_runner->OnLog(line.first, line.second);
     m_earlyLog.clear();
     connect(browse, &TFormBrowse::LanguageChosen, this, &TfoBaseQuillon3::ChangeLanguage, Qt::QueuedConnection);
     connect(browse, &TFormBrowse::Closed, this, &TfoBaseQuillon3::OnMainWindowClosed);
     browse->show();
+    if (m_quitOnLastWindowClosed) {
+        QGuiApplication::setQuitOnLastWindowClosed(*m_quitOnLastWindowClosed);
+        m_quitOnLastWindowClosed.reset();
+    }
     emit MainWindowShown(browse);
 }
 
@@ -244,12 +279,20 @@ void TfoBaseQuillon3::ChangeLanguage(const QString &code)
     if (m_runner->IsRunning())
         return;
     m_restarting = true;
+    // Between the old window and the new one no window is open: the program
+    // must not end then, as it does when the user closes its last window.
+    if (!m_quitOnLastWindowClosed)
+        m_quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     if (m_browse) {
         TFormBrowse *old = m_browse;
         if (!old->close()) {
             m_restarting = false;
+            QGuiApplication::setQuitOnLastWindowClosed(*m_quitOnLastWindowClosed);
+            m_quitOnLastWindowClosed.reset();
             return;
         }
+        m_session = old->TakeSession();
         delete old;
     }
     m_onOfferedPort = m_driver && m_driver->UsesOfferedPort();
@@ -260,3 +303,13 @@ void TfoBaseQuillon3::ChangeLanguage(const QString &code)
 }
 
 TFormBrowse *TfoBaseQuillon3::MainWindow() const { return m_browse.data(); }
+
+bool TfoBaseQuillon3::ShowRunningInstance()
+{
+    QLocalSocket socket;
+    socket.connectToServer(InstanceServerName());
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.disconnectFromServer();
+    return true;
+}

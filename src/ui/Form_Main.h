@@ -6,6 +6,7 @@
 // a change of language it builds the driver and the main window anew.
 
 #include "operations/un_communication.h"
+#include "ui/Form_Browse.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QLocalServer;
 class TFormBrowse;
 class TGuiInteraction;
 class TOperationRunner;
@@ -51,6 +53,9 @@ public:
     // Takes the per-user instance lock (a lock left by a crashed instance is
     // taken over); AlreadyRunning when another live instance holds it.
     TInstance LockInstance();
+    // Asks the instance that holds the lock to bring its window to the front;
+    // false when it could not be reached.
+    static bool ShowRunningInstance();
     // Runs the start-up steps before any window and starts the start timer.
     void Start();
 
@@ -88,11 +93,18 @@ private:
     std::unique_ptr<TFormCommunication> m_driver;
     QPointer<TFormBrowse> m_browse;
     std::unique_ptr<QLockFile> m_instanceLock;
+    // Where a second start asks this instance to show its window.
+    std::unique_ptr<QLocalServer> m_instanceServer;
     QTimer m_startTimer;
     QTranslator m_translator;
     QTranslator m_qtTranslator;
     QString m_language = QStringLiteral("en");
     bool m_restarting = false;
+    // Quitting when the last window closes, as it was before a change of
+    // language suspended it (the program must outlive its windows then).
+    std::optional<bool> m_quitOnLastWindowClosed;
+    // The work of the window a change of language replaced, for the next one.
+    TBrowseSession m_session;
     bool m_onOfferedPort = false;  // the offered line was in use before a restart
     // Log lines of the port opening, made before the main window exists.
     QList<QPair<QString, TLogColour>> m_earlyLog;

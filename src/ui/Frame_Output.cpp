@@ -1,5 +1,13 @@
 #include "ui/Frame_Output.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStandardPaths>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -86,7 +94,12 @@ TFrameOutput::TFrameOutput(QWidget *parent) : QWidget(parent)
     m_acSelectAll->setShortcut(QKeySequence::SelectAll);
     m_acSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_acSelectAll, &QAction::triggered, m_view, &QListView::selectAll);
-    m_view->addActions({m_acCopy, m_acDelete, separator, m_acSelectAll});
+    auto *separator2 = new QAction(this);
+    separator2->setSeparator(true);
+    m_acSave = new QAction(this);
+    m_acSave->setObjectName(QStringLiteral("acSaveLog"));
+    connect(m_acSave, &QAction::triggered, this, &TFrameOutput::SaveLogAs);
+    m_view->addActions({m_acCopy, m_acDelete, separator, m_acSelectAll, separator2, m_acSave});
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_view->installEventFilter(this);
 
@@ -105,6 +118,8 @@ void TFrameOutput::retranslateUi()
     m_acCopy->setText(tr("Copy"));
     m_acDelete->setText(tr("Delete"));
     m_acSelectAll->setText(tr("Select All"));
+    m_acSave->setText(tr("Save log as..."));
+    m_view->setAccessibleName(tr("Output window"));
 }
 
 void TFrameOutput::changeEvent(QEvent *event)
@@ -143,6 +158,11 @@ bool TFrameOutput::eventFilter(QObject *watched, QEvent *event)
 void TFrameOutput::AppendLine(const QString &text, TLogColour colour)
 {
     m_lines.Append(text, colour);
+    if (m_sessionLog) {
+        m_sessionLog->write(text.toUtf8());
+        m_sessionLog->write("\n");
+        m_sessionLog->flush();
+    }
     if (!m_refresh->isActive())
         m_refresh->start();
 }
@@ -186,4 +206,55 @@ void TFrameOutput::CopySelection()
     if (!m_view->selectionModel()->hasSelection())
         return;
     QApplication::clipboard()->setText(SelectedText());
+}
+
+bool TFrameOutput::SaveLog(const QString &path, QString *error) const
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        for (int i = 0; i < m_lines.Count(); ++i) {
+            file.write(m_lines.At(i).Text.toUtf8());
+            file.write("\n");
+        }
+        if (file.commit())
+            return true;
+    }
+    if (error)
+        *error = tr("The log could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+void TFrameOutput::SaveLogAs()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = QStringLiteral("quillon3-log-%1.txt")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save log as"), QDir(folder).filePath(name),
+                                                      tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!SaveLog(path, &error))
+        QMessageBox::critical(this, tr("Save log as"), error);
+}
+
+bool TFrameOutput::SetSessionLogFile(const QString &path, QString *error)
+{
+    m_sessionLog.reset();
+    if (path.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = tr("The log file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file->errorString());
+        return false;
+    }
+    // Each session starts with its date and time, so the sessions can be told apart.
+    file->write(QStringLiteral("=== %1 ===\n")
+                    .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                    .toUtf8());
+    file->flush();
+    m_sessionLog = std::move(file);
+    return true;
 }

@@ -10,7 +10,10 @@
 #include "transport/un_cmm.h"
 #include "ui/view_log_model.h"
 
+#include <QFile>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QListView;
@@ -44,11 +47,21 @@ public:
     // The selected lines joined by newlines, in log order.
     QString SelectedText() const;
 
+    // Writes the whole log to a text file (UTF-8, one line a line); false with
+    // the reason in error when it cannot, leaving an older file whole.
+    bool SaveLog(const QString &path, QString *error = nullptr) const;
+    // "Save log as...": asks for the file and saves the log there.
+    void SaveLogAs();
+    // Appends every line from now on to the file as well (the session log);
+    // an empty path stops it. False with the reason when it cannot be opened.
+    bool SetSessionLogFile(const QString &path, QString *error = nullptr);
+
     // The context-menu actions: "Copy" (Ctrl+C), "Delete" (the Delete key),
     // "Select All".
     QAction *CopyAction() const { return m_acCopy; }
     QAction *DeleteAction() const { return m_acDelete; }
     QAction *SelectAllAction() const { return m_acSelectAll; }
+    QAction *SaveAction() const { return m_acSave; }
     QListView *View() const { return m_view; }
 
 protected:
@@ -66,5 +79,7 @@ private:
     QAction *m_acCopy = nullptr;
     QAction *m_acDelete = nullptr;
     QAction *m_acSelectAll = nullptr;
+    QAction *m_acSave = nullptr;
     int m_shownMaxLength = 0;
+    std::unique_ptr<QFile> m_sessionLog;
 };

@@ -236,6 +236,16 @@ QString TFrameResults::SelectedRowsText() const
     QModelIndexList rows = m_viewReading->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList lines;
+    // The column titles first, so the pasted rows say what each column is.
+    if (!rows.isEmpty()) {
+        QStringList titles;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (!header->isSectionHidden(column))
+                titles << m_proxy->headerData(column, Qt::Horizontal).toString();
+        }
+        lines << titles.join(QLatin1Char('\t'));
+    }
     for (const QModelIndex &row : rows) {
         QStringList cells;
         for (int visual = 0; visual < header->count(); ++visual) {

@@ -94,6 +94,7 @@ int main(int argc, char **argv)
     {
         TfoBaseQuillon3 base(options);
         if (base.LockInstance() == TInstance::AlreadyRunning) {
+            TfoBaseQuillon3::ShowRunningInstance();
             QMessageBox::information(nullptr, BuildProductName(),
                                      QCoreApplication::translate("Form_Main", "Application is already running."));
             return 0;

@@ -91,7 +91,16 @@ TAskAnswer TGuiInteraction::Ask(TAskKind kind, const QString &title, const QStri
 
 std::optional<int> TGuiInteraction::ChoosePort(const QString &caption, int preselected)
 {
-    return OnGuiThread([=, this]() -> std::optional<int> {
+    const std::optional<TPortAddress> port =
+        ChoosePortAddress(caption, TPortAddress{TPortKind::ComNumber, preselected, {}});
+    if (!port || port->Kind != TPortKind::ComNumber)
+        return std::nullopt;
+    return port->Number;
+}
+
+std::optional<TPortAddress> TGuiInteraction::ChoosePortAddress(const QString &caption, const TPortAddress &preselected)
+{
+    return OnGuiThread([=, this]() -> std::optional<TPortAddress> {
         if (!m_portChooser)
             return std::nullopt;
         return m_portChooser(m_parent, caption, preselected);

@@ -26,13 +26,15 @@ public:
 
     // Shows the port list with caption and the port preselected; returns the
     // port the user confirmed. The start-up sets it to the port dialog.
-    using TPortChooser = std::function<std::optional<int>(QWidget *parent, const QString &caption, int preselected)>;
+    using TPortChooser = std::function<std::optional<TPortAddress>(QWidget *parent, const QString &caption,
+                                                                   const TPortAddress &preselected)>;
     void SetPortChooser(TPortChooser chooser) { m_portChooser = std::move(chooser); }
 
     void ShowError(const QString &text) override;
     void ShowInformation(const QString &text) override;
     TAskAnswer Ask(TAskKind kind, const QString &title, const QString &text, TAskButtons buttons) override;
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
+    std::optional<TPortAddress> ChoosePortAddress(const QString &caption, const TPortAddress &preselected) override;
 
 private:
     // Runs f on the GUI thread and returns its result, blocking the caller

@@ -1,5 +1,8 @@
 #include "ui/view_log_model.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <QBrush>
 #include <QColor>
 
@@ -95,10 +98,18 @@ QVariant TLogModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole: {
         if (!line || line->Colour == TLogColour::WindowText)
             return {};  // the view's own text colour
-        const uint32_t rgb = LogColourRgb(line->Colour);
-        return QBrush(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        return QBrush(SuccessColour(QGuiApplication::palette()));
     }
     default:
         return {};
     }
+}
+
+QColor SuccessColour(const QPalette &palette)
+{
+    // The log's green on a light background; on a dark one a lighter green,
+    // so success lines keep a contrast above 4.5:1 either way.
+    const uint32_t rgb = LogColourRgb(TLogColour::Success);
+    const QColor green((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    return palette.color(QPalette::Base).lightness() >= 128 ? green : QColor(0x4C, 0xC9, 0x4C);
 }

@@ -14,6 +14,12 @@
 #include <cstdint>
 #include <deque>
 
+class QColor;
+class QPalette;
+
+// The colour of success lines on the palette's background.
+QColor SuccessColour(const QPalette &palette);
+
 // One line of the log.
 struct TLogLine {
     QString Text;

@@ -15,9 +15,10 @@ constexpr std::array<const char *, static_cast<size_t>(TReadingDetailColumn::Cou
     QT_TRANSLATE_NOOP("TReadingDetailsModel", "Info"),
 };
 
-// Highlight of a set status or error bit.
-const QColor kHighlightBackground(Qt::yellow);
-const QColor kHighlightText(Qt::red);
+// Highlight of a set status or error bit: dark red on light yellow, both
+// fixed, so the pair reads the same (contrast 6.7:1) in light and dark palettes.
+const QColor kHighlightBackground(0xFF, 0xF3, 0xA0);
+const QColor kHighlightText(0xB0, 0x00, 0x00);
 
 }  // namespace
 

@@ -242,7 +242,7 @@ TEST_F(TWindowTest, LanguageSwitchRebuildsTheWindowAndBack)
 {
     TFormBrowse *w = Start(Scenario(TwoMeters()));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Meter scan"));
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->iconText(), QStringLiteral("Meter scan"));
 
     QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
     base->ChangeLanguage(QStringLiteral("de"));
@@ -250,7 +250,7 @@ TEST_F(TWindowTest, LanguageSwitchRebuildsTheWindowAndBack)
     w = base->MainWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(base->Language(), QStringLiteral("de"));
-    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Zählersuche"));
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->iconText(), QStringLiteral("Zählersuche"));
     EXPECT_TRUE(base->Driver()->IsConnected());
     // The choice is kept for the next start.
     EXPECT_EQ(Store().ReadString(QString(), QStringLiteral("Language"), QString()), QStringLiteral("de"));
@@ -259,7 +259,7 @@ TEST_F(TWindowTest, LanguageSwitchRebuildsTheWindowAndBack)
     ASSERT_TRUE(shown.wait(10000));
     w = base->MainWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->text(), QStringLiteral("Meter scan"));
+    EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->iconText(), QStringLiteral("Meter scan"));
 }
 
 TEST_F(TWindowTest, LayoutSurvivesARestartAndADamagedOneFallsBack)

@@ -1,6 +1,12 @@
 // The output window: the 4097-line rule, the view catching up on its timer,
 // colours, copying, clearing and the horizontal scroll range.
+#include "contrast.h"
 #include "ui/Frame_Output.h"
+#include <QPalette>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -64,7 +70,8 @@ TEST(FrameOutput, ViewCatchesUpOnItsTimerAndFollowsTheEnd)
     EXPECT_EQ(bar->value(), bar->maximum());
 
     QAbstractItemModel *model = frame.View()->model();
-    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 128, 0));
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              SuccessColour(QGuiApplication::palette()));
     EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());  // the view's own text colour
 }
 
@@ -103,7 +110,7 @@ TEST(FrameOutput, DeleteKeyAndDeleteEntryClearAtOnce)
     QStringList entries;
     for (QAction *a : frame.View()->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(entries, (QStringList{"Copy", "Delete", "-", "Select All"}));
+    EXPECT_EQ(entries, (QStringList{"Copy", "Delete", "-", "Select All", "-", "Save log as..."}));
 
     frame.AppendLine("again", TLogColour::WindowText);
     frame.Refresh();
@@ -167,4 +174,63 @@ TEST(LogModel, FollowsTheListThroughBurstsAndClears)
         }
     }
     EXPECT_EQ(lines.Count(), 4097);
+}
+
+TEST(FrameOutput, SuccessLinesKeepTheirContrastInLightAndDarkPalettes)
+{
+    struct TCase {
+        const char *Name;
+        QColor Base;
+    } cases[] = {{"light", QColor(Qt::white)}, {"light grey", QColor(0xF0, 0xF0, 0xF0)},
+                 {"dark", QColor(0x2B, 0x2B, 0x2B)}, {"black", QColor(Qt::black)}};
+    for (const TCase &c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Base, c.Base);
+        EXPECT_GE(ContrastRatio(SuccessColour(palette), c.Base), 4.5) << c.Name;
+    }
+    // The light palette keeps the log's own green.
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    EXPECT_EQ(SuccessColour(light), QColor(0, 128, 0));
+}
+
+TEST(FrameOutput, SavesTheWholeLogAsUtf8AndAppendsTheSessionLog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFrameOutput frame;
+    const QString sessionLog = dir.filePath("data/quillon3.log");
+    ASSERT_TRUE(frame.SetSessionLogFile(sessionLog));
+    frame.AppendLine(QStringLiteral("Zählerstand 12 m³"), TLogColour::WindowText);
+    frame.AppendLine(QStringLiteral("Command executed successfully."), TLogColour::Success);
+
+    // The whole log, not only what is selected, one line a line in UTF-8.
+    const QString path = dir.filePath("log.txt");
+    QString error;
+    ASSERT_TRUE(frame.SaveLog(path, &error)) << error.toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()),
+              QStringLiteral("Zählerstand 12 m³\nCommand executed successfully.\n"));
+
+    // A folder that does not exist: refused with the reason, nothing written.
+    const QString missing = dir.filePath("no/such/folder/log.txt");
+    EXPECT_FALSE(frame.SaveLog(missing, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("log.txt"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A second session appends after the first, each under its own heading.
+    {
+        TFrameOutput next;
+        ASSERT_TRUE(next.SetSessionLogFile(sessionLog));
+        next.AppendLine(QStringLiteral("second session"), TLogColour::WindowText);
+    }
+    QFile log(sessionLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("=== ")));
+    EXPECT_EQ(lines[1], QStringLiteral("Zählerstand 12 m³"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("=== ")));
+    EXPECT_EQ(lines[4], QStringLiteral("second session"));
 }

@@ -1,6 +1,7 @@
 // The result panel: the "Readings" grid as the user sees it (rows, colours,
 // detail rows, sorting, filtering, incremental search, footer), reported
 // values, the result tabs and the stored grid layouts.
+#include "contrast.h"
 #include "ui/Frame_Results.h"
 #include "ui/view_readings_model.h"
 #include "readings_fixture.h"
@@ -57,8 +58,12 @@ TEST(FrameResults, ReadoutFillsTheGridWithColouredStatus)
 
     const QModelIndex status = frame.ReadingsView()->model()->index(kReadingStatusRow, col(TReadingColumn::Value));
     EXPECT_EQ(status.data().toString(), "20");
-    EXPECT_EQ(status.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
-    EXPECT_EQ(status.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    // A highlight brings its own background, so it reads the same in light and dark palettes.
+    const QColor background = status.data(Qt::BackgroundRole).value<QBrush>().color();
+    const QColor text = status.data(Qt::ForegroundRole).value<QBrush>().color();
+    EXPECT_GE(ContrastRatio(text, background), 4.5);
+    EXPECT_GT(background.lightness(), 200);  // a yellow marker, still
+    EXPECT_GT(text.red(), 2 * text.green());  // in red
     const QModelIndex other = frame.ReadingsView()->model()->index(6, col(TReadingColumn::Value));
     EXPECT_FALSE(other.data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(other.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
@@ -184,8 +189,14 @@ TEST(FrameResults, CtrlCCopiesTheSelectedRows)
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QApplication::clipboard()->text().split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    const QStringList cells = lines[1].split('\t');
+    // The column titles come first, as shown: "Remark" is hidden.
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList titles = lines[0].split('\t');
+    ASSERT_EQ(titles.size(), 8);
+    EXPECT_EQ(titles[1], "Name");
+    EXPECT_EQ(titles[2], "Value");
+    EXPECT_EQ(titles[3], "Unit");
+    const QStringList cells = lines[2].split('\t');
     ASSERT_EQ(cells.size(), 8);
     EXPECT_EQ(cells[0], "2");
     EXPECT_EQ(cells[2], "2.5");  // "Value" follows "Name" with "Remark" hidden

@@ -5,7 +5,9 @@
 #include "transport/Unit_SerialPortExtendedList.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,4 +114,76 @@ TEST(PortList, StartUpWindowReportsResultAndNumber)
         EXPECT_EQ(window.Number(), 0);
     }
     EXPECT_EQ(finished.count(), 3);
+}
+
+TEST(PortList, TypedPortWinsOverTheListAndIsChecked)
+{
+    TSerialPortExtendedList ports;
+    TFramePortList frame(ports);
+    frame.SelectPort(3);
+    struct TCase {
+        const char *Typed;
+        std::optional<TPortKind> Kind;  // none: refused with a message
+        QString Device;
+        int Number;
+    } cases[] = {
+        {"", TPortKind::ComNumber, {}, 3},  // nothing typed: the selected item
+        {"/dev/ttyUSB4", TPortKind::DevicePath, "/dev/ttyUSB4", 0},
+        {"  /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ", TPortKind::DevicePath,
+         "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", 0},
+        {"tcp://192.168.1.20:10001", TPortKind::TcpGateway, "tcp://192.168.1.20:10001", 0},
+        {"COM12", TPortKind::ComNumber, {}, 12},
+        {"tcp://gateway", std::nullopt, {}, 0},  // no port number
+        {"ttyUSB0", std::nullopt, {}, 0},
+    };
+    for (const TCase &c : cases) {
+        frame.OtherPortField()->setText(QString::fromUtf8(c.Typed));
+        QString error;
+        const std::optional<TPortAddress> port = frame.ChosenPort(&error);
+        if (!c.Kind) {
+            EXPECT_FALSE(port) << c.Typed;
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.Typed))) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(port) << c.Typed;
+        EXPECT_EQ(port->Kind, *c.Kind) << c.Typed;
+        EXPECT_EQ(port->Device, c.Device) << c.Typed;
+        if (port->Kind == TPortKind::ComNumber) {
+            EXPECT_EQ(port->Number, c.Number) << c.Typed;
+        }
+    }
+
+    // A typed port shown again fills the line; a COM number selects its item and empties it.
+    frame.SelectPortAddress(TPortAddress{TPortKind::TcpGateway, 0, "tcp://10.0.0.2:2000"});
+    EXPECT_EQ(frame.OtherPortField()->text(), "tcp://10.0.0.2:2000");
+    frame.SelectPortAddress(TPortAddress{TPortKind::ComNumber, 9, {}});
+    EXPECT_TRUE(frame.OtherPortField()->text().isEmpty());
+    EXPECT_EQ(frame.SelectedPort(), 9);
+}
+
+TEST(PortList, DialogRefusesATypedTextThatNamesNoPort)
+{
+    TSerialPortExtendedList ports;
+    TDialogPortList dialog(new TFramePortList(ports), nullptr);
+    dialog.show();
+    dialog.FramePortList1()->OtherPortField()->setText("not a port");
+    QStringList shown;
+    QTimer::singleShot(50, [&shown] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+        }
+    });
+    dialog.ButtonOK()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("not a port"));
+    EXPECT_TRUE(dialog.isVisible());  // kept open for a correction
+    EXPECT_EQ(dialog.result(), 0);
+
+    dialog.FramePortList1()->OtherPortField()->setText("tcp://localhost:5000");
+    dialog.ButtonOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto chosen = dialog.FramePortList1()->ChosenPort();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Kind, TPortKind::TcpGateway);
 }

@@ -44,9 +44,26 @@ public:
         return p;
     }
 
+    // A port typed in the list (device path, gateway) is taken before Ports.
+    std::optional<TPortAddress> ChoosePortAddress(const QString &caption, const TPortAddress &preselected) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!TypedPorts.empty()) {
+                PortAddressPreselections << preselected;
+                const TPortAddress p = TypedPorts.front();
+                TypedPorts.pop_front();
+                return p;
+            }
+        }
+        return TInteraction::ChoosePortAddress(caption, preselected);
+    }
+
     // Script: answers to Ask and ChoosePort, taken in order.
     std::deque<TAskAnswer> Answers;
     std::deque<int> Ports;
+    std::deque<TPortAddress> TypedPorts;
+    QList<TPortAddress> PortAddressPreselections;
     // Record.
     QStringList Errors;
     QStringList Informations;

@@ -2,6 +2,8 @@
 // what went over the line (the simulator's log) and what the meter record
 // and the output window show afterwards.
 
+#include <cerrno>
+#include "transport/un_cmm_rs232.h"
 #include "ops_test_support.h"
 
 #include "mbus/un_mbus.h"
@@ -33,7 +35,7 @@ bool IsReqUd2(const QByteArray &f, int a) { return (ShortC(f) & 0xCF) == 0x4B &&
 // ---------------------------------------------------------------------------
 // Port
 
-TEST_F(TBusTest, PortOpenSequenceConnectsTwiceAndSendsOneSlashWithoutLoggingTheModemLines)
+TEST_F(TBusTest, PortOpenSequenceLogsTheOpeningOnceAndSendsOneSlashWithoutLoggingTheModemLines)
 {
     Start(Scenario({Meter(1, QStringLiteral("00000001"), 9600)}));
     form->SetDebugMode(true);
@@ -42,8 +44,8 @@ TEST_F(TBusTest, PortOpenSequenceConnectsTwiceAndSendsOneSlashWithoutLoggingTheM
 
     const QString connected = QStringLiteral("Connected to ") + form->GetDescription();
     const QStringList log = Log();
-    EXPECT_EQ(log.count(QStringLiteral("Connecting...")), 2) << log.join('\n').toStdString();
-    EXPECT_EQ(log.count(connected), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Connecting...")), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.count(connected), 1);
     EXPECT_EQ(log.filter(QStringLiteral(">> ")), QStringList{QStringLiteral(">> 2F")});
     EXPECT_TRUE(log.filter(QStringLiteral("DTR")).isEmpty() && log.filter(QStringLiteral("RTS")).isEmpty());
     EXPECT_EQ(form->CurrentBaudRate(), 2400);
@@ -86,6 +88,57 @@ TEST_F(TBusTest, OfferedLineIsPreselectedAndUsedForThisRunOnly)
     interaction.Ports = {257};
     EXPECT_TRUE(form->ChoosePort(QStringLiteral("COM number...")));
     EXPECT_TRUE(form->UsesOfferedPort());
+}
+
+TEST_F(TBusTest, TypedPortIsOpenedAndKeptLikeAComNumber)
+{
+    Start(Scenario({Meter(1, QStringLiteral("00000001"), 2400)}));
+    form = std::make_unique<TFormCommunication>(interaction, Store());
+    AttachLog();
+    Options().SetCOMNumber(5);
+
+    // A device path typed in the port list opens that line and is stored beside the COM number.
+    interaction.TypedPorts = {TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()}};
+    EXPECT_TRUE(form->ChoosePort(QStringLiteral("COM number...")));
+    EXPECT_TRUE(form->IsConnected());
+    EXPECT_EQ(Options().COMDevice(), sim->SlavePath());
+    EXPECT_EQ(Options().COMNumber(), 5);
+
+    // The next run opens it again without asking.
+    form.reset();
+    form = std::make_unique<TFormCommunication>(interaction, Store());
+    EXPECT_EQ(form->StoredPort().Kind, TPortKind::DevicePath);
+    form->EnsurePortOpen();
+    EXPECT_TRUE(form->IsConnected());
+    // The list shows it preselected.
+    interaction.TypedPorts = {TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()}};
+    EXPECT_TRUE(form->ChoosePort(QStringLiteral("COM number...")));
+    ASSERT_FALSE(interaction.PortAddressPreselections.isEmpty());
+    EXPECT_EQ(interaction.PortAddressPreselections.last().Device, sim->SlavePath());
+
+    // A stored text that names no port falls back to the COM number.
+    Options().SetCOMDevice(QStringLiteral("nonsense"));
+    EXPECT_EQ(form->StoredPort().Kind, TPortKind::ComNumber);
+    EXPECT_EQ(form->StoredPort().Number, 5);
+}
+
+TEST(PortOpenFailure, NamesTheDeviceNodeAndHowToGetAccess)
+{
+    struct TExposed : TSerialCommunicator {
+        using TSerialCommunicator::OpenFailureText;
+    } com;
+    com.SetSetting(QStringLiteral("ComNumber"), QStringLiteral("33"));
+    const QString denied =
+        com.OpenFailureText(ELinePortError(ELinePortError::TKind::CannotOpen, QStringLiteral("Permission denied"), EACCES));
+    EXPECT_TRUE(denied.contains(QStringLiteral("COM33"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("/dev/ttyUSB0"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("dialout"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("udev"))) << denied.toStdString();
+    // Another failure names the node but gives no access advice.
+    const QString busy =
+        com.OpenFailureText(ELinePortError(ELinePortError::TKind::CannotOpen, QStringLiteral("Device or resource busy"), EBUSY));
+    EXPECT_TRUE(busy.contains(QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_FALSE(busy.contains(QStringLiteral("dialout")));
 }
 
 TEST_F(TBusTest, PortThatCannotBeOpenedFailsTheOperation)

@@ -74,7 +74,7 @@ done
 dpkg-deb -c "$deb" >"$scratch/contents"
 for f in usr/bin/quillon usr/bin/quillon-cli usr/bin/quillon-sim usr/libexec/quillon3/quillon-cli-full \
          usr/share/quillon3/scenarios/demo.json usr/share/quillon3/translations/quillon_de.qm \
-         usr/share/quillon3/help/quillon3.html usr/share/quillon3/images/Unknown.jpg \
+         usr/share/quillon3/help/en/index.html usr/share/quillon3/help/de/index.html usr/share/quillon3/images/Unknown.jpg \
          usr/share/quillon3/udev/60-quillon3-mbus.rules usr/share/applications/quillon3.desktop \
          usr/share/icons/hicolor/scalable/apps/quillon3.svg usr/share/icons/hicolor/256x256/apps/quillon3.png \
          usr/share/man/man1/quillon-cli.1 usr/share/man/man1/quillon-sim.1; do
