@@ -23,19 +23,19 @@
     <name>TDialogAbout</name>
     <message>
         <source>Maintenance tool for meters and pulse modules on a wired M-Bus.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartungsprogramm für Zähler und Impulsmodule am drahtgebundenen M-Bus.</translation>
     </message>
     <message>
         <source>quillon: this window (quillon --demo starts it on a simulated bus).</source>
-        <translation type="unfinished"></translation>
+        <translation>quillon: dieses Fenster (quillon --demo startet es an einem simulierten Bus).</translation>
     </message>
     <message>
         <source>quillon-cli: scan, read and decode from the command line.</source>
-        <translation type="unfinished"></translation>
+        <translation>quillon-cli: Suchen, Auslesen und Entschlüsseln auf der Kommandozeile.</translation>
     </message>
     <message>
         <source>quillon-sim: a simulated M-Bus for training and tests.</source>
-        <translation type="unfinished"></translation>
+        <translation>quillon-sim: ein simulierter M-Bus zum Üben und für Tests.</translation>
     </message>
     <message>
         <source>Press F1 for the help on scanning, reading and the commands.</source>
@@ -150,7 +150,7 @@
     </message>
     <message>
         <source>hex</source>
-        <translation type="unfinished"></translation>
+        <translation>hex</translation>
     </message>
     <message>
         <source>OK</source>
@@ -279,6 +279,10 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Append the log of every session to the log file (%1)</source>
+        <translation>Das Protokoll jeder Sitzung an die Protokolldatei anhängen (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TDialogPortList</name>
@@ -289,6 +293,97 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogcxGridWysiwygExport</name>
+    <message>
+        <source>WYSIWYG Export</source>
+        <translation>WYSIWYG-Export</translation>
+    </message>
+    <message>
+        <source>Export Type</source>
+        <translation>Exporttyp</translation>
+    </message>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>Only selected rows</source>
+        <translation>Nur ausgewählte Zeilen</translation>
+    </message>
+    <message>
+        <source>All rows</source>
+        <translation>Alle Zeilen</translation>
+    </message>
+    <message>
+        <source>Include hidden rows within collapsed groups. Requires group and master records to be expanded prior to exporting data.</source>
+        <translation>Verborgene Zeilen in zugeklappten Gruppen einschließen. Gruppen- und Masterdatensätze müssen dazu vor dem Export aufgeklappt sein.</translation>
+    </message>
+    <message>
+        <source>Open the file after export</source>
+        <translation>Datei nach dem Export öffnen</translation>
+    </message>
+    <message>
+        <source>Column delimiter</source>
+        <translation>Spaltentrennzeichen</translation>
+    </message>
+    <message>
+        <source>None (fixed width text file)</source>
+        <translation>Keines (Textdatei mit fester Breite)</translation>
+    </message>
+    <message>
+        <source>Comma [,]</source>
+        <translation>Komma [,]</translation>
+    </message>
+    <message>
+        <source>Semicolon [;]</source>
+        <translation>Semikolon [;]</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 files (*.%2)</source>
+        <translation>%1-Dateien (*.%2)</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>Select file to export</source>
+        <translation>Datei für den Export wählen</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be opened.</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
     </message>
 </context>
 <context>
@@ -517,32 +612,88 @@
         <source>Language</source>
         <translation>Sprache</translation>
     </message>
+    <message>
+        <source>Save log as...</source>
+        <translation>Protokoll speichern unter...</translation>
+    </message>
+    <message>
+        <source>Save the output window to a text file</source>
+        <translation>Das Ausgabefenster in eine Textdatei speichern</translation>
+    </message>
+    <message>
+        <source>Show/hide meters</source>
+        <translation>Zähler ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Show/hide commands</source>
+        <translation>Befehle ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Supported meters</source>
+        <translation>Unterstützte Zähler</translation>
+    </message>
+    <message>
+        <source>Scanned meters</source>
+        <translation>Gefundene Zähler</translation>
+    </message>
+    <message>
+        <source>Picture of the meter type</source>
+        <translation>Bild des Zählertyps</translation>
+    </message>
+    <message>
+        <source>Description of the meter type</source>
+        <translation>Beschreibung des Zählertyps</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Line status</source>
+        <translation>Leitungsstatus</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>The help pages were not found.</source>
+        <translation>Die Hilfeseiten wurden nicht gefunden.</translation>
+    </message>
 </context>
 <context>
     <name>TFormCommunication</name>
     <message>
         <source>Communication terminated by the user.</source>
-        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+        <translation type="vanished">Kommunikation vom Benutzer abgebrochen.</translation>
     </message>
     <message>
         <source>Do you want to select another COM?</source>
-        <translation>Möchten Sie einen anderen COM-Port wählen?</translation>
+        <translation type="vanished">Möchten Sie einen anderen COM-Port wählen?</translation>
     </message>
     <message>
         <source>Sending wakeup sequence...</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Weckfolge wird gesendet...</translation>
     </message>
     <message>
         <source>Scanning COM%1...</source>
-        <translation>Suche an COM%1...</translation>
+        <translation type="vanished">Suche an COM%1...</translation>
     </message>
     <message>
         <source>Scanning %1...</source>
-        <translation>Suche an %1...</translation>
+        <translation type="vanished">Suche an %1...</translation>
     </message>
     <message>
         <source>Searching for meters...</source>
-        <translation>Suche nach Zählern...</translation>
+        <translation type="vanished">Suche nach Zählern...</translation>
+    </message>
+    <message>
+        <source>The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.</source>
+        <translation type="vanished">Der gespeicherte Adressbereich %1 bis %2 ist vertauscht; der Standardbereich %3 bis %4 wird verwendet.</translation>
     </message>
 </context>
 <context>
@@ -566,6 +717,33 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TFormHelp</name>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
+    </message>
+    <message>
+        <source>&amp;Search</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>Words to find</source>
+        <translation>Gesuchte Wörter</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Inhalt</translation>
+    </message>
+    <message>
+        <source>Pages found</source>
+        <translation>Gefundene Seiten</translation>
+    </message>
+    <message>
+        <source>Help page</source>
+        <translation>Hilfeseite</translation>
     </message>
 </context>
 <context>
@@ -623,6 +801,49 @@
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
+    <message>
+        <source>Save log as...</source>
+        <translation>Protokoll speichern unter...</translation>
+    </message>
+    <message>
+        <source>Output window</source>
+        <translation>Ausgabefenster</translation>
+    </message>
+    <message>
+        <source>The log could not be saved to %1: %2</source>
+        <translation>Das Protokoll konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Save log as</source>
+        <translation>Protokoll speichern unter</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The log file %1 cannot be written: %2</source>
+        <translation>Die Protokolldatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TFramePortList</name>
+    <message>
+        <source>&amp;Other port: device path or tcp://host:port</source>
+        <translation>&amp;Andere Schnittstelle: Gerätepfad oder tcp://host:port</translation>
+    </message>
+    <message>
+        <source>Serial ports</source>
+        <translation>Serielle Schnittstellen</translation>
+    </message>
+    <message>
+        <source>Invalid port (%1).</source>
+        <translation>Ungültiger Port (%1).</translation>
+    </message>
+    <message>
+        <source>Give a device path such as /dev/ttyUSB0 or a gateway as tcp://host:port.</source>
+        <translation>Geben Sie einen Gerätepfad wie /dev/ttyUSB0 oder ein Gateway als tcp://host:port an.</translation>
+    </message>
 </context>
 <context>
     <name>TFrameResults</name>
@@ -664,7 +885,121 @@
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished">Kopieren</translation>
+        <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>TFw2Protocol</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation type="vanished">Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation type="vanished">M-Bus-Slave</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation type="vanished">Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation type="vanished">Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Reading RAM (%1 bytes at address %2)...</source>
+        <translation type="vanished">Lese RAM (%1 Bytes ab Adresse %2)...</translation>
+    </message>
+    <message>
+        <source>Reading EEPROM (%1 bytes at address %2)...</source>
+        <translation type="vanished">Lese EEPROM (%1 Bytes ab Adresse %2)...</translation>
+    </message>
+    <message>
+        <source>Reading meter&apos;s memory...</source>
+        <translation type="vanished">Lese Zählerspeicher...</translation>
+    </message>
+    <message>
+        <source>Writing to meter&apos;s memory...</source>
+        <translation type="vanished">Schreibe in den Zählerspeicher...</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Configuration</source>
+        <translation type="vanished">FW2 - Befehl Konfiguration lesen</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation type="vanished">Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Reading current settings...</source>
+        <translation type="vanished">Lese aktuelle Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Reading Compiler Version...</source>
+        <translation type="vanished">Lese Compilerversion...</translation>
+    </message>
+    <message>
+        <source>Reading fabrication number...</source>
+        <translation type="vanished">Lese Fabrikationsnummer...</translation>
+    </message>
+    <message>
+        <source>Reading password...</source>
+        <translation type="vanished">Lese Passwort...</translation>
+    </message>
+    <message>
+        <source>Reading cooling meter settings...</source>
+        <translation type="vanished">Lese Kältezähler-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Writing cooling meter settings...</source>
+        <translation type="vanished">Schreibe Kältezähler-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation type="vanished">Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Reading correction factor...</source>
+        <translation type="vanished">Lese Korrekturfaktor...</translation>
+    </message>
+    <message>
+        <source>Writing correction factor...</source>
+        <translation type="vanished">Schreibe Korrekturfaktor...</translation>
+    </message>
+    <message>
+        <source>Meter is not opened for programming (seal closed).</source>
+        <translation type="vanished">Der Zähler ist nicht zur Programmierung geöffnet (Plombe geschlossen).</translation>
+    </message>
+    <message>
+        <source>Finished reading CompilerVersion = </source>
+        <translation type="vanished">Compilerversion gelesen = </translation>
+    </message>
+    <message>
+        <source>Password is not correct.</source>
+        <translation type="vanished">Das Passwort ist nicht korrekt.</translation>
+    </message>
+    <message>
+        <source>Firmware version is not supported.</source>
+        <translation type="vanished">Die Firmwareversion wird nicht unterstützt.</translation>
+    </message>
+</context>
+<context>
+    <name>TGridExport</name>
+    <message>
+        <source>%1 files (*.%2)</source>
+        <translation type="vanished">%1-Dateien (*.%2)</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation type="vanished">Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be opened.</source>
+        <translation type="vanished">Die Datei „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Select file to export</source>
+        <translation type="vanished">Datei für den Export wählen</translation>
     </message>
 </context>
 <context>
@@ -686,62 +1021,74 @@
     <name>TMbusProtocol</name>
     <message>
         <source>Scanning primary addresses...</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Primäradressen werden abgesucht...</translation>
     </message>
     <message>
         <source>M-Bus slave</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">M-Bus-Slave</translation>
     </message>
     <message>
         <source>Primary address collision (%1).</source>
-        <translation>Kollision an Primäradresse (%1).</translation>
+        <translation type="vanished">Kollision an Primäradresse (%1).</translation>
     </message>
     <message>
         <source>Meter scan done.</source>
-        <translation>Zählersuche beendet.</translation>
+        <translation type="vanished">Zählersuche beendet.</translation>
     </message>
     <message>
         <source>Scaning address %1, attempt %2...</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Adresse %1 wird abgefragt, Versuch %2...</translation>
     </message>
     <message>
         <source>Scanning secondary addresses...</source>
-        <translation>Suche über Sekundäradressen...</translation>
+        <translation type="vanished">Suche über Sekundäradressen...</translation>
     </message>
     <message>
         <source>Communicator not assigned.</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Keine Kommunikationsschnittstelle zugeordnet.</translation>
     </message>
     <message>
         <source>Communication terminated by the user.</source>
-        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+        <translation type="vanished">Kommunikation vom Benutzer abgebrochen.</translation>
     </message>
     <message>
         <source>Secondary address selection...</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Auswahl über Sekundäradresse...</translation>
     </message>
     <message>
         <source>Wakeup sequence...</source>
-        <translation>Wecksequenz...</translation>
+        <translation type="vanished">Wecksequenz...</translation>
     </message>
     <message>
         <source>Reading meter with address %1...</source>
-        <translation>Lese Zähler mit Adresse %1...</translation>
+        <translation type="vanished">Lese Zähler mit Adresse %1...</translation>
     </message>
     <message>
         <source>Response is invalid or incomplete.</source>
-        <translation>Antwort ungültig oder unvollständig.</translation>
+        <translation type="vanished">Antwort ungültig oder unvollständig.</translation>
     </message>
     <message>
         <source>Command executed successfully.</source>
-        <translation>Befehl erfolgreich ausgeführt.</translation>
+        <translation type="vanished">Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The reply comes from address %1, not from address %2.</source>
+        <translation type="vanished">Die Antwort kommt von Adresse %1, nicht von Adresse %2.</translation>
+    </message>
+    <message>
+        <source>The meter repeated a telegram it sent before.</source>
+        <translation type="vanished">Der Zähler hat ein Telegramm wiederholt, das er schon gesendet hatte.</translation>
+    </message>
+    <message>
+        <source>No second answer confirms the telegram.</source>
+        <translation type="vanished">Keine zweite Antwort bestätigt das Telegramm.</translation>
     </message>
 </context>
 <context>
     <name>TReadingDetailsModel</name>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert</translation>
     </message>
     <message>
         <source>Info</source>
@@ -752,7 +1099,7 @@
     <name>TReadingsModel</name>
     <message>
         <source>#</source>
-        <translation type="unfinished"></translation>
+        <translation>#</translation>
     </message>
     <message>
         <source>Name</source>
@@ -792,10 +1139,72 @@
     </message>
 </context>
 <context>
+    <name>TWorkbook</name>
+    <message>
+        <source>The workbook could not be made: %1</source>
+        <translation type="vanished">Die Arbeitsmappe konnte nicht erstellt werden: %1</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation type="vanished">zu wenig Speicher</translation>
+    </message>
+</context>
+<context>
     <name>TfoBaseQuillon3</name>
     <message>
         <source>Application will be terminated.</source>
         <translation>Die Anwendung wird beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_GridExport</name>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>XML</source>
+        <translation>XML</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Microsoft Excel</source>
+        <translation>Microsoft Excel</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Der Ordner „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder, not a file.</source>
+        <translation>„%1“ ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be created: %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2</source>
+        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The workbook could not be made: %1</source>
+        <translation>Die Arbeitsmappe konnte nicht erstellt werden: %1</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>zu wenig Speicher</translation>
+    </message>
+    <message>
+        <source>too many rows</source>
+        <translation>zu viele Zeilen</translation>
     </message>
 </context>
 <context>
@@ -806,118 +1215,163 @@
     </message>
     <message>
         <source>Ardentia</source>
-        <translation type="unfinished"></translation>
+        <translation>Ardentia</translation>
     </message>
     <message>
         <source>Ardentia (New version)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ardentia (New version)</translation>
     </message>
     <message>
         <source>Brisca E</source>
-        <translation type="unfinished"></translation>
+        <translation>Brisca E</translation>
     </message>
     <message>
         <source>Brisca E (New version) WE</source>
-        <translation type="unfinished"></translation>
+        <translation>Brisca E (New version) WE</translation>
     </message>
     <message>
         <source>Brisca E (New version) EE</source>
-        <translation type="unfinished"></translation>
+        <translation>Brisca E (New version) EE</translation>
     </message>
     <message>
         <source>Corvane E/C</source>
-        <translation type="unfinished"></translation>
+        <translation>Corvane E/C</translation>
     </message>
     <message>
         <source>Corvane E/C (New version)</source>
-        <translation type="unfinished"></translation>
+        <translation>Corvane E/C (New version)</translation>
     </message>
     <message>
         <source>Corvane M (New version)</source>
-        <translation type="unfinished"></translation>
+        <translation>Corvane M (New version)</translation>
     </message>
     <message>
         <source>Fennick</source>
-        <translation type="unfinished"></translation>
+        <translation>Fennick</translation>
     </message>
     <message>
         <source>Fennick (New version)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fennick (New version)</translation>
     </message>
     <message>
         <source>Gallow Input 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gallow Input 1</translation>
     </message>
     <message>
         <source>Gallow Input 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Gallow Input 2</translation>
     </message>
     <message>
         <source>Tavik</source>
-        <translation type="unfinished"></translation>
+        <translation>Tavik</translation>
     </message>
     <message>
         <source>Quenby-M</source>
-        <translation type="unfinished"></translation>
+        <translation>Quenby-M</translation>
     </message>
     <message>
         <source>Tavik-Lume (2008)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tavik-Lume (2008)</translation>
     </message>
     <message>
         <source>Tavik-Lume (2011)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tavik-Lume (2011)</translation>
     </message>
     <message>
         <source>Tavik-C0</source>
-        <translation type="unfinished"></translation>
+        <translation>Tavik-C0</translation>
     </message>
     <message>
         <source>Quenby-M V2</source>
-        <translation type="unfinished"></translation>
+        <translation>Quenby-M V2</translation>
     </message>
     <message>
         <source>Quenby-M V2.1/V2.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Quenby-M V2.1/V2.2</translation>
     </message>
     <message>
         <source>Morrow E</source>
-        <translation type="unfinished"></translation>
+        <translation>Morrow E</translation>
     </message>
     <message>
         <source>KESTREL Duplex</source>
-        <translation type="unfinished"></translation>
+        <translation>KESTREL Duplex</translation>
     </message>
     <message>
         <source>KESTREL Encoder</source>
-        <translation type="unfinished"></translation>
+        <translation>KESTREL Encoder</translation>
     </message>
     <message>
         <source>Encoder XT90 MBus</source>
-        <translation type="unfinished"></translation>
+        <translation>Encoder XT90 MBus</translation>
     </message>
     <message>
         <source>Nimbra</source>
-        <translation type="unfinished"></translation>
+        <translation>Nimbra</translation>
     </message>
     <message>
         <source>RZ-7/Q</source>
-        <translation type="unfinished"></translation>
+        <translation>RZ-7/Q</translation>
     </message>
     <message>
         <source>Sorrel</source>
-        <translation type="unfinished"></translation>
+        <translation>Sorrel</translation>
     </message>
 </context>
 <context>
     <name>Unit_PasswordStore</name>
     <message>
         <source>The password could not be stored in the system keyring (%1). It is kept for this session only and must be entered again after a restart.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden (%1). Es gilt nur für diese Sitzung und muss nach einem Neustart erneut eingegeben werden.</translation>
     </message>
     <message>
         <source>A stored password could not be read from the system keyring (%1). The default is used instead until the keyring is available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein gespeichertes Passwort konnte nicht aus dem Schlüsselbund des Systems gelesen werden (%1). Bis der Schlüsselbund verfügbar ist, gilt die Vorgabe.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_Registry</name>
+    <message>
+        <source>The stored value %1 of &quot;%2&quot; is outside %3 to %4; the default %5 is used.</source>
+        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; liegt außerhalb von %3 bis %4; der Standardwert %5 wird verwendet.</translation>
+    </message>
+    <message>
+        <source>The stored value &quot;%1&quot; of &quot;%2&quot; is no list of supported baud rates; the default %3 is used.</source>
+        <translation>Der gespeicherte Wert &quot;%1&quot; von &quot;%2&quot; ist keine Liste unterstützter Baudraten; der Standardwert %3 wird verwendet.</translation>
+    </message>
+    <message>
+        <source>The stored value %1 of &quot;%2&quot; is no supported baud rate; the default %3 is used.</source>
+        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; ist keine unterstützte Baudrate; der Standardwert %3 wird verwendet.</translation>
+    </message>
+</context>
+<context>
+    <name>cli</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation type="vanished">Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Configuration</source>
+        <translation type="vanished">FW2 - Befehl Konfiguration lesen</translation>
+    </message>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+</context>
+<context>
+    <name>cli_fw2</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Configuration</source>
+        <translation>FW2 - Befehl Konfiguration lesen</translation>
+    </message>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
 </context>
 <context>
@@ -944,208 +1398,6 @@
     </message>
 </context>
 <context>
-    <name>sim_scenario</name>
-    <message>
-        <source>field &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unknown field</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be true or false</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is outside %2 to %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a whole number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be one byte</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a text of hexadecimal bytes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is no sequence of hexadecimal bytes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be &quot;E&quot;, &quot;N&quot; or &quot;O&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be true, false or an object</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is no valid long frame (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>its L field does not match its length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be an object</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is missing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>extension bits (bit 7) do not match the DIB length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a list of blocks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be two unit codes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be two numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a list of at least one telegram</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>needs exactly one of &quot;hex&quot;, &quot;records&quot; or &quot;fixed&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>user data of %1 bytes exceed the 252 of a long frame</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be up to eight decimal digits</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>meter %1 (address %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a supported baud rate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be three letters A to Z or a code up to 7FFFh</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>line %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>top level</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be an object with &quot;bus&quot; and &quot;meters&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>bus</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>meter %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>file</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>sim_telegram</name>
-    <message>
-        <source>%1 is not a whole number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 does not fit into %2 signed bytes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a whole number of zero or more</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 has more than %2 BCD digits</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is no date (YYYY-MM-DD)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is no date-time (YYYY-MM-DDTHH:MM)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is empty</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>data field code %1h is no value a meter sends</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>holds %1 bytes, the DIF asks for %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>data field 0 carries no value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is missing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>data field Dh takes a text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>text longer than 191 characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be a number or a text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>must be 0 to 15</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unit codes are 0 to 63</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>ui_operation_runner</name>
     <message>
         <source>Unknown failure.</source>
@@ -1156,7 +1408,7 @@
     <name>un_cmm</name>
     <message>
         <source>unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>unbekannt</translation>
     </message>
     <message>
         <source>Source: %1, Current setup: %2</source>
@@ -1176,7 +1428,7 @@
     </message>
     <message>
         <source>Disconnecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung wird getrennt...</translation>
     </message>
     <message>
         <source>Disconnected from</source>
@@ -1196,7 +1448,7 @@
     </message>
     <message>
         <source>Waiting for answer...</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf Antwort...</translation>
     </message>
     <message>
         <source>Receiving...</source>
@@ -1250,7 +1502,7 @@
     </message>
     <message>
         <source>Invalid port number (COM%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Schnittstellennummer (COM%1)</translation>
     </message>
     <message>
         <source>Can&apos;t open device %1</source>
@@ -1262,7 +1514,7 @@
     </message>
     <message>
         <source>Error setting parameters from DCB</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Setzen der Leitungsparameter</translation>
     </message>
     <message>
         <source>Connection to the port lost.</source>
@@ -1282,42 +1534,46 @@
     </message>
     <message>
         <source>Setting DTR...</source>
-        <translation type="unfinished"></translation>
+        <translation>DTR wird gesetzt...</translation>
     </message>
     <message>
         <source>Clearing DTR...</source>
-        <translation type="unfinished"></translation>
+        <translation>DTR wird zurückgesetzt...</translation>
     </message>
     <message>
         <source>Setting RTS...</source>
-        <translation type="unfinished"></translation>
+        <translation>RTS wird gesetzt...</translation>
     </message>
     <message>
         <source>Clearing RTS...</source>
-        <translation type="unfinished"></translation>
+        <translation>RTS wird zurückgesetzt...</translation>
+    </message>
+    <message>
+        <source>To get access on Linux, add your user to the group &quot;dialout&quot; (sudo usermod -aG dialout $USER, then log in again), or install the udev rule 60-quillon3-mbus.rules of the package.</source>
+        <translation>Für den Zugriff unter Linux nehmen Sie Ihren Benutzer in die Gruppe &quot;dialout&quot; auf (sudo usermod -aG dialout $USER, danach neu anmelden) oder installieren die udev-Regel 60-quillon3-mbus.rules aus dem Paket.</translation>
     </message>
 </context>
 <context>
     <name>un_cmm_tcp</name>
     <message>
         <source>Invalid gateway address (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Gateway-Adresse (%1).</translation>
     </message>
     <message>
         <source>TCP gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-Gateway</translation>
     </message>
     <message>
         <source>Can&apos;t connect to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Verbindung zu %1</translation>
     </message>
     <message>
         <source>The gateway closed the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Gateway hat die Verbindung geschlossen.</translation>
     </message>
     <message>
         <source>Connection to the gateway lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum Gateway verloren.</translation>
     </message>
 </context>
 <context>
@@ -1328,7 +1584,7 @@
     </message>
     <message>
         <source>This command reads the meter using REQ_UD2 request and current meter parameters. If successful then obtained results are shown in a result window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl liest den Zähler mit REQ_UD2 und den aktuellen Zählerparametern aus. Bei Erfolg erscheinen die Ergebnisse im Ergebnisfenster.</translation>
     </message>
     <message>
         <source>Set primary MBus address</source>
@@ -1336,7 +1592,7 @@
     </message>
     <message>
         <source>Primary address is used to distinguish meters while sending mbus requests. It should be unique among meters connected to the same serial line (COM). Its range is from 0 to 250. Every meter listen also at broadcast address 254. If  the search utility (File/Search for meters) cannot find any meter, it could be due to primary address conflict. In this case connect the meters one by one and set their addresses to be unique or use secondary address scan method (Tools/Options - Scanning).</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Primäradresse unterscheidet die Zähler bei M-Bus-Anfragen. Sie sollte unter den Zählern an derselben seriellen Leitung (COM) eindeutig sein. Ihr Bereich ist 0 bis 250. Jeder Zähler hört auch auf die Broadcast-Adresse 254. Findet die Zählersuche (Datei/Zählersuche) keinen Zähler, kann ein Adresskonflikt die Ursache sein. Schließen Sie die Zähler dann einzeln an und geben Sie ihnen eindeutige Adressen, oder suchen Sie nach Sekundäradressen (Extras/Optionen - Zählersuche).</translation>
     </message>
     <message>
         <source>Set meter ID</source>
@@ -1344,7 +1600,7 @@
     </message>
     <message>
         <source>Use this command to change the meter identification number. Together with manufacturer code, version number and medium code forms a secondary MBus address. Secondary address should be unique among all meters.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit diesem Befehl ändern Sie die Identnummer des Zählers. Zusammen mit Herstellercode, Versionsnummer und Mediumcode bildet sie die sekundäre M-Bus-Adresse, die unter allen Zählern eindeutig sein sollte.</translation>
     </message>
     <message>
         <source>Set customer location</source>
@@ -1352,7 +1608,7 @@
     </message>
     <message>
         <source>This number is an additional value to identify the meter.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Nummer ist ein zusätzlicher Wert zur Kennzeichnung des Zählers.</translation>
     </message>
     <message>
         <source>Set system date and time</source>
@@ -1360,7 +1616,7 @@
     </message>
     <message>
         <source>This command sets meter&apos;s system date and time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl stellt Datum und Uhrzeit des Zählers.</translation>
     </message>
     <message>
         <source>Set averaging duration</source>
@@ -1368,7 +1624,7 @@
     </message>
     <message>
         <source>It is the time interval in which the values dependent on time change (e.g. flow rate, power) are calculated. The smallest unit  of this interval is approximatelly 3 minutes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zeitintervall, über das zeitabhängige Werte (z. B. Durchfluss, Leistung) berechnet werden. Die kleinste Einheit dieses Intervalls beträgt etwa 3 Minuten.</translation>
     </message>
     <message>
         <source>Reset min/max values</source>
@@ -1376,7 +1632,7 @@
     </message>
     <message>
         <source>Use this command to clear all maximum and minimum values stored in meter&apos;s memory.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit diesem Befehl löschen Sie alle im Zähler gespeicherten Höchst- und Mindestwerte.</translation>
     </message>
     <message>
         <source>Clear errors</source>
@@ -1384,7 +1640,7 @@
     </message>
     <message>
         <source>Clears several errorwords and counted up errorstates.</source>
-        <translation type="unfinished"></translation>
+        <translation>Löscht die Fehlerwörter und die gezählten Fehlerzustände.</translation>
     </message>
     <message>
         <source>Set LCD option</source>
@@ -1392,7 +1648,7 @@
     </message>
     <message>
         <source>Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values).</source>
-        <translation type="unfinished"></translation>
+        <translation>Legt fest, wie viel die Anzeige zeigt. Mit diesem Befehl lassen sich alle Anzeigepositionen ausblenden (die Anzeige zeigt nur die wichtigsten Werte) oder alle öffnen (die Anzeige zeigt alle möglichen Werte).</translation>
     </message>
     <message>
         <source>Set tariff parameters</source>
@@ -1400,7 +1656,7 @@
     </message>
     <message>
         <source>Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schaltet die Tariffunktion des Zählers ein und legt die Tarifbedingung fest. Ist die Bedingung erfüllt, zählt der Zähler den Durchfluss im anderen Tarif.</translation>
     </message>
     <message>
         <source>Set storage date</source>
@@ -1408,7 +1664,7 @@
     </message>
     <message>
         <source>At that date, the meter copies the registered amount and stores it in a second memory.</source>
-        <translation type="unfinished"></translation>
+        <translation>An diesem Datum kopiert der Zähler den erfassten Stand in einen zweiten Speicher.</translation>
     </message>
     <message>
         <source>Read data logger values</source>
@@ -1416,7 +1672,7 @@
     </message>
     <message>
         <source>This command reads meter&apos;s EEPROM to obtain stored data logger values.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl liest das EEPROM des Zählers, um die gespeicherten Datenloggerwerte zu erhalten.</translation>
     </message>
     <message>
         <source>Set bus credit</source>
@@ -1424,7 +1680,7 @@
     </message>
     <message>
         <source>When you set buss credit on, the meter will answer only 16 mbus requests a day. After  answering the last request thhe meter turns to a sleep mode and save so the battery power. The meter will then wake up again at midnight next day.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit eingeschaltetem Buskredit beantwortet der Zähler nur 16 M-Bus-Anfragen am Tag. Nach der letzten Antwort geht er in den Ruhezustand und schont so die Batterie. Um Mitternacht wacht er wieder auf.</translation>
     </message>
     <message>
         <source>Select readout telegrams</source>
@@ -1432,7 +1688,7 @@
     </message>
     <message>
         <source>This command specifies the format of REQ_UD2 answer telegram.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl legt das Format des Antworttelegramms auf REQ_UD2 fest.</translation>
     </message>
     <message>
         <source>Collision detection</source>
@@ -1440,7 +1696,7 @@
     </message>
     <message>
         <source>This command allows to enable or disable collision detection</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl schaltet die Kollisionserkennung ein oder aus</translation>
     </message>
     <message>
         <source>Set password</source>
@@ -1448,7 +1704,7 @@
     </message>
     <message>
         <source>This command sets a password for changing meter&apos;s system date and time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl setzt ein Passwort für das Ändern von Datum und Uhrzeit des Zählers.</translation>
     </message>
     <message>
         <source>Set cooling meter params</source>
@@ -1456,7 +1712,7 @@
     </message>
     <message>
         <source>This command programs the meter to count consumption of cooling energy.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl programmiert den Zähler auf das Zählen von Kälteenergie.</translation>
     </message>
     <message>
         <source>Set pulse input params</source>
@@ -1472,7 +1728,7 @@
     </message>
     <message>
         <source>Displays a dialog which allows to modify some device parameters in one time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt einen Dialog, in dem mehrere Geräteparameter auf einmal geändert werden.</translation>
     </message>
     <message>
         <source>Data Logger Setup</source>
@@ -1480,7 +1736,7 @@
     </message>
     <message>
         <source>Set the parameters for data logger</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter des Datenloggers einstellen</translation>
     </message>
     <message>
         <source>Choose Battery Type</source>
@@ -1488,7 +1744,7 @@
     </message>
     <message>
         <source>Choose battery type of the meter battery</source>
-        <translation type="unfinished"></translation>
+        <translation>Batterietyp der Zählerbatterie wählen</translation>
     </message>
     <message>
         <source>Read daily consumption</source>
@@ -1496,7 +1752,7 @@
     </message>
     <message>
         <source>This command reads meter&apos;s EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl liest das EEPROM des Zählers, um die gespeicherten Tageswerte zu erhalten. Die Werte und ihre grafische Darstellung erscheinen auf eigenen Karten des Ergebnisfensters.</translation>
     </message>
     <message>
         <source>Set correction factor</source>
@@ -1504,7 +1760,7 @@
     </message>
     <message>
         <source>This command programs the meter correction factor for water-antifreeze-mixtures.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl programmiert den Korrekturfaktor des Zählers für Wasser-Frostschutz-Gemische.</translation>
     </message>
     <message>
         <source>Set simulated temperatures</source>
@@ -1512,7 +1768,7 @@
     </message>
     <message>
         <source>This command sets the simulated return temperature and the (simulated) minimal temperature difference.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl setzt die simulierte Rücklauftemperatur und die (simulierte) kleinste Temperaturdifferenz.</translation>
     </message>
     <message>
         <source>Set flow threshold</source>
@@ -1520,7 +1776,7 @@
     </message>
     <message>
         <source>This command sets the flow threshold for counting volume difference of external water circulation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Befehl setzt die Durchflussschwelle für das Zählen der Volumendifferenz einer externen Wasserzirkulation.</translation>
     </message>
     <message>
         <source>Set Baud Rate 300</source>
@@ -1528,7 +1784,7 @@
     </message>
     <message>
         <source>Change baud rate to 300 Baud.</source>
-        <translation type="unfinished"></translation>
+        <translation>Baudrate auf 300 Baud ändern.</translation>
     </message>
     <message>
         <source>Set Baud Rate 2400</source>
@@ -1536,7 +1792,7 @@
     </message>
     <message>
         <source>Change baud rate to 2400 Baud.</source>
-        <translation type="unfinished"></translation>
+        <translation>Baudrate auf 2400 Baud ändern.</translation>
     </message>
     <message>
         <source>No meter selected. Please select a meter first.</source>
@@ -1544,30 +1800,30 @@
     </message>
     <message>
         <source>This meter type does not support secondary addressing for this command. Please use primary address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Zählertyp unterstützt für diesen Befehl keine Sekundäradressierung. Bitte die Primäradresse verwenden.</translation>
     </message>
     <message>
         <source>It is recommended that you read the meter before starting this </source>
-        <translation type="unfinished"></translation>
+        <translation>Es wird empfohlen, den Zähler vor diesem </translation>
     </message>
     <message>
         <source>command. This is necessary to get the current value of the </source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl auszulesen. Nur so erhalten Sie den aktuellen Wert des </translation>
     </message>
     <message>
         <source>parameter you want to set.</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameters, den Sie setzen wollen.</translation>
     </message>
 </context>
 <context>
     <name>un_communication</name>
     <message>
         <source>Kestrel - Select mixed protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrel - Gemischtes Protokoll wählen</translation>
     </message>
     <message>
         <source>Kestrel - Switch to mixed protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrel - Auf gemischtes Protokoll umschalten</translation>
     </message>
     <message>
         <source>Meter type does not match (found %1).</source>
@@ -1576,6 +1832,30 @@
     <message>
         <source>The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.</source>
         <translation>Der gespeicherte Adressbereich %1 bis %2 ist vertauscht; der Standardbereich %3 bis %4 wird verwendet.</translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Do you want to select another COM?</source>
+        <translation>Möchten Sie einen anderen COM-Port wählen?</translation>
+    </message>
+    <message>
+        <source>Sending wakeup sequence...</source>
+        <translation>Weckfolge wird gesendet...</translation>
+    </message>
+    <message>
+        <source>Scanning COM%1...</source>
+        <translation>Suche an COM%1...</translation>
+    </message>
+    <message>
+        <source>Scanning %1...</source>
+        <translation>Suche an %1...</translation>
+    </message>
+    <message>
+        <source>Searching for meters...</source>
+        <translation>Suche nach Zählern...</translation>
     </message>
 </context>
 <context>
@@ -1674,7 +1954,7 @@
     </message>
     <message>
         <source>M-Bus slave</source>
-        <translation type="unfinished"></translation>
+        <translation>M-Bus-Slave</translation>
     </message>
 </context>
 <context>
@@ -1716,11 +1996,11 @@
     <name>un_mbus</name>
     <message>
         <source>Mbus frame error : </source>
-        <translation type="unfinished"></translation>
+        <translation>M-Bus-Rahmenfehler : </translation>
     </message>
     <message>
         <source>Data too long.</source>
-        <translation type="unfinished"></translation>
+        <translation>Daten zu lang.</translation>
     </message>
     <message>
         <source>Invalid long frame.</source>
@@ -1732,30 +2012,30 @@
     </message>
     <message>
         <source>Feature is not currently supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Funktion wird derzeit nicht unterstützt.</translation>
     </message>
 </context>
 <context>
     <name>un_mbus_decode</name>
     <message>
         <source>No data</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Daten</translation>
     </message>
     <message>
         <source>Long real numbers</source>
-        <translation type="unfinished"></translation>
+        <translation>Lange Gleitkommazahlen</translation>
     </message>
     <message>
         <source>Selection for readout</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswahl zum Auslesen</translation>
     </message>
     <message>
         <source>Unknown DIF</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannte DIF</translation>
     </message>
     <message>
         <source>Global readout request</source>
-        <translation type="unfinished"></translation>
+        <translation>Globale Ausleseanforderung</translation>
     </message>
 </context>
 <context>
@@ -1766,7 +2046,7 @@
     </message>
     <message>
         <source>Primary m-bus address</source>
-        <translation type="unfinished"></translation>
+        <translation>Primäre M-Bus-Adresse</translation>
     </message>
     <message>
         <source>Manufacturer</source>
@@ -1789,83 +2069,83 @@
     <name>un_mbus_vife</name>
     <message>
         <source>Unknown medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekanntes Medium</translation>
     </message>
     <message>
         <source>Energy</source>
-        <translation type="unfinished"></translation>
+        <translation>Energie</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>Volumen</translation>
     </message>
     <message>
         <source>Mass</source>
-        <translation type="unfinished"></translation>
+        <translation>Masse</translation>
     </message>
     <message>
         <source>On Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Einschaltdauer</translation>
     </message>
     <message>
         <source>Operating Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Betriebsdauer</translation>
     </message>
     <message>
         <source>Power</source>
-        <translation type="unfinished"></translation>
+        <translation>Leistung</translation>
     </message>
     <message>
         <source>Volume Flow</source>
-        <translation type="unfinished"></translation>
+        <translation>Volumenstrom</translation>
     </message>
     <message>
         <source>Mass Flow</source>
-        <translation type="unfinished"></translation>
+        <translation>Massenstrom</translation>
     </message>
     <message>
         <source>Flow Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorlauftemperatur</translation>
     </message>
     <message>
         <source>Return Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Rücklauftemperatur</translation>
     </message>
     <message>
         <source>Temperature Difference</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperaturdifferenz</translation>
     </message>
     <message>
         <source>External Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Außentemperatur</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Druck</translation>
     </message>
     <message>
         <source>Time Point (date-time)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitpunkt (Datum-Uhrzeit)</translation>
     </message>
     <message>
         <source>Units for H.C.A.</source>
-        <translation type="unfinished"></translation>
+        <translation>Einheiten für H.K.V.</translation>
     </message>
     <message>
         <source>Averaging Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Mittelungsdauer</translation>
     </message>
     <message>
         <source>Actuality Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualitätsdauer</translation>
     </message>
     <message>
         <source>Fabrication Number</source>
-        <translation type="unfinished"></translation>
+        <translation>Fabrikationsnummer</translation>
     </message>
     <message>
         <source>Enhanced ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte ID</translation>
     </message>
     <message>
         <source>Bus Address</source>
@@ -1873,19 +2153,19 @@
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatur</translation>
     </message>
     <message>
         <source>Credit</source>
-        <translation type="unfinished"></translation>
+        <translation>Guthaben</translation>
     </message>
     <message>
         <source>Debit</source>
-        <translation type="unfinished"></translation>
+        <translation>Soll</translation>
     </message>
     <message>
         <source>Access Number (transmission count)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugriffsnummer (Übertragungszähler)</translation>
     </message>
     <message>
         <source>Measured Medium</source>
@@ -1897,542 +2177,542 @@
     </message>
     <message>
         <source>Parameter set identification</source>
-        <translation type="unfinished"></translation>
+        <translation>Kennung des Parametersatzes</translation>
     </message>
     <message>
         <source>Model / Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Modell / Version</translation>
     </message>
     <message>
         <source>Hardware version #</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardwareversion #</translation>
     </message>
     <message>
         <source>Firmware version #</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmwareversion #</translation>
     </message>
     <message>
         <source>Software version #</source>
-        <translation type="unfinished"></translation>
+        <translation>Softwareversion #</translation>
     </message>
     <message>
         <source>Customer location</source>
-        <translation type="unfinished"></translation>
+        <translation>Kundenstandort</translation>
     </message>
     <message>
         <source>Customer</source>
-        <translation type="unfinished"></translation>
+        <translation>Kunde</translation>
     </message>
     <message>
         <source>Access Code User</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangscode Benutzer</translation>
     </message>
     <message>
         <source>Access Code Operator</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangscode Betreiber</translation>
     </message>
     <message>
         <source>Access Code System Operator</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangscode Systembetreiber</translation>
     </message>
     <message>
         <source>Access Code Developer</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangscode Entwickler</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort</translation>
     </message>
     <message>
         <source>Error flags (binary)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerflags (binär)</translation>
     </message>
     <message>
         <source>Error mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlermaske</translation>
     </message>
     <message>
         <source>Digital Output (binary)</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitalausgang (binär)</translation>
     </message>
     <message>
         <source>Digital Input (binary)</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitaleingang (binär)</translation>
     </message>
     <message>
         <source>Baudrate [Baud]</source>
-        <translation type="unfinished"></translation>
+        <translation>Baudrate [Baud]</translation>
     </message>
     <message>
         <source>Response delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwortverzögerung</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederholen</translation>
     </message>
     <message>
         <source>First storage # for cyclic storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Erste Speichernummer der zyklischen Speicherung</translation>
     </message>
     <message>
         <source>Last storage # for cyclic storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzte Speichernummer der zyklischen Speicherung</translation>
     </message>
     <message>
         <source>Size of storage block</source>
-        <translation type="unfinished"></translation>
+        <translation>Größe des Speicherblocks</translation>
     </message>
     <message>
         <source>Storage interval</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherintervall</translation>
     </message>
     <message>
         <source>Duration since last readout</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauer seit dem letzten Auslesen</translation>
     </message>
     <message>
         <source>Start of tariff</source>
-        <translation type="unfinished"></translation>
+        <translation>Tarifbeginn</translation>
     </message>
     <message>
         <source>Duration of tariff</source>
-        <translation type="unfinished"></translation>
+        <translation>Tarifdauer</translation>
     </message>
     <message>
         <source>Period of tariff</source>
-        <translation type="unfinished"></translation>
+        <translation>Tarifperiode</translation>
     </message>
     <message>
         <source>dimensinless / no VIF</source>
-        <translation type="unfinished"></translation>
+        <translation>dimensionslos / kein VIF</translation>
     </message>
     <message>
         <source>Voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>Spannung</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Strom</translation>
     </message>
     <message>
         <source>Reset counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Rücksetzzähler</translation>
     </message>
     <message>
         <source>Cumulation counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Kumulationszähler</translation>
     </message>
     <message>
         <source>Control signal</source>
-        <translation type="unfinished"></translation>
+        <translation>Steuersignal</translation>
     </message>
     <message>
         <source>Day of week</source>
-        <translation type="unfinished"></translation>
+        <translation>Wochentag</translation>
     </message>
     <message>
         <source>Week number</source>
-        <translation type="unfinished"></translation>
+        <translation>Kalenderwoche</translation>
     </message>
     <message>
         <source>Time point of day change</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitpunkt des Tageswechsels</translation>
     </message>
     <message>
         <source>State of parameter activation</source>
-        <translation type="unfinished"></translation>
+        <translation>Zustand der Parameteraktivierung</translation>
     </message>
     <message>
         <source>Special supplier information</source>
-        <translation type="unfinished"></translation>
+        <translation>Besondere Herstellerinformation</translation>
     </message>
     <message>
         <source>Duration since last cumulation</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauer seit der letzten Kumulation</translation>
     </message>
     <message>
         <source>Operating time battery</source>
-        <translation type="unfinished"></translation>
+        <translation>Betriebsdauer Batterie</translation>
     </message>
     <message>
         <source>Date and time of battery change</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum und Uhrzeit des Batteriewechsels</translation>
     </message>
     <message>
         <source>Cold / Warm Temperature Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperaturgrenze kalt / warm</translation>
     </message>
     <message>
         <source>Cumul. count max power</source>
-        <translation type="unfinished"></translation>
+        <translation>Kumul. Zähler max. Leistung</translation>
     </message>
     <message>
         <source>Reserved (not implemented in this software)</source>
-        <translation type="unfinished"></translation>
+        <translation>Reserviert (in diesem Programm nicht umgesetzt)</translation>
     </message>
     <message>
         <source>Day light saving (beginning, ending, deviation)</source>
-        <translation type="unfinished"></translation>
+        <translation>Sommerzeit (Beginn, Ende, Abweichung)</translation>
     </message>
     <message>
         <source>Listening window management</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwaltung des Empfangsfensters</translation>
     </message>
     <message>
         <source>Remaining battery life time (days)</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbleibende Batterielebensdauer (Tage)</translation>
     </message>
     <message>
         <source>#times the meter was stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>#Anzahl Zählerstillstände</translation>
     </message>
     <message>
         <source>Reactive energy</source>
-        <translation type="unfinished"></translation>
+        <translation>Blindenergie</translation>
     </message>
     <message>
         <source>Inst. Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Momentanwert</translation>
     </message>
     <message>
         <source>Maximum Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Höchstwert</translation>
     </message>
     <message>
         <source>Minimum Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Mindestwert</translation>
     </message>
     <message>
         <source>Error Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerwert</translation>
     </message>
     <message>
         <source>Value at fixed date</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert am Stichtag</translation>
     </message>
     <message>
         <source>Current value</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktueller Wert</translation>
     </message>
     <message>
         <source>Historic value</source>
-        <translation type="unfinished"></translation>
+        <translation>Historischer Wert</translation>
     </message>
     <message>
         <source>Other</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonstiges</translation>
     </message>
     <message>
         <source>Oil</source>
-        <translation type="unfinished"></translation>
+        <translation>Öl</translation>
     </message>
     <message>
         <source>Electricity</source>
-        <translation type="unfinished"></translation>
+        <translation>Elektrizität</translation>
     </message>
     <message>
         <source>Gas</source>
-        <translation type="unfinished"></translation>
+        <translation>Gas</translation>
     </message>
     <message>
         <source>Heat outlet</source>
-        <translation type="unfinished"></translation>
+        <translation>Wärme Rücklauf</translation>
     </message>
     <message>
         <source>Steam</source>
-        <translation type="unfinished"></translation>
+        <translation>Dampf</translation>
     </message>
     <message>
         <source>Warm Water</source>
-        <translation type="unfinished"></translation>
+        <translation>Warmwasser</translation>
     </message>
     <message>
         <source>Water</source>
-        <translation type="unfinished"></translation>
+        <translation>Wasser</translation>
     </message>
     <message>
         <source>Heat Cost Allocator.</source>
-        <translation type="unfinished"></translation>
+        <translation>Heizkostenverteiler.</translation>
     </message>
     <message>
         <source>Compressed air</source>
-        <translation type="unfinished"></translation>
+        <translation>Druckluft</translation>
     </message>
     <message>
         <source>Cooling outlet</source>
-        <translation type="unfinished"></translation>
+        <translation>Kälte Rücklauf</translation>
     </message>
     <message>
         <source>Cooling inlet</source>
-        <translation type="unfinished"></translation>
+        <translation>Kälte Vorlauf</translation>
     </message>
     <message>
         <source>Heat inlet</source>
-        <translation type="unfinished"></translation>
+        <translation>Wärme Vorlauf</translation>
     </message>
     <message>
         <source>Heat / Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Wärme / Kälte</translation>
     </message>
     <message>
         <source>Bus / System</source>
-        <translation type="unfinished"></translation>
+        <translation>Bus / System</translation>
     </message>
     <message>
         <source>Hot Water</source>
-        <translation type="unfinished"></translation>
+        <translation>Heißwasser</translation>
     </message>
     <message>
         <source>Cold Water</source>
-        <translation type="unfinished"></translation>
+        <translation>Kaltwasser</translation>
     </message>
     <message>
         <source>Dual water</source>
-        <translation type="unfinished"></translation>
+        <translation>Zweifachwasser</translation>
     </message>
     <message>
         <source>A/D Converter</source>
-        <translation type="unfinished"></translation>
+        <translation>A/D-Wandler</translation>
     </message>
     <message>
         <source>Heat cost allocator</source>
-        <translation type="unfinished"></translation>
+        <translation>Heizkostenverteiler</translation>
     </message>
     <message>
         <source>Gas Mode 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Gas Modus 2</translation>
     </message>
     <message>
         <source>Heat Mode 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Wärme Modus 2</translation>
     </message>
     <message>
         <source>Hot Water Mode 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Heißwasser Modus 2</translation>
     </message>
     <message>
         <source>Water Mode 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Wasser Modus 2</translation>
     </message>
     <message>
         <source>H.C.A Mode 2</source>
-        <translation type="unfinished"></translation>
+        <translation>H.K.V. Modus 2</translation>
     </message>
     <message>
         <source>per second</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Sekunde</translation>
     </message>
     <message>
         <source>per minute</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Minute</translation>
     </message>
     <message>
         <source>per hour</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Stunde</translation>
     </message>
     <message>
         <source>per day</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Tag</translation>
     </message>
     <message>
         <source>per week</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Woche</translation>
     </message>
     <message>
         <source>per month</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Monat</translation>
     </message>
     <message>
         <source>per year</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Jahr</translation>
     </message>
     <message>
         <source>per revolution / measurement</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Umdrehung / Messung</translation>
     </message>
     <message>
         <source>increment per input pulse on input channel #%d</source>
-        <translation type="unfinished"></translation>
+        <translation>Inkrement je Eingangsimpuls an Eingangskanal #%d</translation>
     </message>
     <message>
         <source>increment per output pulse on output channel #%d</source>
-        <translation type="unfinished"></translation>
+        <translation>Inkrement je Ausgangsimpuls an Ausgangskanal #%d</translation>
     </message>
     <message>
         <source>per liter</source>
-        <translation type="unfinished"></translation>
+        <translation>pro Liter</translation>
     </message>
     <message>
         <source>per m3</source>
-        <translation type="unfinished"></translation>
+        <translation>pro m3</translation>
     </message>
     <message>
         <source>per kg</source>
-        <translation type="unfinished"></translation>
+        <translation>pro kg</translation>
     </message>
     <message>
         <source>per K</source>
-        <translation type="unfinished"></translation>
+        <translation>pro K</translation>
     </message>
     <message>
         <source>per kWh</source>
-        <translation type="unfinished"></translation>
+        <translation>pro kWh</translation>
     </message>
     <message>
         <source>per GJ</source>
-        <translation type="unfinished"></translation>
+        <translation>pro GJ</translation>
     </message>
     <message>
         <source>per kW</source>
-        <translation type="unfinished"></translation>
+        <translation>pro kW</translation>
     </message>
     <message>
         <source>per K.l</source>
-        <translation type="unfinished"></translation>
+        <translation>pro K.l</translation>
     </message>
     <message>
         <source>per V</source>
-        <translation type="unfinished"></translation>
+        <translation>pro V</translation>
     </message>
     <message>
         <source>per A</source>
-        <translation type="unfinished"></translation>
+        <translation>pro A</translation>
     </message>
     <message>
         <source>multiplied by s</source>
-        <translation type="unfinished"></translation>
+        <translation>multipliziert mit s</translation>
     </message>
     <message>
         <source>multiplied by s/V</source>
-        <translation type="unfinished"></translation>
+        <translation>multipliziert mit s/V</translation>
     </message>
     <message>
         <source>multiplied by s/A</source>
-        <translation type="unfinished"></translation>
+        <translation>multipliziert mit s/A</translation>
     </message>
     <message>
         <source>start date/time of</source>
-        <translation type="unfinished"></translation>
+        <translation>Startdatum/-uhrzeit von</translation>
     </message>
     <message>
         <source>VIF contains uncorrected unit instead of corrected unit</source>
-        <translation type="unfinished"></translation>
+        <translation>VIF enthält die unkorrigierte statt der korrigierten Einheit</translation>
     </message>
     <message>
         <source>Accumulation only if positive contributions</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufsummierung nur bei positiven Beiträgen</translation>
     </message>
     <message>
         <source>Accumulation of abs value only if negative contributions</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufsummierung des Betrags nur bei negativen Beiträgen</translation>
     </message>
     <message>
         <source>%s limit value</source>
-        <translation type="unfinished"></translation>
+        <translation>%s Grenzwert</translation>
     </message>
     <message>
         <source>Number of exceeds of %s limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl der Überschreitungen des %s Grenzwerts</translation>
     </message>
     <message>
         <source>Date/time of %s of %s %s limit exceed</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum/Uhrzeit von %s der %s Überschreitung des %s Grenzwerts</translation>
     </message>
     <message>
         <source>Duration of %s %s limit exceed (%d)</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauer der %s Überschreitung des %s Grenzwerts (%d)</translation>
     </message>
     <message>
         <source>Duration of %s (%d)</source>
-        <translation type="unfinished"></translation>
+        <translation>Dauer von %s (%d)</translation>
     </message>
     <message>
         <source>Date/time of %s of %s</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum/Uhrzeit von %s von %s</translation>
     </message>
     <message>
         <source>Multiplicative correction factor 10^%d</source>
-        <translation type="unfinished"></translation>
+        <translation>Multiplikativer Korrekturfaktor 10^%d</translation>
     </message>
     <message>
         <source>Additive correction constant 10^%d * unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Additive Korrekturkonstante 10^%d * Einheit</translation>
     </message>
     <message>
         <source>future value</source>
-        <translation type="unfinished"></translation>
+        <translation>zukünftiger Wert</translation>
     </message>
     <message>
         <source>Slave to master error notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlermeldung vom Slave an den Master</translation>
     </message>
     <message>
         <source>Value during %s limit exceed</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert während der Überschreitung des %s Grenzwerts</translation>
     </message>
     <message>
         <source>Leakage values</source>
-        <translation type="unfinished"></translation>
+        <translation>Leckagewerte</translation>
     </message>
     <message>
         <source>Overflow values</source>
-        <translation type="unfinished"></translation>
+        <translation>Überlaufwerte</translation>
     </message>
     <message>
         <source>lower</source>
-        <translation type="unfinished"></translation>
+        <translation>unteren</translation>
     </message>
     <message>
         <source>upper</source>
-        <translation type="unfinished"></translation>
+        <translation>oberen</translation>
     </message>
     <message>
         <source>begin</source>
-        <translation type="unfinished"></translation>
+        <translation>Beginn</translation>
     </message>
     <message>
         <source>end</source>
-        <translation type="unfinished"></translation>
+        <translation>Ende</translation>
     </message>
     <message>
         <source>first</source>
-        <translation type="unfinished"></translation>
+        <translation>erste</translation>
     </message>
     <message>
         <source>last</source>
-        <translation type="unfinished"></translation>
+        <translation>letzte</translation>
     </message>
     <message>
         <source>Error : Unknown counter medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler : Unbekanntes Zählermedium</translation>
     </message>
     <message>
         <source>Error : Unknown extension of VIF-Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler : Unbekannte Erweiterung des VIF-Codes</translation>
     </message>
     <message>
         <source>Error : Unknown value type</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler : Unbekannter Werttyp</translation>
     </message>
     <message>
         <source>Error : Unknown medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler : Unbekanntes Medium</translation>
     </message>
     <message>
         <source>Error : Unknown VIFE</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler : Unbekannte VIFE</translation>
     </message>
     <message>
         <source>MBus - invalid value</source>
-        <translation type="unfinished"></translation>
+        <translation>MBus - ungültiger Wert</translation>
     </message>
 </context>
 <context>
     <name>un_mbusp</name>
     <message>
         <source>M-Bus slave</source>
-        <translation type="unfinished"></translation>
+        <translation>M-Bus-Slave</translation>
     </message>
     <message>
         <source>The reply comes from address %1, not from address %2.</source>
@@ -2450,6 +2730,73 @@
         <source>No second answer confirms the telegram.</source>
         <translation>Keine zweite Antwort bestätigt das Telegramm.</translation>
     </message>
+    <message>
+        <source>Scanning primary addresses...</source>
+        <translation>Primäradressen werden abgesucht...</translation>
+    </message>
+    <message>
+        <source>Primary address collision (%1).</source>
+        <translation>Kollision an Primäradresse (%1).</translation>
+    </message>
+    <message>
+        <source>Meter scan done.</source>
+        <translation>Zählersuche beendet.</translation>
+    </message>
+    <message>
+        <source>Scaning address %1, attempt %2...</source>
+        <translation>Adresse %1 wird abgefragt, Versuch %2...</translation>
+    </message>
+    <message>
+        <source>Scanning secondary addresses...</source>
+        <translation>Suche über Sekundäradressen...</translation>
+    </message>
+    <message>
+        <source>Communicator not assigned.</source>
+        <translation>Keine Kommunikationsschnittstelle zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Response is invalid or incomplete.</source>
+        <translation>Antwort ungültig oder unvollständig.</translation>
+    </message>
+    <message>
+        <source>Secondary address selection...</source>
+        <translation>Auswahl über Sekundäradresse...</translation>
+    </message>
+    <message>
+        <source>Wakeup sequence...</source>
+        <translation>Wecksequenz...</translation>
+    </message>
+    <message>
+        <source>Reading meter with address %1...</source>
+        <translation>Lese Zähler mit Adresse %1...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+</context>
+<context>
+    <name>un_mbustypes</name>
+    <message>
+        <source>MBus - invalid BCD</source>
+        <translation>MBus - ungültiger BCD-Wert</translation>
+    </message>
+    <message>
+        <source>MBus error: Invalid date/time</source>
+        <translation>MBus-Fehler: Ungültiges Datum/Uhrzeit</translation>
+    </message>
+    <message>
+        <source>MBus - invalid value</source>
+        <translation>MBus - ungültiger Wert</translation>
+    </message>
+    <message>
+        <source>Invalid argument to time encode</source>
+        <translation>Ungültiges Argument für die Zeitkodierung</translation>
+    </message>
 </context>
 <context>
     <name>un_readings_rows</name>
@@ -2463,7 +2810,7 @@
     </message>
     <message>
         <source>Manufacturer</source>
-        <translation type="unfinished"></translation>
+        <translation>Hersteller</translation>
     </message>
     <message>
         <source>Generation</source>
@@ -2479,7 +2826,7 @@
     </message>
     <message>
         <source>---</source>
-        <translation type="unfinished"></translation>
+        <translation>---</translation>
     </message>
     <message>
         <source>Power low</source>
@@ -2497,162 +2844,9 @@
         <source>Specific to manufacturer</source>
         <translation>Herstellerspezifisch</translation>
     </message>
-</context>
-<context>
-    <name>TDialogcxGridWysiwygExport</name>
     <message>
-        <source>WYSIWYG Export</source>
-        <translation>WYSIWYG-Export</translation>
-    </message>
-    <message>
-        <source>Export Type</source>
-        <translation>Exporttyp</translation>
-    </message>
-    <message>
-        <source>HTML</source>
-        <translation>HTML</translation>
-    </message>
-    <message>
-        <source>XML</source>
-        <translation>XML</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <source>Rows</source>
-        <translation>Zeilen</translation>
-    </message>
-    <message>
-        <source>Only selected rows</source>
-        <translation>Nur ausgewählte Zeilen</translation>
-    </message>
-    <message>
-        <source>All rows</source>
-        <translation>Alle Zeilen</translation>
-    </message>
-    <message>
-        <source>Include hidden rows within collapsed groups. Requires group and master records to be expanded prior to exporting data.</source>
-        <translation>Verborgene Zeilen in zugeklappten Gruppen einschließen. Gruppen- und Masterdatensätze müssen dazu vor dem Export aufgeklappt sein.</translation>
-    </message>
-    <message>
-        <source>Open the file after export</source>
-        <translation>Datei nach dem Export öffnen</translation>
-    </message>
-    <message>
-        <source>Column delimiter</source>
-        <translation>Spaltentrennzeichen</translation>
-    </message>
-    <message>
-        <source>None (fixed width text file)</source>
-        <translation>Keines (Textdatei mit fester Breite)</translation>
-    </message>
-    <message>
-        <source>Comma [,]</source>
-        <translation>Komma [,]</translation>
-    </message>
-    <message>
-        <source>Semicolon [;]</source>
-        <translation>Semikolon [;]</translation>
-    </message>
-    <message>
-        <source>Tab</source>
-        <translation>Tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>%1 files (*.%2)</source>
-        <translation>%1-Dateien (*.%2)</translation>
-    </message>
-    <message>
-        <source>All Files (*.*)</source>
-        <translation>Alle Dateien (*.*)</translation>
-    </message>
-    <message>
-        <source>Select file to export</source>
-        <translation>Datei für den Export wählen</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; could not be opened.</source>
-        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
-    </message>
-</context>
-<context>
-    <name>Unit_GridExport</name>
-    <message>
-        <source>HTML</source>
-        <translation>HTML</translation>
-    </message>
-    <message>
-        <source>XML</source>
-        <translation>XML</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <source>Microsoft Excel</source>
-        <translation>Microsoft Excel</translation>
-    </message>
-    <message>
-        <source>The folder &quot;%1&quot; does not exist.</source>
-        <translation>Der Ordner „%1“ existiert nicht.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is a folder, not a file.</source>
-        <translation>„%1“ ist ein Ordner, keine Datei.</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; cannot be created: %2</source>
-        <translation>Die Datei „%1“ kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
-        <source>The workbook could not be made: %1</source>
-        <translation>Die Arbeitsmappe konnte nicht erstellt werden: %1</translation>
-    </message>
-    <message>
-        <source>out of memory</source>
-        <translation>zu wenig Speicher</translation>
-    </message>
-    <message>
-        <source>too many rows</source>
-        <translation>zu viele Zeilen</translation>
-    </message>
-</context>
-<context>
-    <name>Unit_Registry</name>
-    <message>
-        <source>The stored value %1 of &quot;%2&quot; is outside %3 to %4; the default %5 is used.</source>
-        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; liegt außerhalb von %3 bis %4; der Standardwert %5 wird verwendet.</translation>
-    </message>
-    <message>
-        <source>The stored value &quot;%1&quot; of &quot;%2&quot; is no list of supported baud rates; the default %3 is used.</source>
-        <translation>Der gespeicherte Wert &quot;%1&quot; von &quot;%2&quot; ist keine Liste unterstützter Baudraten; der Standardwert %3 wird verwendet.</translation>
-    </message>
-    <message>
-        <source>The stored value %1 of &quot;%2&quot; is no supported baud rate; the default %3 is used.</source>
-        <translation>Der gespeicherte Wert %1 von &quot;%2&quot; ist keine unterstützte Baudrate; der Standardwert %3 wird verwendet.</translation>
+        <source>Header</source>
+        <translation>Kopf</translation>
     </message>
 </context>
 </TS>

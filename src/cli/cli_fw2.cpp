@@ -22,7 +22,10 @@ namespace cli {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("cli_fw2", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_fw2 {
+    Q_DECLARE_TR_FUNCTIONS(cli_fw2)
+};
 
 void printFw2Help()
 {
@@ -106,7 +109,7 @@ int runFw2(const QStringList &args)
 
     TMeter meter = makeMeter(meterOptions);
     if (!IsSecondGenerationType(meter.MeterType))
-        return failure(tr("Command is not supported for this meter type."));
+        return failure(cli_fw2::tr("Command is not supported for this meter type."));
 
     // The log lines (not the frames) also go into the JSON document; the
     // log outlives the session, whose closing still logs.
@@ -130,9 +133,9 @@ int runFw2(const QStringList &args)
                                            QStringLiteral("ScaleFactor")});
     QString caption = QStringLiteral("FW2 identification");
     if (what == QLatin1String("config")) {
-        caption = tr("FW2 - Command Read Configuration");
+        caption = cli_fw2::tr("FW2 - Command Read Configuration");
         if (meter.Fw2Variant == 3)
-            return failure(tr("Ardentia meter is in compatability mode."));
+            return failure(cli_fw2::tr("Ardentia meter is in compatability mode."));
         if (meter.Fw2ConfigValid) {
             result.insert(QStringLiteral("Fw2Config"), Fw2ConfigToJson(meter.Fw2Config));
             lines << Fw2ConfigLines(meter.Fw2Config);

@@ -13,7 +13,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_mbus_display_utils", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_mbus_display_utils {
+    Q_DECLARE_TR_FUNCTIONS(un_mbus_display_utils)
+};
 
 constexpr const char *kDataTypeNames[16] = {"NO DATA", "INT-8",  "INT-16",    "INT-24", "INT-32",   "REAL-32",
                                             "INT-48",  "INT-64", "SELECTION", "BCD-2",  "BCD-4",    "BCD-6",
@@ -24,7 +27,7 @@ QString padded(const QString &text, int width) { return text.leftJustified(width
 
 QString label(const char *text, const char *separator = ": ")
 {
-    return padded(tr(text) + QLatin1String(separator), 25);
+    return padded(un_mbus_display_utils::tr(text) + QLatin1String(separator), 25);
 }
 
 QString hex2(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
@@ -390,11 +393,11 @@ QStringList RecordDumpLines(const TCounterList &list, TDataStructure structure, 
 {
     QStringList lines;
     if (heading == TDumpHeading::With)
-        lines << tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Counters")) + QStringLiteral(": ");
-    const QString device = tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Device #")) + QStringLiteral(": ");
-    const QString tariff = tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Tariff #")) + QStringLiteral(": ");
-    const QString storage = tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Storage #")) + QStringLiteral(": ");
-    const QString medium = tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Measured Medium")) + QStringLiteral(": ");
+        lines << un_mbus_display_utils::tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Counters")) + QStringLiteral(": ");
+    const QString device = un_mbus_display_utils::tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Device #")) + QStringLiteral(": ");
+    const QString tariff = un_mbus_display_utils::tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Tariff #")) + QStringLiteral(": ");
+    const QString storage = un_mbus_display_utils::tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Storage #")) + QStringLiteral(": ");
+    const QString medium = un_mbus_display_utils::tr(QT_TRANSLATE_NOOP("un_mbus_display_utils", "Measured Medium")) + QStringLiteral(": ");
     for (qsizetype i = qMax<qsizetype>(from, 0); i < list.size(); ++i) {
         const TCounterResult &r = list.at(i);
         QString fields = QStringLiteral("%1:").arg(i + 1, 3, 10, QLatin1Char('0'));

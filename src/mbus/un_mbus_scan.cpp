@@ -7,7 +7,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_mbusp", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_mbusp {
+    Q_DECLARE_TR_FUNCTIONS(un_mbusp)
+};
 
 // Hands a meter that was read to the caller unless it is known already.
 void reportMeter(TScanContext &context, const TReadState &answer, TFoundBy foundBy)
@@ -22,7 +25,7 @@ void reportMeter(TScanContext &context, const TReadState &answer, TFoundBy found
 // first line of its failure (the set-up info, if any, is in the log already).
 void logUnread(TCommunicator &com, const QString &address, const QString &error)
 {
-    com.Log(tr("The meter at address %1 answered but could not be read: %2")
+    com.Log(un_mbusp::tr("The meter at address %1 answered but could not be read: %2")
                 .arg(address, error.section(QStringLiteral("\r\n"), 0, 0)));
 }
 
@@ -38,8 +41,8 @@ void reportUnread(TScanContext &context, TUnreadMeter meter)
 void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, TScanContext &context)
 {
     context.Attempts = attempts;
-    Log(tr("Scanning primary addresses..."));
-    Com().SourceName = tr("M-Bus slave");
+    Log(un_mbusp::tr("Scanning primary addresses..."));
+    Com().SourceName = un_mbusp::tr("M-Bus slave");
     int result = ProbeCollision;
     QString broadcastError;
     if (broadcast) {
@@ -57,7 +60,7 @@ void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, 
             const int r = ScanAddress(uint8_t(a), context);
             answered = answered || r != ProbeSilent;
             if (r == ProbeCollision) {
-                Log(tr("Primary address collision (%1).").arg(a));
+                Log(un_mbusp::tr("Primary address collision (%1).").arg(a));
                 if (context.CollisionFound)
                     context.CollisionFound(uint8_t(a));
             } else if (r == ProbeUnread) {
@@ -69,7 +72,7 @@ void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, 
         if (!broadcastError.isEmpty() && !answered)
             reportUnread(context, TUnreadMeter{mbus::AddrAny, {}, 0, broadcastError});
     }
-    Log(tr("Meter scan done."));
+    Log(un_mbusp::tr("Meter scan done."));
 }
 
 int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
@@ -81,7 +84,7 @@ int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
         try {
             if (OnScanProgress)
                 OnScanProgress(QString::number(address), attempt);
-            Log(tr("Scaning address %1, attempt %2...").arg(address).arg(attempt));
+            Log(un_mbusp::tr("Scaning address %1, attempt %2...").arg(address).arg(attempt));
             result = ProbePrimary(address);
             if (result == ProbeOne) {
                 CheckCancel();
@@ -126,10 +129,10 @@ int TMbusProtocol::ScanAddress(uint8_t address, TScanContext &context)
 void TMbusProtocol::ScanSecondary(int attempts, TScanContext &context)
 {
     context.Attempts = attempts;
-    Log(tr("Scanning secondary addresses..."));
-    Com().SourceName = tr("M-Bus slave");
+    Log(un_mbusp::tr("Scanning secondary addresses..."));
+    Com().SourceName = un_mbusp::tr("M-Bus slave");
     SearchLevel(TTelegramHeader(), 0, context);
-    Log(tr("Meter scan done."));
+    Log(un_mbusp::tr("Meter scan done."));
 }
 
 void TMbusProtocol::SearchLevel(const TTelegramHeader &parent, int depth, TScanContext &context)
@@ -149,7 +152,7 @@ void TMbusProtocol::SearchLevel(const TTelegramHeader &parent, int depth, TScanC
                 const QString text = FormatSecondaryAddress(address);
                 if (OnScanProgress)
                     OnScanProgress(text, attempt);
-                Log(tr("Scaning address %1, attempt %2...").arg(text).arg(attempt));
+                Log(un_mbusp::tr("Scaning address %1, attempt %2...").arg(text).arg(attempt));
                 CheckCancel();
                 result = ProbeSecondary(address);
                 if (result == ProbeOne) {

@@ -28,10 +28,10 @@ namespace {
 
 constexpr const char *kContext = "un_mbus_vife";
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_mbus_vife {
+    Q_DECLARE_TR_FUNCTIONS(un_mbus_vife)
+};
 
 // ---------------------------------------------------------------------------
 // Texts
@@ -286,7 +286,7 @@ std::array<std::atomic<const TKeptText *>, std::size(Table) + 1> g_slots{};
     TKeptText &kept = keptTexts().emplace_back();
     kept.generation = generation;
     if (source) {
-        const QString translated = tr(source);
+        const QString translated = un_mbus_vife::tr(source);
         kept.characters.assign(reinterpret_cast<const char16_t *>(translated.constData()), std::size_t(translated.size()));
         kept.text = QString::fromRawData(reinterpret_cast<const QChar *>(kept.characters.c_str()),
                                          qsizetype(kept.characters.size()));
@@ -661,7 +661,7 @@ const QString &unitOf(const VifRow &row, int code)
 
 QString invalidValue()
 {
-    return tr(kInvalidValue);
+    return un_mbus_vife::tr(kInvalidValue);
 }
 
 [[noreturn]] void throwNotSupported()

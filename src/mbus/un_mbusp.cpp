@@ -8,7 +8,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_mbusp", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_mbusp {
+    Q_DECLARE_TR_FUNCTIONS(un_mbusp)
+};
 
 const TByteSet &ackSet()
 {
@@ -73,7 +76,7 @@ TSecretSpan PasswordRecordSpan(const QByteArray &frame)
 TCommunicator &TMbusProtocol::Com() const
 {
     if (!Communicator)
-        throw EQuillonException(tr("Communicator not assigned."));
+        throw EQuillonException(un_mbusp::tr("Communicator not assigned."));
     return *Communicator;
 }
 
@@ -83,7 +86,7 @@ void TMbusProtocol::CheckCancel()
 {
     TCommunicator &com = Com();
     if (com.IsCancelled())
-        com.RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+        com.RaiseError(un_mbusp::tr("Communication terminated by the user."), TErrorSetUp::Without);
 }
 
 bool TMbusProtocol::ReqUD2Exchange()
@@ -125,7 +128,7 @@ int RequestAddress(const QByteArray &request)
 
 void TMbusProtocol::FailReply(const QString &why) const
 {
-    const QString text = tr("Response is invalid or incomplete.") + QLatin1Char(' ') + why;
+    const QString text = un_mbusp::tr("Response is invalid or incomplete.") + QLatin1Char(' ') + why;
     Log(text);
     throw EMBusException(text);
 }
@@ -151,7 +154,7 @@ void TMbusProtocol::CheckLongReply()
     if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress && answered != asked) {
         // Another meter's late answer: the one asked may still be answering.
         MarkAnswerUnderway();
-        fail(tr("The reply comes from address %1, not from address %2.").arg(answered).arg(asked));
+        fail(un_mbusp::tr("The reply comes from address %1, not from address %2.").arg(answered).arg(asked));
     }
 }
 
@@ -247,7 +250,7 @@ void TMbusProtocol::TakeReadoutReply()
     // comes from the meter that sent the first.
     if (!m_readoutTelegrams.isEmpty() && Response.at(5) != m_readoutTelegrams.first().at(5)) {
         MarkAnswerUnderway();
-        FailReply(tr("The reply comes from address %1, not from address %2.")
+        FailReply(un_mbusp::tr("The reply comes from address %1, not from address %2.")
                       .arg(uint8_t(Response.at(5)))
                       .arg(uint8_t(m_readoutTelegrams.first().at(5))));
     }
@@ -256,7 +259,7 @@ void TMbusProtocol::TakeReadoutReply()
     for (const QByteArray &taken : m_readoutTelegrams) {
         if (SameTelegram(taken, Response)) {
             MarkAnswerUnderway();
-            FailReply(tr("The meter repeated a telegram it sent before."));
+            FailReply(un_mbusp::tr("The meter repeated a telegram it sent before."));
         }
     }
 }
@@ -278,7 +281,7 @@ bool TMbusProtocol::ReadoutExchange()
         m_candidate = Response;
     }
     MarkAnswerUnderway();
-    FailReply(tr("No second answer confirms the telegram."));
+    FailReply(un_mbusp::tr("No second answer confirms the telegram."));
 }
 
 void TMbusProtocol::SendAcknowledged(const QByteArray &frame, uint8_t address, const TLogMask &mask)
@@ -299,7 +302,7 @@ void TMbusProtocol::Select(const TTelegramHeader &secondaryAddress)
 {
     Request = BuildSndUD(mbus::AddrSelected, mbus::CI_SELECT, SecondaryAddressBytes(secondaryAddress));
     Com().TotalTimeout = Com().ReplyTime(17, 1);
-    ExecuteWithRetries(tr("Secondary address selection..."), &TMbusProtocol::AckExchange);
+    ExecuteWithRetries(un_mbusp::tr("Secondary address selection..."), &TMbusProtocol::AckExchange);
 }
 
 void TMbusProtocol::Deselect()
@@ -361,7 +364,7 @@ void TMbusProtocol::SendWakeup(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     TCommunicator &com = Com();
-    Log(tr("Wakeup sequence..."));
+    Log(un_mbusp::tr("Wakeup sequence..."));
     QByteArray reply = bytes;
     com.Listen(reply, com.ReplyTimeFor(int(bytes.size())) + 100);
 }
@@ -371,8 +374,8 @@ void TMbusProtocol::ReadMeterPrimary(TReadState &state, TCounterList &records, i
 {
     TCommunicator &com = Com();
     if (log == TReadLog::Logged)
-        Log(tr("Reading meter with address %1...").arg(state.Address));
-    com.SourceName = tr("M-Bus slave");
+        Log(un_mbusp::tr("Reading meter with address %1...").arg(state.Address));
+    com.SourceName = un_mbusp::tr("M-Bus slave");
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
     ReadMeter(state, records, maxTelegrams, log, fcb);
@@ -383,8 +386,8 @@ void TMbusProtocol::ReadMeterSecondary(const TTelegramHeader &secondaryAddress, 
 {
     TCommunicator &com = Com();
     if (log == TReadLog::Logged)
-        Log(tr("Reading meter with address %1...").arg(FormatSecondaryAddress(secondaryAddress)));
-    com.SourceName = tr("M-Bus slave");
+        Log(un_mbusp::tr("Reading meter with address %1...").arg(FormatSecondaryAddress(secondaryAddress)));
+    com.SourceName = un_mbusp::tr("M-Bus slave");
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
     try {
@@ -428,7 +431,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
         try {
             frame = DecodeRspUd(Response);
         } catch (const EMBusException &e) {
-            throw EMBusException(tr("Response is invalid or incomplete.") + QLatin1Char(' ') + e.Message());
+            throw EMBusException(un_mbusp::tr("Response is invalid or incomplete.") + QLatin1Char(' ') + e.Message());
         }
         CheckCancel();
 
@@ -448,7 +451,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
             for (const QString &line : RecordDumpLines(records, frame.Structure(), shown, heading))
                 Log(line);
             shown = records.size();
-            Log(tr("Command executed successfully."), TLogColour::Success);
+            Log(un_mbusp::tr("Command executed successfully."), TLogColour::Success);
             com.Progress(0);
         }
         if (!more || (maxTelegrams != -1 && telegrams == maxTelegrams))
@@ -459,7 +462,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
 
 void TMbusProtocol::WriteStandard(uint8_t address, const QByteArray &data)
 {
-    Com().SourceName = tr("M-Bus slave");
+    Com().SourceName = un_mbusp::tr("M-Bus slave");
     SendAcknowledged(BuildSndUD(address, mbus::CI_DATA_SEND, data), address);
 }
 

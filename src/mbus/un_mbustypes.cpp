@@ -31,7 +31,10 @@ QChar decimalSeparator()
     return QChar(sep);
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("un_mbustypes", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_mbustypes {
+    Q_DECLARE_TR_FUNCTIONS(un_mbustypes)
+};
 
 const QDate kSerialEpoch(1899, 12, 30);
 
@@ -492,7 +495,7 @@ bool TryBcdToFloat(const char *bytes, qsizetype count, double &value, QString *e
         const int hi = b >> 4;
         if (lo > 9 || hi > 9) {
             if (error)
-                *error = tr("MBus - invalid BCD") + QStringLiteral(" (") +
+                *error = un_mbustypes::tr("MBus - invalid BCD") + QStringLiteral(" (") +
                          QStringLiteral("%1").arg(lo > 9 ? lo : hi, 2, 16, QLatin1Char('0')).toUpper() +
                          QStringLiteral(")");
             return false;
@@ -630,7 +633,7 @@ bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
 {
     if (bytes.size() < 2) {
         if (error)
-            *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+            *error = un_mbustypes::tr("MBus error: Invalid date/time") + QStringLiteral(".");
         return false;
     }
     const auto b0 = uint8_t(bytes.at(0));
@@ -647,7 +650,7 @@ bool TryDateGToDate(const QByteArray &bytes, TDateTime &date, QString *error)
     const QDate d(year, month, day);
     if (!d.isValid()) {
         if (error)
-            *error = tr("MBus error: Invalid date/time") + QStringLiteral("(%1).").arg(day);
+            *error = un_mbustypes::tr("MBus error: Invalid date/time") + QStringLiteral("(%1).").arg(day);
         return false;
     }
     date = DateToSerial(d);
@@ -687,7 +690,7 @@ bool dateTimeOf(const TDateTimeFields &f, TDateTime &dateTime, QString *error, T
 {
     if (f.invalid) {
         if (error)
-            *error = tr("MBus - invalid value");
+            *error = un_mbustypes::tr("MBus - invalid value");
         return false;
     }
     if (summerTime)
@@ -697,7 +700,7 @@ bool dateTimeOf(const TDateTimeFields &f, TDateTime &dateTime, QString *error, T
         return false;
     if (f.hour > 23 || f.minute > 59 || f.second > 59) {
         if (error)
-            *error = tr("Invalid argument to time encode");
+            *error = un_mbustypes::tr("Invalid argument to time encode");
         return false;
     }
     const double fraction = ((f.hour * 60 + f.minute) * 60 + f.second) / 86400.0;
@@ -708,7 +711,7 @@ bool dateTimeOf(const TDateTimeFields &f, TDateTime &dateTime, QString *error, T
 bool tooShortForDate(QString *error)
 {
     if (error)
-        *error = tr("MBus error: Invalid date/time") + QStringLiteral(".");
+        *error = un_mbustypes::tr("MBus error: Invalid date/time") + QStringLiteral(".");
     return false;
 }
 

@@ -21,7 +21,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("Unit_GridExport", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct Unit_GridExport {
+    Q_DECLARE_TR_FUNCTIONS(Unit_GridExport)
+};
 
 constexpr std::array<TExportFormatInfo, kExportFormatCount> kFormats = {{
     {QT_TRANSLATE_NOOP("Unit_GridExport", "HTML"), "html", QT_TRANSLATE_NOOP("Unit_GridExport", "HTML")},
@@ -452,7 +455,7 @@ public:
         options.use_zip64 = LXW_FALSE;
         m_book = workbook_new_opt(m_path.constData(), &options);
         if (!m_book)
-            throw EExportException(tr("The workbook could not be made: %1").arg(tr("out of memory")));
+            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("out of memory")));
     }
     ~TWorkbook()
     {
@@ -484,7 +487,7 @@ public:
         m_book = nullptr;
         const lxw_error error = workbook_close(book);
         if (error != LXW_NO_ERROR)
-            throw EExportException(tr("The workbook could not be made: %1").arg(QString::fromUtf8(lxw_strerror(error))));
+            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(QString::fromUtf8(lxw_strerror(error))));
     }
 
 private:
@@ -497,7 +500,7 @@ private:
 void check(lxw_error error)
 {
     if (error != LXW_NO_ERROR)
-        throw EExportException(tr("The workbook could not be made: %1").arg(QString::fromUtf8(lxw_strerror(error))));
+        throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(QString::fromUtf8(lxw_strerror(error))));
 }
 
 QString numberFormat(const TExportCell &cell)
@@ -514,13 +517,13 @@ QByteArray excelBytes(const TExportTable &table)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
-        throw EExportException(tr("The workbook could not be made: %1").arg(folder.errorString()));
+        throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(folder.errorString()));
     const QString path = folder.filePath(QStringLiteral("export.xlsx"));
     {
         TWorkbook book(path, folder.path());
         lxw_worksheet *sheet = workbook_add_worksheet(book.Book(), sheetName(table.Title).constData());
         if (!sheet)
-            throw EExportException(tr("The workbook could not be made: %1").arg(tr("out of memory")));
+            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("out of memory")));
 
         lxw_format *header = workbook_add_format(book.Book());
         format_set_bold(header);
@@ -539,7 +542,7 @@ QByteArray excelBytes(const TExportTable &table)
             contentWidths[c] = widthOf(table.Columns[c].Title);
         }
         if (table.Rows.size() >= LXW_ROW_MAX)
-            throw EExportException(tr("The workbook could not be made: %1").arg(tr("too many rows")));
+            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("too many rows")));
         for (qsizetype r = 0; r < table.Rows.size(); ++r) {
             const auto row = static_cast<lxw_row_t>(r + 1);
             const auto &cells = table.Rows[r];
@@ -595,7 +598,7 @@ QByteArray excelBytes(const TExportTable &table)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EExportException(tr("The workbook could not be made: %1").arg(file.errorString()));
+        throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(file.errorString()));
     return file.readAll();
 }
 
@@ -704,10 +707,10 @@ void CheckExportTarget(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (!info.absoluteDir().exists())
-        throw EExportException(tr("The folder \"%1\" does not exist.")
+        throw EExportException(Unit_GridExport::tr("The folder \"%1\" does not exist.")
                                    .arg(QDir::toNativeSeparators(info.absoluteDir().path())));
     if (info.isDir())
-        throw EExportException(tr("\"%1\" is a folder, not a file.").arg(nativePath(fileName)));
+        throw EExportException(Unit_GridExport::tr("\"%1\" is a folder, not a file.").arg(nativePath(fileName)));
 }
 
 void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format, TTextDelimiter delimiter)
@@ -718,11 +721,11 @@ void ExportToFile(const TExportTable &table, const QString &fileName, TExportFor
     // target's name only once it is complete.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EExportException(tr("The file \"%1\" cannot be created: %2").arg(nativePath(fileName), file.errorString()));
+        throw EExportException(Unit_GridExport::tr("The file \"%1\" cannot be created: %2").arg(nativePath(fileName), file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw EExportException(tr("The file \"%1\" could not be written: %2").arg(nativePath(fileName), reason));
+        throw EExportException(Unit_GridExport::tr("The file \"%1\" could not be written: %2").arg(nativePath(fileName), reason));
     }
 }
 

@@ -11,7 +11,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_communication", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_communication {
+    Q_DECLARE_TR_FUNCTIONS(un_communication)
+};
 
 constexpr uint8_t kKestrelDuplexType = 21;
 
@@ -77,7 +80,7 @@ void TFormCommunication::AttachCommunicator()
 void TFormCommunication::CheckCancel()
 {
     if (m_cancelled)
-        m_communicator->RaiseError(tr("Communication terminated by the user."), TErrorSetUp::Without);
+        m_communicator->RaiseError(un_communication::tr("Communication terminated by the user."), TErrorSetUp::Without);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,7 +205,7 @@ bool TFormCommunication::ChoosePort(const QString &caption)
             return IsConnected();
         } catch (const std::exception &e) {
             const QString text = QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
-                                 tr("Do you want to select another COM?");
+                                 un_communication::tr("Do you want to select another COM?");
             if (m_interaction.Ask(TAskKind::Error, {}, text, TAskButtons::YesCancel) != TAskAnswer::Yes)
                 return IsConnected();
             preselected = k;
@@ -281,7 +284,7 @@ void TFormCommunication::SendWakeupSequence(const TMeter &meter)
     if (!p.UseWakeup || p.WakeupStr.isEmpty())
         return;
     TSerialCommunicator &com = *m_communicator;
-    Log(tr("Sending wakeup sequence..."));
+    Log(un_communication::tr("Sending wakeup sequence..."));
     // The transmission time at the parity in force before the change.
     int t = com.CharTime(int(p.WakeupStr.size()));
     if (IsSecondGenerationType(meter.MeterType))
@@ -380,7 +383,7 @@ void TFormCommunication::ReadKestrelDuplex(TMeter &, uint8_t &address)
     for (const TKestrelStep &step : kKestrelSteps) {
         m_protocol.Request = BuildSndUD(address, mbus::CI_DATA_SEND, QByteArray(step.Data, step.Length));
         com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), 1);
-        m_protocol.ExecuteWithRetries(tr(step.Label), &TMbusProtocol::AckExchange);
+        m_protocol.ExecuteWithRetries(un_communication::tr(step.Label), &TMbusProtocol::AckExchange);
         CheckCancel();
     }
 }
@@ -413,7 +416,7 @@ TScanOptions TFormCommunication::StoredScanOptions() const
         const TOptionKeyRow &from = OptionKeyRow(TOptionKey::RangeFrom);
         const TOptionKeyRow &to = OptionKeyRow(TOptionKey::RangeTo);
         m_store.WarnOnce(QString::fromLatin1(from.Section), QString::fromLatin1(from.Name),
-                         tr("The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.")
+                         un_communication::tr("The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.")
                              .arg(s.RangeFrom)
                              .arg(s.RangeTo)
                              .arg(from.IntDefault)
@@ -431,8 +434,8 @@ void TFormCommunication::ScanMeters(TScannedMeters &list, const TScanOptions &op
 {
     const TPortAddress port = ConfiguredPort();
     if (m_scanView)
-        m_scanView->ShowScan(port.Kind == TPortKind::ComNumber ? tr("Scanning COM%1...").arg(port.Number)
-                                                               : tr("Scanning %1...").arg(port.Device));
+        m_scanView->ShowScan(port.Kind == TPortKind::ComNumber ? un_communication::tr("Scanning COM%1...").arg(port.Number)
+                                                               : un_communication::tr("Scanning %1...").arg(port.Device));
     struct THide {
         TScanProgressView *view;
         ~THide()
@@ -442,7 +445,7 @@ void TFormCommunication::ScanMeters(TScannedMeters &list, const TScanOptions &op
         }
     } hide{m_scanView};
     m_cancelled = false;
-    Log(tr("Searching for meters..."));
+    Log(un_communication::tr("Searching for meters..."));
     if (options.WildCard)
         ScanSecondaryAddresses(list, options);
     else

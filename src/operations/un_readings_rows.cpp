@@ -12,7 +12,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_readings_rows", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_readings_rows {
+    Q_DECLARE_TR_FUNCTIONS(un_readings_rows)
+};
 
 // The header rows in grid order.
 constexpr std::array<const char *, kReadingHeaderRows> kHeaderNames = {
@@ -66,10 +69,10 @@ TReadingRow headerRow(int index, const QString &value, const QString &remark)
 {
     TReadingRow row;
     row.Key = QString::fromLatin1(kHeaderNames[static_cast<size_t>(index)]);
-    row.Name = tr(kHeaderNames[static_cast<size_t>(index)]);
+    row.Name = un_readings_rows::tr(kHeaderNames[static_cast<size_t>(index)]);
     row.Value = value;
     row.Remark = remark;
-    row.ValueType = tr("Header");
+    row.ValueType = un_readings_rows::tr("Header");
     return row;
 }
 
@@ -119,7 +122,7 @@ QString ReadingHeaderName(int headerRow)
 {
     if (headerRow < 0 || headerRow >= kReadingHeaderRows)
         return {};
-    return tr(kHeaderNames[static_cast<size_t>(headerRow)]);
+    return un_readings_rows::tr(kHeaderNames[static_cast<size_t>(headerRow)]);
 }
 
 QVector<TReadingDetail> ErrorFlagDetails(uint8_t meterType, const TCounterResult &record)
@@ -161,7 +164,7 @@ QVector<TReadingRow> BuildReadingRows(const TMeter &meter)
         for (int bit = 0; bit < 8; ++bit) {
             const bool set = (id.Status >> bit) & 1;
             status.Details.append({QStringLiteral("Bit %1 = %2").arg(bit).arg(set ? 1 : 0),
-                                   tr(kStatusBitTexts[static_cast<size_t>(bit)])});
+                                   un_readings_rows::tr(kStatusBitTexts[static_cast<size_t>(bit)])});
         }
     }
     rows.append(std::move(status));

@@ -1,5 +1,7 @@
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
 
+#include <QCoreApplication>
+
 #include "ui_Dialog_cxGrid_WysiwygExport.h"
 
 #include "meters/Unit_BrennUtils.h"
@@ -23,8 +25,6 @@
 #include <set>
 
 namespace {
-
-QString tr(const char *text) { return QCoreApplication::translate("TDialogcxGridWysiwygExport", text); }
 
 // Stored item indexes outside their group read as the group's default.
 int storedIndex(int stored, int count, int fallback) { return stored >= 0 && stored < count ? stored : fallback; }
@@ -200,9 +200,9 @@ QStringList TGridExport::FileFilters(TExportFormat format)
 {
     const TExportFormatInfo &info = ExportFormatInfo(format);
     const QString extension = QLatin1String(info.Extension);
-    return {tr("%1 files (*.%2)")
+    return {TDialogcxGridWysiwygExport::tr("%1 files (*.%2)")
                 .arg(QCoreApplication::translate("Unit_GridExport", info.FilterName), extension),
-            tr("All Files (*.*)")};
+            TDialogcxGridWysiwygExport::tr("All Files (*.*)")};
 }
 
 QString TGridExport::Run(const QTableView &grid, const QString &gridName, const QString &title)
@@ -226,7 +226,7 @@ QString TGridExport::Run(const QTableView &grid, const QString &gridName, const 
         return {};
     }
     if (dialog.OpenAfterExport() && !OpenFile(fileName))
-        ShowError(tr("The file \"%1\" could not be opened.").arg(QDir::toNativeSeparators(fileName)));
+        ShowError(TDialogcxGridWysiwygExport::tr("The file \"%1\" could not be opened.").arg(QDir::toNativeSeparators(fileName)));
     return fileName;
 }
 
@@ -245,7 +245,7 @@ QString TGridExport::ChooseFile(const QString &folder, TExportFormat format)
             break;
         }
     }
-    QFileDialog dialog(m_parent, tr("Select file to export"), start);
+    QFileDialog dialog(m_parent, TDialogcxGridWysiwygExport::tr("Select file to export"), start);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QLatin1String(ExportFormatInfo(format).Extension));

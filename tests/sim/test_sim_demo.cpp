@@ -8,7 +8,14 @@
 #include "mbus/un_mbus_decode.h"
 #include "meters/Unit_MeterType.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +91,58 @@ TEST(SimDemo, HoldsTheSpecialMeters)
     for (const TSimMeterConfig &m : meters)
         addresses.insert(m.Address);
     EXPECT_EQ(addresses.size(), meters.size()) << "every meter has its own primary address";
+}
+
+// The README's paragraph on the demo bus states the addresses, the 300-baud
+// meters and what the default scan finds: read those figures from the README
+// and work them out from the scenario, so the two cannot drift apart.
+TEST(DemoScenario, ReadmeParagraphMatchesTheScenario)
+{
+    QFile readme(QStringLiteral(QUILLON_SIM_SCENARIOS "/../../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    QFile demo(QStringLiteral(QUILLON_SIM_SCENARIOS "/demo.json"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QJsonArray meters = QJsonDocument::fromJson(demo.readAll()).object().value("meters").toArray();
+    ASSERT_FALSE(meters.isEmpty());
+
+    QList<int> all, slow;
+    for (const QJsonValue &m : meters) {
+        const int address = m.toObject().value("address").toInt();
+        all << address;
+        if (m.toObject().value("baud").toInt(2400) == 300)
+            slow << address;
+    }
+    std::sort(all.begin(), all.end());
+
+    // "the primary addresses 1 to 8, 11 to 26, 30 to 34 and 40 to 45"
+    const QRegularExpression addressesText(QStringLiteral("answer at the primary addresses ([0-9 to,and]+?) \\("));
+    const auto a = addressesText.match(text);
+    ASSERT_TRUE(a.hasMatch());
+    QList<int> listed;
+    const QRegularExpression range(QStringLiteral("(\\d+) to (\\d+)"));
+    for (auto it = range.globalMatch(a.captured(1)); it.hasNext();) {
+        const auto r = it.next();
+        for (int n = r.captured(1).toInt(); n <= r.captured(2).toInt(); ++n)
+            listed << n;
+    }
+    EXPECT_EQ(listed, all);
+
+    // "the meters at 22 and 26 answer at 300 baud only"
+    const auto s = QRegularExpression(QStringLiteral("the meters at (\\d+) and (\\d+) answer at 300 baud")).match(text);
+    ASSERT_TRUE(s.hasMatch());
+    EXPECT_EQ((QList<int>{s.captured(1).toInt(), s.captured(2).toInt()}), slow);
+
+    // "The default scan (addresses 0 to 20 at 2400 baud) finds 18 meters"
+    const auto d = QRegularExpression(QStringLiteral("default scan \\(addresses (\\d+) to (\\d+) at (\\d+) baud\\) finds (\\d+) meters"))
+                       .match(text);
+    ASSERT_TRUE(d.hasMatch());
+    int found = 0;
+    for (const QJsonValue &m : meters) {
+        const int address = m.toObject().value("address").toInt();
+        if (address >= d.captured(1).toInt() && address <= d.captured(2).toInt() &&
+            m.toObject().value("baud").toInt(2400) == d.captured(3).toInt())
+            ++found;
+    }
+    EXPECT_EQ(found, d.captured(4).toInt());
 }

@@ -16,7 +16,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_fw2", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_fw2 {
+    Q_DECLARE_TR_FUNCTIONS(un_fw2)
+};
 
 constexpr int kPauseMs = 150;            // between the selection of a block and its REQ_UD2
 constexpr int kConfigReplyEstimate = 594;  // reply bytes a configuration block is given time for
@@ -47,7 +50,7 @@ double SingleOf(const QByteArray &b, int at)
     return double(f);
 }
 
-[[noreturn]] void InvalidImage() { throw EQuillonProtocolException(tr("Invalid memory image.")); }
+[[noreturn]] void InvalidImage() { throw EQuillonProtocolException(un_fw2::tr("Invalid memory image.")); }
 
 // The reply repeats the request's command bytes after the fixed data header;
 // a reply that repeats other bytes answers another request.
@@ -123,7 +126,7 @@ uint32_t TFw2Protocol::PasswordMask() const
 void TFw2Protocol::RequireFamily(const TMeter &meter) const
 {
     if (!IsSecondGenerationType(meter.MeterType))
-        throw EQuillonActionException(tr("Command is not supported for this meter type."));
+        throw EQuillonActionException(un_fw2::tr("Command is not supported for this meter type."));
 }
 
 void TFw2Protocol::Pause(int ms)
@@ -148,7 +151,7 @@ auto TFw2Protocol::Run(TMeter &meter, Step step)
         TMeter &meter;
         ~TEnd() { form.EndOperation(meter, TRetries::On); }
     } end{m_form, meter};
-    m_form.Communicator().SourceName = tr("M-Bus slave");
+    m_form.Communicator().SourceName = un_fw2::tr("M-Bus slave");
     m_form.CheckCancel();
     return step(a);
 }
@@ -163,7 +166,7 @@ QByteArray TFw2Protocol::ReadImage(uint8_t a, const QByteArray &request, int rep
     m_protocol.Request = BuildSndUD(a, mbus::CI_DATA_SEND, request);
     com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), 1);
     if (retries) {
-        m_protocol.ExecuteWithRetries(tr("Select memory"), &TMbusProtocol::AckExchange);
+        m_protocol.ExecuteWithRetries(un_fw2::tr("Select memory"), &TMbusProtocol::AckExchange);
         Pause(kPauseMs);
     } else {
         m_protocol.SendUserDataAck(a, mbus::CI_DATA_SEND, request);
@@ -183,20 +186,20 @@ QByteArray TFw2Protocol::ReadImage(uint8_t a, const QByteArray &request, int rep
     if (reply.size() != replyLength || !RepeatsRequest(reply, request))
         InvalidImage();
     CheckLongFrame(reply);
-    Log(tr("Memory image received."));
+    Log(un_fw2::tr("Memory image received."));
     return reply;
 }
 
 QByteArray TFw2Protocol::ReadMemory(uint8_t a, uint8_t mt, uint16_t address, int n, TFw2Secret secret)
 {
     if (mt == kFw2Ram)
-        Log(tr("Reading RAM (%1 bytes at address %2)...").arg(n).arg(Hex4(address) + QStringLiteral(" hex")));
+        Log(un_fw2::tr("Reading RAM (%1 bytes at address %2)...").arg(n).arg(Hex4(address) + QStringLiteral(" hex")));
     else if (mt == kFw2Eeprom)
-        Log(tr("Reading EEPROM (%1 bytes at address %2)...")
+        Log(un_fw2::tr("Reading EEPROM (%1 bytes at address %2)...")
                 .arg(n)
                 .arg(Hex4(address) + QStringLiteral("..") + Hex4(uint16_t(address + n - 1)) + QStringLiteral(" hex")));
     else
-        Log(tr("Reading meter's memory..."));
+        Log(un_fw2::tr("Reading meter's memory..."));
     const QByteArray request = fw2::ReadMemoryData(mt, address, n);
     const int header = kReplyHeader + int(request.size());
     const TSecretSpan hidden = secret == TFw2Secret::Yes ? TSecretSpan{header, n} : TSecretSpan{};
@@ -206,11 +209,11 @@ QByteArray TFw2Protocol::ReadMemory(uint8_t a, uint8_t mt, uint16_t address, int
 QByteArray TFw2Protocol::ReadMemoryShort(uint8_t a, uint8_t mt, uint16_t address, int n)
 {
     if (mt == kFw2Ram || mt == kFw2Eeprom)
-        Log((mt == kFw2Ram ? tr("Reading RAM (%1 bytes at address %2)...") : tr("Reading EEPROM (%1 bytes at address %2)..."))
+        Log((mt == kFw2Ram ? un_fw2::tr("Reading RAM (%1 bytes at address %2)...") : un_fw2::tr("Reading EEPROM (%1 bytes at address %2)..."))
                 .arg(n)
                 .arg(Hex4(address) + QStringLiteral(" hex")));
     else
-        Log(tr("Reading meter's memory..."));
+        Log(un_fw2::tr("Reading meter's memory..."));
     const QByteArray request = fw2::ReadMemoryShortData(mt, address, n);
     const int header = kReplyHeader + int(request.size());
     return ReadImage(a, request, n + header + 2, n + 27, false, {}).mid(header, n);
@@ -218,7 +221,7 @@ QByteArray TFw2Protocol::ReadMemoryShort(uint8_t a, uint8_t mt, uint16_t address
 
 QByteArray TFw2Protocol::ReadMemoryLong(uint8_t a, uint32_t address, int n)
 {
-    Log(tr("Reading EEPROM (%1 bytes at address %2)...").arg(n).arg(QString::asprintf("%.8x hex", address)));
+    Log(un_fw2::tr("Reading EEPROM (%1 bytes at address %2)...").arg(n).arg(QString::asprintf("%.8x hex", address)));
     const QByteArray request = fw2::ReadMemoryLongData(address, n);
     const int header = kReplyHeader + int(request.size());
     return ReadImage(a, request, n + header + 2, n + 29, true, {}).mid(header, n);
@@ -226,7 +229,7 @@ QByteArray TFw2Protocol::ReadMemoryLong(uint8_t a, uint32_t address, int n)
 
 QByteArray TFw2Protocol::ReadWords(uint8_t a, uint8_t address, int n)
 {
-    Log(tr("Reading meter's memory..."));
+    Log(un_fw2::tr("Reading meter's memory..."));
     TCommunicator &com = m_form.Communicator();
     const QByteArray request = fw2::ReadWordsData(address, n);
     m_protocol.SendUserDataAck(a, mbus::CI_DATA_SEND, request);
@@ -244,7 +247,7 @@ QByteArray TFw2Protocol::ReadWords(uint8_t a, uint8_t address, int n)
 
 void TFw2Protocol::WriteMemory(uint8_t a, uint8_t mt, uint16_t address, const QByteArray &data)
 {
-    Log(tr("Writing to meter's memory..."));
+    Log(un_fw2::tr("Writing to meter's memory..."));
     m_protocol.SendUserDataAck(a, mbus::CI_DATA_SEND, fw2::WriteMemoryData(mt, address, data));
 }
 
@@ -261,12 +264,12 @@ int TFw2Protocol::ReadConfiguration(uint8_t a, TMeter &meter, bool detailed)
 {
     TCommunicator &com = m_form.Communicator();
     if (detailed)
-        Log(tr("FW2 - Command Read Configuration"));
+        Log(un_fw2::tr("FW2 - Command Read Configuration"));
 
     const QByteArray main = fw2::ConfigurationData(TFw2Block::Main);
     m_protocol.Request = BuildSndUD(a, mbus::CI_DATA_SEND, main);
     com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), 1);
-    m_protocol.ExecuteWithRetries(tr("Select memory"), &TMbusProtocol::AckOrNakExchange);
+    m_protocol.ExecuteWithRetries(un_fw2::tr("Select memory"), &TMbusProtocol::AckOrNakExchange);
     const QByteArray answer = m_protocol.Response;
     if (!answer.isEmpty() && uint8_t(answer.at(0)) == kNak)
         return 1;
@@ -285,7 +288,7 @@ int TFw2Protocol::ReadConfiguration(uint8_t a, TMeter &meter, bool detailed)
         if (reply.size() < kConfigMinReply || !RepeatsRequest(reply, request))
             return QByteArray();
         CheckLongFrame(reply);
-        Log(tr("Memory image received."));
+        Log(un_fw2::tr("Memory image received."));
         return reply.mid(header, reply.size() - header - 2);
     };
 
@@ -302,7 +305,7 @@ int TFw2Protocol::ReadConfiguration(uint8_t a, TMeter &meter, bool detailed)
     const QByteArray extra = fw2::ConfigurationData(TFw2Block::Extra);
     m_protocol.Request = BuildSndUD(a, mbus::CI_DATA_SEND, extra);
     com.TotalTimeout = com.ReplyTime(int(m_protocol.Request.size()), 1);
-    m_protocol.ExecuteWithRetries(tr("Select memory"), &TMbusProtocol::AckExchange);
+    m_protocol.ExecuteWithRetries(un_fw2::tr("Select memory"), &TMbusProtocol::AckExchange);
     // The four passwords of block 0x61 stay out of the frame log.
     const QByteArray block61 = fetch(extra, TSecretSpan{header + 36, 16});
     if (block61.isEmpty())
@@ -319,7 +322,7 @@ uint16_t TFw2Protocol::EntryAddress(const TMeter &meter, int entry) const
 {
     const auto address = TFw2MemMap::AddressOf(entry, meter);
     if (!address)
-        throw EQuillonActionException(tr("Command is not supported for this firmware version."));
+        throw EQuillonActionException(un_fw2::tr("Command is not supported for this firmware version."));
     return *address;
 }
 
@@ -334,7 +337,7 @@ QByteArray TFw2Protocol::ReadEntry(uint8_t a, const TMeter &meter, int entry, in
 
 int TFw2Protocol::ReadCurrentSettingsAt(uint8_t a, TMeter &meter)
 {
-    Log(tr("Reading current settings..."));
+    Log(un_fw2::tr("Reading current settings..."));
     return ReadConfiguration(a, meter, m_form.DebugMode());
 }
 
@@ -342,18 +345,18 @@ uint16_t TFw2Protocol::ReadCompilerVersionAt(uint8_t a, const TMeter &meter)
 {
     RequireFamily(meter);
     const uint16_t v = uint16_t(LittleEndian(ReadEntry(a, meter, mmCompilerVersion, 2)));
-    Log(tr("Reading Compiler Version...") + QStringLiteral(" = ") + VersionText(v));
+    Log(un_fw2::tr("Reading Compiler Version...") + QStringLiteral(" = ") + VersionText(v));
     return v;
 }
 
 int64_t TFw2Protocol::ReadFabricationNumberAt(uint8_t a, const TMeter &meter)
 {
     if (IsFirstGenerationType(meter.MeterType)) {
-        Log(tr("Reading fabrication number..."));
+        Log(un_fw2::tr("Reading fabrication number..."));
         return LittleEndian(ReadMemoryShort(a, kFw2Ram, 0x0284, 4));
     }
     if (IsSecondGenerationType(meter.MeterType)) {
-        Log(tr("Reading fabrication number..."));
+        Log(un_fw2::tr("Reading fabrication number..."));
         return LittleEndian(ReadEntry(a, meter, mmFabricationNumber, 4));
     }
     return -1;
@@ -362,7 +365,7 @@ int64_t TFw2Protocol::ReadFabricationNumberAt(uint8_t a, const TMeter &meter)
 uint32_t TFw2Protocol::ReadPasswordAt(uint8_t a, const TMeter &meter)
 {
     RequireFamily(meter);
-    Log(tr("Reading password..."));
+    Log(un_fw2::tr("Reading password..."));
     const uint32_t stored = LittleEndian(ReadEntry(a, meter, mmPassword, 4, TFw2Secret::Yes));
     const bool masked = meter.Fw2ConfigValid || meter.MeterType == 4 || meter.MeterType == 5;
     return masked ? stored ^ PasswordMask() : stored;
@@ -371,7 +374,7 @@ uint32_t TFw2Protocol::ReadPasswordAt(uint8_t a, const TMeter &meter)
 TFw2Cooling TFw2Protocol::ReadCoolingAt(uint8_t a, const TMeter &meter)
 {
     RequireFamily(meter);
-    Log(tr("Reading cooling meter settings..."));
+    Log(un_fw2::tr("Reading cooling meter settings..."));
     const QByteArray b = ReadEntry(a, meter, mmCooling, 8);
     return TFw2Cooling{RoundTo3Decimals(SingleOf(b, 0)), RoundTo3Decimals(SingleOf(b, 4))};
 }
@@ -379,24 +382,24 @@ TFw2Cooling TFw2Protocol::ReadCoolingAt(uint8_t a, const TMeter &meter)
 void TFw2Protocol::WriteCoolingAt(uint8_t a, const TMeter &meter, const TFw2Cooling &cooling)
 {
     RequireFamily(meter);
-    Log(tr("Writing cooling meter settings..."));
+    Log(un_fw2::tr("Writing cooling meter settings..."));
     SendCommand(a, QByteArray("\x20\x3A", 2) + fw2::SingleBytes(cooling.InletLimit) +
                        fw2::SingleBytes(cooling.DifferenceLimit));
-    Log(tr("Command executed successfully."), TLogColour::Success);
+    Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 double TFw2Protocol::ReadCorrectionFactorAt(uint8_t a, const TMeter &meter)
 {
     RequireFamily(meter);
-    Log(tr("Reading correction factor..."));
+    Log(un_fw2::tr("Reading correction factor..."));
     return RoundTo3Decimals(SingleOf(ReadEntry(a, meter, mmCorrectionFactor, 4), 0));
 }
 
 void TFw2Protocol::WriteCorrectionFactorAt(uint8_t a, const TMeter &meter, double factor)
 {
     RequireFamily(meter);
-    Log(tr("Writing correction factor..."));
-    const QString sealClosed = tr("Meter is not opened for programming (seal closed).");
+    Log(un_fw2::tr("Writing correction factor..."));
+    const QString sealClosed = un_fw2::tr("Meter is not opened for programming (seal closed).");
     if (meter.Fw2ConfigValid) {
         if (meter.Fw2Config.u8_seal != kSealOpen)
             throw EQuillonProtocolException(sealClosed);
@@ -417,7 +420,7 @@ void TFw2Protocol::WriteCorrectionFactorAt(uint8_t a, const TMeter &meter, doubl
                 throw;
         }
     }
-    Log(tr("Command executed successfully."), TLogColour::Success);
+    Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 uint16_t TFw2Protocol::CounterParamsAddressAt(uint8_t a, const TMeter &meter)
@@ -427,7 +430,7 @@ uint16_t TFw2Protocol::CounterParamsAddressAt(uint8_t a, const TMeter &meter)
         return address;
     const uint16_t v = uint16_t(
         LittleEndian(ReadMemory(a, kFw2Ram, TFw2MemMap::kType7CompilerVersionAddress, 2)));
-    Log(tr("Finished reading CompilerVersion = ") + VersionText(v));
+    Log(un_fw2::tr("Finished reading CompilerVersion = ") + VersionText(v));
     return TFw2MemMap::Type7CounterParamsMoved(v) ? TFw2MemMap::kType7CounterParamsMoved : address;
 }
 
@@ -461,7 +464,7 @@ uint32_t TFw2Protocol::ReadPassword(TMeter &meter)
 void TFw2Protocol::VerifyPassword(TMeter &meter, uint32_t entered)
 {
     if (ReadPassword(meter) != entered)
-        throw EQuillonActionException(tr("Password is not correct."));
+        throw EQuillonActionException(un_fw2::tr("Password is not correct."));
 }
 
 TFw2Cooling TFw2Protocol::ReadCooling(TMeter &meter)
@@ -583,7 +586,7 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
     } else if (type == 4) {
         const uint16_t v = ReadCompilerVersion(meter);
         if (v > 523)
-            throw EQuillonActionException(tr("Firmware version is not supported.") + QStringLiteral("(%1)").arg(v));
+            throw EQuillonActionException(un_fw2::tr("Firmware version is not supported.") + QStringLiteral("(%1)").arg(v));
         if (v >= 522) {
             meter.Fw2Variant = v == 522 ? 6 : 7;
             if (ReadCurrentSettings(meter) != 0)

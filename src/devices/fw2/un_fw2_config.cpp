@@ -11,7 +11,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_fw2_config", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_fw2_config {
+    Q_DECLARE_TR_FUNCTIONS(un_fw2_config)
+};
 
 // How a field's bytes convert and how its log line shows it.
 enum class TKind : uint8_t {
@@ -346,17 +349,17 @@ QString EastConfigurationText(uint8_t value)
 {
     switch (value) {
     case 0:
-        return tr("Closed System, external Circulation / Standard");
+        return un_fw2_config::tr("Closed System, external Circulation / Standard");
     case 1:
-        return tr("Open System, primary Circulation");
+        return un_fw2_config::tr("Open System, primary Circulation");
     case 2:
-        return tr("Closed System, Romanian Feature");
+        return un_fw2_config::tr("Closed System, Romanian Feature");
     case 4:
-        return tr("Closed System, Czech Feature");
+        return un_fw2_config::tr("Closed System, Czech Feature");
     case 8:
-        return tr("Closed System, no calculation of differences");
+        return un_fw2_config::tr("Closed System, no calculation of differences");
     default:
-        return tr("Unknown");
+        return un_fw2_config::tr("Unknown");
     }
 }
 
@@ -379,7 +382,7 @@ QString Fw2ConfigFromJson(const QJsonObject &json, TFw2Config &config)
             return;
         double v = 0;
         if (!FromJsonValue(f, json.value(name), v))
-            error = tr("Invalid value of %1.").arg(name);
+            error = un_fw2_config::tr("Invalid value of %1.").arg(name);
         else
             Set(result, f.Member, v);
     });
@@ -387,7 +390,7 @@ QString Fw2ConfigFromJson(const QJsonObject &json, TFw2Config &config)
         return error;
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
-            return tr("Unknown field %1.").arg(it.key());
+            return un_fw2_config::tr("Unknown field %1.").arg(it.key());
     config = result;
     return {};
 }
