@@ -6,6 +6,7 @@
 #include "gui_test_support.h"
 
 #include "operations/Form_Communication.h"
+#include "transport/Dialog_PortList.h"
 #include "ui/Form_Help.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
@@ -38,6 +39,12 @@ QStringList LogLines(const TFormBrowse *w)
     for (int i = 0; i < log.Count(); ++i)
         lines << log.At(i).Text;
     return lines;
+}
+
+void ShowPortDialogForPicture(QWidget *parent)
+{
+    int port = 1;
+    ShowPortDialog(parent, QStringLiteral("COM number..."), port);
 }
 
 }  // namespace
@@ -245,4 +252,56 @@ TEST_F(TWindowTest, HelpOpensInsideTheProgramAndFindsAPage)
     // The German pages for the German interface.
     EXPECT_TRUE(TFormHelp::FolderFor(QStringLiteral("de")).endsWith(QStringLiteral("/de")));
     EXPECT_TRUE(TFormHelp::FolderFor(QStringLiteral("fr")).endsWith(QStringLiteral("/en")));
+}
+
+// Pictures to look at (QUILLON_SCREENSHOT_DIR): the main window in light and
+// dark palettes, English and German, the help window and the port dialog.
+TEST_F(TWindowTest, ScreenshotsOfTheDesktopWindow)
+{
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLON_SCREENSHOT_DIR not set";
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    auto shoot = [&](const QString &name) {
+        for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), dark}}) {
+            QApplication::setPalette(palette);
+            QTest::qWait(300);
+            base->MainWindow()->grab().save(dir + QStringLiteral("/main_%1_%2.png").arg(name, suffix));
+        }
+        QApplication::setPalette(light);
+    };
+    shoot(QStringLiteral("en"));
+    w->Action(QStringLiteral("acHelpContents"))->trigger();
+    QTest::qWait(300);
+    w->HelpWindow()->grab().save(dir + QStringLiteral("/help_en.png"));
+    QTimer::singleShot(500, [dir] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            d->grab().save(dir + QStringLiteral("/port_dialog.png"));
+            d->close();
+        }
+    });
+    ShowPortDialogForPicture(w);
+    QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
+    base->ChangeLanguage(QStringLiteral("de"));
+    ASSERT_TRUE(shown.wait(10000));
+    QTest::qWait(500);
+    shoot(QStringLiteral("de"));
+    base->MainWindow()->Action(QStringLiteral("acHelpContents"))->trigger();
+    QTest::qWait(300);
+    base->MainWindow()->HelpWindow()->grab().save(dir + QStringLiteral("/help_de.png"));
 }
