@@ -57,6 +57,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Log file: %1</source>
+        <translation>Protokolldatei: %1</translation>
+    </message>
 </context>
 <context>
     <name>TDialogMeterParams</name>

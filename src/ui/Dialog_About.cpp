@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,7 +51,10 @@ TDialogAbout::TDialogAbout(QWidget *parent) : QDialog(parent)
     laVersion = new QLabel(this);
     laLegalNotice = new QLabel(this);
     laLegalNotice->setWordWrap(true);
-    for (QLabel *label : {laProductName, laInternalName, laVersion, laLegalNotice})
+    laLogFile = new QLabel(this);
+    laLogFile->setObjectName(QStringLiteral("laLogFile"));
+    laLogFile->setWordWrap(true);
+    for (QLabel *label : {laProductName, laInternalName, laVersion, laLegalNotice, laLogFile})
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     meContact = new QPlainTextEdit(this);
     meContact->setReadOnly(true);
@@ -65,6 +69,7 @@ TDialogAbout::TDialogAbout(QWidget *parent) : QDialog(parent)
     texts->addWidget(laInternalName);
     texts->addWidget(laVersion);
     texts->addWidget(laLegalNotice);
+    texts->addWidget(laLogFile);
     auto *top = new QHBoxLayout;
     top->addWidget(laIcon);
     top->addLayout(texts, 1);
@@ -91,6 +96,8 @@ void TDialogAbout::RetranslateUi()
     laInternalName->setText(info.InternalName);
     laVersion->setText(tr("Version %1").arg(info.FullVersion));
     laLegalNotice->setText(info.LegalNotice);
+    // Where the session log goes when the option is on (Options, "General").
+    laLogFile->setText(tr("Log file: %1").arg(QDir::toNativeSeparators(SessionLogFilePath())));
     meContact->setPlainText(ContactLines().join(QLatin1Char('\n')));
     buOk->setText(tr("OK"));
 }

@@ -28,6 +28,7 @@ private:
     QLabel *laProductName = nullptr;
     QLabel *laInternalName = nullptr;
     QLabel *laVersion = nullptr;
+    QLabel *laLogFile = nullptr;
     QLabel *laLegalNotice = nullptr;
     QPlainTextEdit *meContact = nullptr;
     QPushButton *buOk = nullptr;
