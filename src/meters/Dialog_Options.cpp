@@ -1,6 +1,7 @@
 #include "meters/Dialog_Options.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "ui/view_accelerators.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -202,6 +203,7 @@ void TDialogOptions::RetranslateUi()
     laTimeoutScale->setText(tr("Timeout scale:"));
     buOk->setText(tr("OK"));
     buCancel->setText(tr("Cancel"));
+    AssignAccelerators(this);
 }
 
 void TDialogOptions::changeEvent(QEvent *event)

@@ -5,6 +5,7 @@
 #include "ui/Dialog_About.h"
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Form_Help.h"
+#include "ui/view_accelerators.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 
@@ -1178,47 +1179,6 @@ void TFormBrowse::ApplyDesignedSizes()
 }
 
 QAction *TFormBrowse::Action(const QString &name) const { return findChild<QAction *>(name); }
-
-void AssignMenuAccelerators(QMenu *menu)
-{
-    const QList<QAction *> actions = menu->actions();
-    QSet<QChar> used;
-    auto accelerator = [](const QString &text) -> QChar {
-        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] != QLatin1Char('&'))
-                continue;
-            if (text[i + 1] != QLatin1Char('&'))
-                return text[i + 1].toLower();
-            ++i;
-        }
-        return {};
-    };
-    for (QAction *a : actions) {
-        const QChar c = accelerator(a->text());
-        if (!c.isNull())
-            used.insert(c);
-    }
-    for (QAction *a : actions) {
-        const QString text = a->text();
-        if (a->isSeparator() || text.isEmpty() || !accelerator(text).isNull())
-            continue;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i].toLower();
-            if (!c.isLetterOrNumber() || used.contains(c))
-                continue;
-            used.insert(c);
-            QString marked = text;
-            marked.replace(QLatin1String("&"), QLatin1String("&&"));
-            qsizetype at = i;
-            for (qsizetype k = 0; k < i; ++k)
-                if (text[k] == QLatin1Char('&'))
-                    ++at;
-            marked.insert(at, QLatin1Char('&'));
-            a->setText(marked);
-            break;
-        }
-    }
-}
 
 QRect FitOntoScreen(const QRect &frame, const QRect &available)
 {

@@ -56,11 +56,6 @@ struct TBrowseSession {
     std::vector<std::pair<QString, TLogColour>> Log;
 };
 
-// Puts an Alt-key accelerator ("&") into the text of every action of the
-// menu that has none yet: the first letter of its text that no other entry of
-// the menu uses, else none. Run again after a change of language.
-void AssignMenuAccelerators(QMenu *menu);
-
 // Where a window of the given frame goes on a screen with the given available
 // area: moved inside it, and made smaller first where it is larger (a window
 // stored on another monitor, or at another scale factor).

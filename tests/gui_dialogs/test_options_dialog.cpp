@@ -4,7 +4,10 @@
 #include "meters/Dialog_Options.h"
 #include "meters_test_support.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -156,3 +159,22 @@ TEST_F(OptionsDialogTest, AddressRangeOnlyWithPrimaryScan)
 }
 
 }  // namespace
+
+TEST_F(OptionsDialogTest, ButtonsAndLabelsHaveTheirOwnAltKeys)
+{
+    TDialogOptions d(TOptionsPage::LastUsed, *m_store);
+    QSet<QChar> keys;
+    auto check = [&keys](const QString &text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << text.toStdString();
+        const QChar key = text.at(at + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << text.toStdString();
+        keys.insert(key);
+    };
+    for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
+        if (!b->text().isEmpty())
+            check(b->text());
+    for (QLabel *l : d.findChildren<QLabel *>())
+        if (l->buddy() && l->text().contains(QRegularExpression(QStringLiteral("\\w"))))
+            check(l->text());
+}
