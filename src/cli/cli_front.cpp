@@ -51,11 +51,9 @@ std::string fullProgram()
 int main(int argc, char *argv[])
 {
     if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
-        QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-        QStringList args = QCoreApplication::arguments();
-        args.remove(0, 2);
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
         try {
             return cli::runDecode(args);
         } catch (const std::exception &e) {
