@@ -5,6 +5,7 @@
 #include "transport/un_restore.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -181,8 +182,11 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
             if ((this->*exchange)())
                 return;
         } catch (const EComException &e) {
-            // Silence: the answer to this request may still come, late.
-            if (e.IsTimeout && Response.isEmpty())
+            // Silence: the answer to this request may still come, late. A
+            // late acknowledge cannot pass for a telegram, so only requests
+            // that expect a long frame count.
+            const bool ackOnly = exchange == &TMbusProtocol::AckExchange || exchange == &TMbusProtocol::AckOrNakExchange;
+            if (e.IsTimeout && Response.isEmpty() && !ackOnly)
                 MarkAnswerUnderway();
             if (com.IsCancelled() || attempt >= RetryCount)
                 throw;
@@ -200,7 +204,7 @@ bool TMbusProtocol::AnswerMayBeUnderway() const
 
 void TMbusProtocol::MarkAnswerUnderway()
 {
-    m_answerUnderway.start();
+    (m_inReadout ? m_readoutUnderway : m_answerUnderway).start();
 }
 
 namespace {
@@ -409,6 +413,18 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     com.TotalTimeout = com.ReplyTime(5, 261);
     com.FirstCharTimeout = com.ReplyTimeFor(5);
     com.NextCharTimeout = com.FirstCharTimeout;
+
+    // An answer still underway at the end of this readout may reach the
+    // next one, where it would be a stranger.
+    m_inReadout = true;
+    m_readoutUnderway.invalidate();
+    const auto endReadout = qScopeGuard([this] {
+        m_inReadout = false;
+        if (m_readoutUnderway.isValid() &&
+            (!m_answerUnderway.isValid() || m_readoutUnderway.elapsed() < m_answerUnderway.elapsed()))
+            m_answerUnderway = m_readoutUnderway;
+        m_readoutUnderway.invalidate();
+    });
 
     qsizetype shown = records.size();
     int telegrams = 0;
