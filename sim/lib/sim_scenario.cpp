@@ -357,7 +357,11 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     m.ReplyDelayMs = r.Int(o, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(-1);
     m.Wakeup = ParseWakeup(r, o.value(QStringLiteral("wakeup")));
     m.Faults = ParseFaults(r, o.value(QStringLiteral("faults")));
-    m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
+    if (!o.contains(QStringLiteral("telegrams")) && o.value(QStringLiteral("device")).toObject().contains(QStringLiteral("module")))
+        // A pulse module makes its telegrams from its own state.
+        m.Telegrams = {TSimTelegram{0x08, 0x72, QByteArray(12, '\0'), true}};
+    else
+        m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
     if (o.contains(QStringLiteral("device")) && !o[QStringLiteral("device")].isObject())
         r.Fail(QStringLiteral("device"), QCoreApplication::translate("sim_scenario", "must be an object"));
     m.Device = o[QStringLiteral("device")].toObject();
