@@ -292,6 +292,19 @@ void TModuleProtocol::ReadModuleConfigB(TMeter &meter, TTavikLumeConfig &config)
     m_form.CheckCancel();
     Log(tr("Reading") + QStringLiteral(" ") + tr("register value") + QStringLiteral("..."));
     m_form.ReadoutMeter(meter, TSndNke::Skip, TReadLog::Silent, 1, TClearFirst::Clear);
+    // The identity as the module reports it now (after a medium change the
+    // meter record's own one is out of date).
+    if (meter.SecondaryAddress.Id != 0xFFFFFFFFu) {
+        const TTelegramHeader &h = meter.SecondaryAddress;
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char((h.Id >> (8 * i)) & 0xFF);
+        b += char(h.Manufacturer & 0xFF);
+        b += char(h.Manufacturer >> 8);
+        b += char(h.Version);
+        b += char(h.Medium);
+        modules::SetIdentity(config, b);
+    }
     const TCounterList &r = meter.Readout;
     const TCounterResult *pick = nullptr;
     if (r.size() == 2)
