@@ -435,7 +435,9 @@ QStringList ModuleConfigDifferences(int type, const TTavikLumeConfig &read, cons
 {
     QStringList out;
     const uint8_t bit = TypeBit(type);
-    if (!(std::fabs(wanted.RegisterValue - read.RegisterValue) < 1.1))
+    // (1.1 m3 apart is a difference, also where the subtraction of the two
+    // doubles comes out a hair below 1.1)
+    if (!(std::fabs(wanted.RegisterValue - read.RegisterValue) < 1.1 - 1e-9))
         out << QStringLiteral("RegisterValue: wanted %1, read %2")
                    .arg(FloatToText(wanted.RegisterValue), FloatToText(read.RegisterValue));
     for (const TField &f : kFields) {
@@ -614,18 +616,24 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
         if (!QDate::isValid(2024, c.KeyMonth, c.KeyDay))  // a leap year admits 29 February
             return fail(QStringLiteral("KeyDay"), QStringLiteral("%1.%2. is no date").arg(c.KeyDay).arg(c.KeyMonth));
     }
-    // The register: given as m3 or as rotations; both must agree.
-    const bool hasValue = edited.contains(QStringLiteral("RegisterValue"));
-    const bool hasRotations = edited.contains(QStringLiteral("Rotations"));
-    if (hasValue) {
+    // The register: given as m3 or as rotations. A document read from the
+    // module carries both; the one that was edited counts, and two edits
+    // must agree.
+    const bool valueEdited = edited.contains(QStringLiteral("RegisterValue")) &&
+                             std::fabs(c.RegisterValue - current.RegisterValue) > 1e-9;
+    const bool rotationsEdited = edited.contains(QStringLiteral("Rotations")) && c.Rotations != current.Rotations;
+    if (valueEdited) {
         const uint32_t r = RotationsFromValue(c.RegisterValue, c.LitresPerRotationExp);
-        if (hasRotations && r != c.Rotations)
+        if (rotationsEdited && r != c.Rotations)
             return fail(QStringLiteral("Rotations"), QStringLiteral("does not match RegisterValue (%1 rotations)").arg(r));
         c.Rotations = r;
         c.RegisterValue = RegisterValueOf(r, c.LitresPerRotationExp);
-    } else if (hasRotations || c.LitresPerRotationExp != current.LitresPerRotationExp) {
-        // The rotations stay when the litres per rotation change; the m3 follow.
-        c.RegisterValue = RegisterValueOf(c.Rotations, c.LitresPerRotationExp);
+    } else {
+        // Edited rotations, or the litres per rotation changed: the
+        // rotations stay, the m3 follow.
+        c.RegisterValue = rotationsEdited || c.LitresPerRotationExp != current.LitresPerRotationExp
+                              ? RegisterValueOf(c.Rotations, c.LitresPerRotationExp)
+                              : current.RegisterValue;
     }
     error.clear();
     return c;
