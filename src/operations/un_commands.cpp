@@ -52,7 +52,7 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {19, "ac19_PulseInputSet", QT_TRANSLATE_NOOP("un_commands", "Set pulse input params"), nullptr, N},
     {20, "ac20_SetPulseOutput", QT_TRANSLATE_NOOP("un_commands", "Set pulse output params"), nullptr, N},
     {21, "ac21_MeterConfiguration", QT_TRANSLATE_NOOP("un_commands", "Device configuration"),
-     QT_TRANSLATE_NOOP("un_commands", "Displays a dialog which allows to modify some device parameters in one time."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Displays a dialog which allows to modify some device parameters in one time."), B},
     {28, "ac28_DataLoggerSetup", QT_TRANSLATE_NOOP("un_commands", "Data Logger Setup"),
      QT_TRANSLATE_NOOP("un_commands", "Set the parameters for data logger"), N},
     {29, "ac29_ChooseBatteryType", QT_TRANSLATE_NOOP("un_commands", "Choose Battery Type"),
@@ -84,6 +84,20 @@ constexpr bool NumbersAscendingAndInRange()
 }
 // The panel order is the order of the numbers; lookups rely on it.
 static_assert(NumbersAscendingAndInRange());
+
+// Device configuration exists for the pulse modules so far; the service
+// devices (17, 24, 26) get theirs with their own protocols.
+constexpr std::array<uint8_t, 6> kDeviceConfigurationTypes{13, 14, 15, 16, 18, 19};
+
+bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)
+{
+    if (row.Flow != TFlowState::Built)
+        return false;
+    if (row.Number == CommandNo::MeterConfiguration)
+        return std::find(kDeviceConfigurationTypes.begin(), kDeviceConfigurationTypes.end(), meter.MeterType) !=
+               kDeviceConfigurationTypes.end();
+    return true;
+}
 
 // Types that take no command while addressed by their secondary address.
 constexpr std::array<uint8_t, 3> kPrimaryOnlyTypes{20, 21, 22};
@@ -137,7 +151,7 @@ void TCommandCatalogue::UpdateForMeter(const TMeter *meter)
     if (!meter)
         return;
     for (const TCommandInfo &row : kCommands) {
-        if (m_filter == TFlowFilter::BuiltFlowsOnly && row.Flow != TFlowState::Built)
+        if (m_filter == TFlowFilter::BuiltFlowsOnly && !FlowBuiltFor(row, *meter))
             continue;
         if (IsCommandAvailable(*meter, row.Number, m_busCredit))
             m_visible << row.Number;

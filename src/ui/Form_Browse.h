@@ -68,6 +68,8 @@ public:
     // Starts the bus scan / the readout of the selected meter (as the actions do).
     void StartScan();
     void StartReadout();
+    // "Device configuration" of the selected meter.
+    void StartDeviceConfiguration();
     // Moves the panels back to the designed layout.
     void RestorePanels();
 
