@@ -427,6 +427,22 @@ QByteArray TSimModuleDevice::Telegram() const
     return BuildVariableUserData(records, 0, TSimByteOrder::LsbFirst, TSimMore::LastTelegram, QByteArray());
 }
 
+TSimTelegram TSimModuleDevice::CurrentTelegram() const
+{
+    TSimTelegram t;
+    t.C = 0x08;
+    t.CI = 0x72;
+    t.CountAccess = true;
+    t.UserData = Telegram();
+    return t;
+}
+
+TSimTelegram SimModuleTelegram(const TSimMeterConfig &config)
+{
+    return TSimModuleDevice(ParseSimModule(config, config.Device.value(QStringLiteral("module")).toObject()), config)
+        .CurrentTelegram();
+}
+
 std::optional<QByteArray> TSimModuleDevice::ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access)
 {
     if (m_silent)

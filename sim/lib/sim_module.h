@@ -49,6 +49,8 @@ std::unique_ptr<TSimDevice> MakeSimModule(const TSimMeterConfig &config);
 // Checks device.module of a meter (nothing when it has none); throws
 // ESimFieldError naming the field.
 void CheckSimModule(const TSimMeterConfig &config);
+// The telegram a module of the configuration sends before anything changed it.
+TSimTelegram SimModuleTelegram(const TSimMeterConfig &config);
 
 class TSimModuleDevice : public TSimDevice {
 public:
@@ -58,6 +60,8 @@ public:
     std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
     void Reset() override { m_pending.reset(); }
 
+    // The readout telegram as the module would send it now.
+    TSimTelegram CurrentTelegram() const;
     // For tests: the state as the module holds it now.
     const TSimModuleSetup &State() const { return m_s; }
     uint8_t Medium() const { return m_medium; }

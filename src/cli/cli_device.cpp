@@ -255,7 +255,9 @@ int runDevice(const QStringList &args)
                          (it.value().isString() ? it.value().toString() : FloatToText(it.value().toDouble()));
     } else {
         if (!dialogs.edited) {
-            const auto password = AskModulePassword(meter, dialogs);
+            // Only the first generation opens the module to read it.
+            const auto password = modules::IsSecondGeneration(type) ? std::optional<uint32_t>(0u)
+                                                                     : AskModulePassword(meter, dialogs);
             if (!password)
                 return failure(dialogs.error);
             const TTavikLumeConfig c = ReadModuleConfig(form, meter, *password);

@@ -85,18 +85,27 @@ constexpr bool NumbersAscendingAndInRange()
 // The panel order is the order of the numbers; lookups rely on it.
 static_assert(NumbersAscendingAndInRange());
 
-// Device configuration exists for the pulse modules so far; the service
-// devices (17, 24, 26) get theirs with their own protocols.
-constexpr std::array<uint8_t, 6> kDeviceConfigurationTypes{13, 14, 15, 16, 18, 19};
+// Commands whose flow exists for some types only so far: device
+// configuration for the pulse modules (the service devices 17, 24 and 26
+// get theirs with their own protocols), the readout telegram selection for
+// the modules that keep it in their memory (15, 18).
+struct TTypeLimitedFlow {
+    int Number;
+    std::array<uint8_t, 6> Types;
+    std::size_t Count;
+};
+constexpr std::array<TTypeLimitedFlow, 2> kTypeLimitedFlows{{
+    {CommandNo::MeterConfiguration, {13, 14, 15, 16, 18, 19}, 6},
+    {CommandNo::TelegramsSelect, {15, 18}, 2},
+}};
 
 bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)
 {
-    if (row.Flow != TFlowState::Built)
-        return false;
-    if (row.Number == CommandNo::MeterConfiguration)
-        return std::find(kDeviceConfigurationTypes.begin(), kDeviceConfigurationTypes.end(), meter.MeterType) !=
-               kDeviceConfigurationTypes.end();
-    return true;
+    for (const TTypeLimitedFlow &limited : kTypeLimitedFlows)
+        if (limited.Number == row.Number)
+            return std::find(limited.Types.begin(), limited.Types.begin() + limited.Count, meter.MeterType) !=
+                   limited.Types.begin() + limited.Count;
+    return row.Flow == TFlowState::Built;
 }
 
 // Types that take no command while addressed by their secondary address.

@@ -834,11 +834,11 @@ void TFormBrowse::OnCommand(int number)
 {
     if (number == CommandNo::Read)
         StartReadout();
-    else if (number == CommandNo::MeterConfiguration)
-        StartDeviceConfiguration();
+    else if (number == CommandNo::MeterConfiguration || number == CommandNo::TelegramsSelect)
+        StartDeviceConfiguration(number);
 }
 
-void TFormBrowse::StartDeviceConfiguration()
+void TFormBrowse::StartDeviceConfiguration(int number)
 {
     if (!IsIdle())
         return;
@@ -857,8 +857,10 @@ void TFormBrowse::StartDeviceConfiguration()
     auto written = std::make_shared<std::optional<TTavikConfiguration>>();
     TFormCommunication *driver = &m_driver;
     m_runner.Start(
-        [driver, work, dialogs, written] {
-            if (work->MeterType == 13 || work->MeterType == 14)
+        [driver, work, dialogs, written, number] {
+            if (number == CommandNo::TelegramsSelect)
+                RunModuleTelegramSelection(*driver, *work, *dialogs);
+            else if (work->MeterType == 13 || work->MeterType == 14)
                 *written = ConfigureTavik(*driver, *work, *dialogs);
             else
                 RunDeviceConfiguration(*driver, *work, *dialogs);

@@ -202,3 +202,26 @@ TEST_F(ModuleDialogs, TavikAndQuenbyDialogs)
     ASSERT_EQ(quenby.result(), QDialog::Accepted);
     EXPECT_EQ(quenby.Medium(), 6);
 }
+
+TEST_F(ModuleDialogs, ValuesOutOfRangeFromTheModuleAreShownSafely)
+{
+    TTemporarySettings settings;
+    TTavikLumeConfig c = Record15();
+    c.LitresPerRotationExp = 7;
+    c.Digits = 12;
+    c.Rotations = 1234;
+    // The warning about the litres per rotation comes while the dialog is built.
+    QString warning;
+    QTimer::singleShot(0, [&warning] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->close();
+        }
+    });
+    TDialogTavikLume49Configuration d(16, QStringLiteral("Tavik-Lume (2011)"), c, settings.Store());
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Error calculating the register value.\r\n")));
+    EXPECT_TRUE(warning.contains(QStringLiteral("(0x 07)")));
+    EXPECT_EQ(d.seDigits->value(), 8) << "digits out of range start at 8";
+    EXPECT_EQ(d.edRegister->text(), QStringLiteral("00001.234")) << "the dialog goes on with 1 l per rotation";
+    EXPECT_EQ(d.cbLitres->currentText(), QStringLiteral("1"));
+}
