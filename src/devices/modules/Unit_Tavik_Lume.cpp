@@ -179,7 +179,9 @@ QByteArray TModuleProtocol::ModuleReadDirect(uint8_t a, uint8_t cb, int n, uint8
 {
     TCommunicator &com = m_form.Communicator();
     QByteArray bytes = BuildSndUD(a, mbus::CI_DATA_SEND, modules::ReadData(cb, address));
-    com.TotalTimeout = com.ReplyTime(int(bytes.size()), 1);
+    // The answer is a whole frame with the n bytes, not an acknowledge: the
+    // budget is that frame's.
+    com.TotalTimeout = com.ReplyTime(int(bytes.size()), n + kImageOverhead);
     com.Transmit(bytes, IsLongFrameComplete);
     if (bytes.size() < n + kDirectOverhead)
         InvalidImage();
