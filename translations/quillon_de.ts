@@ -2655,4 +2655,494 @@
         <translation>Der gespeicherte Wert %1 von &quot;%2&quot; ist keine unterstützte Baudrate; der Standardwert %3 wird verwendet.</translation>
     </message>
 </context>
+<context>
+    <name>Unit_Tavik_Lume</name>
+    <message>
+        <source>Invalid Tavik-Lume / Quenby-M type for command byte</source>
+        <translation>Ungültiger Tavik-Lume / Quenby-M-Typ für das Befehlsbyte</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Opening the device...</source>
+        <translation>Öffne das Gerät...</translation>
+    </message>
+    <message>
+        <source> SERVICE MODE ! </source>
+        <translation> SERVICEMODUS ! </translation>
+    </message>
+    <message>
+        <source>Closing the device...</source>
+        <translation>Schließe das Gerät...</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation>Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation>Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Lese</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Schreibe</translation>
+    </message>
+    <message>
+        <source>Reading meter configuration...</source>
+        <translation>Lese Zählerkonfiguration...</translation>
+    </message>
+    <message>
+        <source>Writing meter configuration...</source>
+        <translation>Schreibe Zählerkonfiguration...</translation>
+    </message>
+    <message>
+        <source>package of the parameters</source>
+        <translation>Parameterpaket</translation>
+    </message>
+    <message>
+        <source>register value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>liters per rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>limit time for leakage</source>
+        <translation>Grenzzeit für Leckage</translation>
+    </message>
+    <message>
+        <source>leak period</source>
+        <translation>Leckperiode</translation>
+    </message>
+    <message>
+        <source>limit flow for break</source>
+        <translation>Grenzdurchfluss für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>limit time for break</source>
+        <translation>Grenzzeit für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>key date</source>
+        <translation>Stichtag</translation>
+    </message>
+    <message>
+        <source>billing day</source>
+        <translation>Abrechnungstag</translation>
+    </message>
+    <message>
+        <source>number of digits in register</source>
+        <translation>Stellenzahl des Zählwerks</translation>
+    </message>
+    <message>
+        <source>index format</source>
+        <translation>Indexformat</translation>
+    </message>
+    <message>
+        <source>pulse mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>pulse duration</source>
+        <translation>Impulsdauer</translation>
+    </message>
+    <message>
+        <source>output pulse value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+    <message>
+        <source>telegram selection</source>
+        <translation>Telegrammauswahl</translation>
+    </message>
+    <message>
+        <source>Clear rotation counters</source>
+        <translation>Umdrehungszähler löschen</translation>
+    </message>
+    <message>
+        <source>fixed date</source>
+        <translation>Stichtag</translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation>M-Bus-Slave</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_Tavik_AB</name>
+    <message>
+        <source>Invalid Tavik mode.</source>
+        <translation>Ungültiger Tavik-Modus.</translation>
+    </message>
+    <message>
+        <source>Reading Tavik settings...</source>
+        <translation>Lese Tavik-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Writing Tavik settings...</source>
+        <translation>Schreibe Tavik-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+</context>
+<context>
+    <name>un_module_command</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation>Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Please use the following command :</source>
+        <translation>Bitte verwenden Sie folgenden Befehl :</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>Please check the operator password.</source>
+        <translation>Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+    <message>
+        <source>Do you want to run the configuration again?</source>
+        <translation>Möchten Sie die Konfiguration erneut ausführen?</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume_GetPassword</name>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Operator mode password required</source>
+        <translation>Passwort für den Bedienermodus erforderlich</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume_SetPassword</name>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>Old password</source>
+        <translation>Altes Passwort</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Retype new password</source>
+        <translation>Neues Passwort wiederholen</translation>
+    </message>
+    <message>
+        <source>Error converting hexadecimal value.</source>
+        <translation>Fehler beim Umwandeln des Hexadezimalwerts.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLumeConfiguration</name>
+    <message>
+        <source>Tavik-Lume Configuration</source>
+        <translation>Tavik-Lume-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Quenby-M (New version) Configuration</source>
+        <translation>Quenby-M (neue Version) Konfiguration</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Zählwerk</translation>
+    </message>
+    <message>
+        <source>Register value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>Number of digits in register</source>
+        <translation>Stellenzahl des Zählwerks</translation>
+    </message>
+    <message>
+        <source>Liters per rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Clear rotation counters</source>
+        <translation>Umdrehungszähler löschen</translation>
+    </message>
+    <message>
+        <source>Billing day</source>
+        <translation>Abrechnungstag</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Grenzwerte</translation>
+    </message>
+    <message>
+        <source>Limit time for leakage</source>
+        <translation>Grenzzeit für Leckage</translation>
+    </message>
+    <message>
+        <source>Limit time for break</source>
+        <translation>Grenzzeit für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>Limit flow for break</source>
+        <translation>Grenzdurchfluss für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Pulse output</source>
+        <translation>Impulsausgang</translation>
+    </message>
+    <message>
+        <source>Pulse mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>Pulse duration</source>
+        <translation>Impulsdauer</translation>
+    </message>
+    <message>
+        <source>Output pulse value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume49Configuration</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Zählwerk</translation>
+    </message>
+    <message>
+        <source>Register Value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>Liters per Rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Reset Reverse Volume</source>
+        <translation>Rückflussvolumen zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Dates</source>
+        <translation>Termine</translation>
+    </message>
+    <message>
+        <source>Billing day (Month)</source>
+        <translation>Abrechnungstag (Monat)</translation>
+    </message>
+    <message>
+        <source>Key Date (Year)</source>
+        <translation>Stichtag (Jahr)</translation>
+    </message>
+    <message>
+        <source>Telegram</source>
+        <translation>Telegramm</translation>
+    </message>
+    <message>
+        <source>Multi Telegram</source>
+        <translation>Multitelegramm</translation>
+    </message>
+    <message>
+        <source>Encoder Telegram</source>
+        <translation>Encodertelegramm</translation>
+    </message>
+    <message>
+        <source>Index Format</source>
+        <translation>Indexformat</translation>
+    </message>
+    <message>
+        <source>Pulse Output</source>
+        <translation>Impulsausgang</translation>
+    </message>
+    <message>
+        <source>Pulse Mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>Pulse Length</source>
+        <translation>Impulslänge</translation>
+    </message>
+    <message>
+        <source>Pulse Value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Warnungen</translation>
+    </message>
+    <message>
+        <source>Leak Flow</source>
+        <translation>Leckdurchfluss</translation>
+    </message>
+    <message>
+        <source>Leak Period</source>
+        <translation>Leckperiode</translation>
+    </message>
+    <message>
+        <source>Break Flow</source>
+        <translation>Rohrbruchdurchfluss</translation>
+    </message>
+    <message>
+        <source>Break Period</source>
+        <translation>Rohrbruchperiode</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Expert mode will be deactivated.</source>
+        <translation>Der Expertenmodus wird deaktiviert.</translation>
+    </message>
+    <message>
+        <source>Do you really want to activate expert mode?</source>
+        <translation>Möchten Sie den Expertenmodus wirklich aktivieren?</translation>
+    </message>
+    <message>
+        <source>Litres per Rotation value is not valid</source>
+        <translation>Der Wert für Liter pro Umdrehung ist ungültig</translation>
+    </message>
+    <message>
+        <source>Billing day value is not valid</source>
+        <translation>Der Abrechnungstag ist ungültig</translation>
+    </message>
+    <message>
+        <source>Please check ALL the values.</source>
+        <translation>Bitte prüfen Sie ALLE Werte.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikABConfiguration</name>
+    <message>
+        <source>Tavik Configuration</source>
+        <translation>Tavik-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Quenby-M Configuration</source>
+        <translation>Quenby-M-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Consumption</source>
+        <translation>Verbrauch</translation>
+    </message>
+    <message>
+        <source>Backward buffer</source>
+        <translation>Rückflusspuffer</translation>
+    </message>
+    <message>
+        <source>Clear backward buffer</source>
+        <translation>Rückflusspuffer löschen</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Mode is empty.</source>
+        <translation>Der Modus ist leer.</translation>
+    </message>
+    <message>
+        <source>D-Value is empty</source>
+        <translation>Der D-Wert ist leer</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_TavikLume_Configuration</name>
+    <message>
+        <source>Warm Water</source>
+        <translation>Warmwasser</translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation>Wasser</translation>
+    </message>
+    <message>
+        <source>Cold Water</source>
+        <translation>Kaltwasser</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Telegram_TavikLume</name>
+    <message>
+        <source>Select readout telegrams</source>
+        <translation>Auslesetelegramme auswählen</translation>
+    </message>
+    <message>
+        <source>Readout telegrams</source>
+        <translation>Auslesetelegramme</translation>
+    </message>
+    <message>
+        <source>Standard Telegram</source>
+        <translation>Standardtelegramm</translation>
+    </message>
+    <message>
+        <source>Statistic Telegram</source>
+        <translation>Statistiktelegramm</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,6 @@
 #include "sim_fw2.h"
 
+#include "sim_module.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -347,6 +348,8 @@ std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity,
 
 std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
+    if (config.Device.value(QStringLiteral("module")).isObject())
+        return MakeSimModule(config);
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));
     if (fw2.isObject())
         return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
@@ -355,6 +358,7 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 
 void CheckSimDevice(const TSimMeterConfig &config)
 {
+    CheckSimModule(config);
     if (!config.Device.contains(QStringLiteral("fw2")))
         return;
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));

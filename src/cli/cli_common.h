@@ -34,5 +34,6 @@ int runScan(const QStringList &args);
 int runRead(const QStringList &args);
 int runSend(const QStringList &args);
 int runFw2(const QStringList &args);
+int runDevice(const QStringList &args);
 
 }  // namespace cli

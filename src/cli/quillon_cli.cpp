@@ -18,6 +18,7 @@ const cli::Command kCommands[] = {
     {"read", "Read one meter with all its telegrams.", cli::runRead},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
+    {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the

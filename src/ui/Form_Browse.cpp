@@ -1,5 +1,7 @@
 #include "ui/Form_Browse.h"
 
+#include "ui/ui_module_dialogs.h"
+
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
 #include "ui/Dialog_About.h"
@@ -832,6 +834,43 @@ void TFormBrowse::OnCommand(int number)
 {
     if (number == CommandNo::Read)
         StartReadout();
+    else if (number == CommandNo::MeterConfiguration || number == CommandNo::TelegramsSelect)
+        StartDeviceConfiguration(number);
+}
+
+void TFormBrowse::StartDeviceConfiguration(int number)
+{
+    if (!IsIdle())
+        return;
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    try {
+        CheckSelection(meter);
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return;
+    }
+    // The command works on a copy; the dialogs come up on this thread.
+    auto work = std::make_shared<TMeter>(*meter);
+    auto dialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
+    auto written = std::make_shared<std::optional<TTavikConfiguration>>();
+    TFormCommunication *driver = &m_driver;
+    m_runner.Start(
+        [driver, work, dialogs, written, number] {
+            if (number == CommandNo::TelegramsSelect)
+                RunModuleTelegramSelection(*driver, *work, *dialogs);
+            else if (work->MeterType == 13 || work->MeterType == 14)
+                *written = ConfigureTavik(*driver, *work, *dialogs);
+            else
+                RunDeviceConfiguration(*driver, *work, *dialogs);
+        },
+        [this, written, dialogs](const QString &error) {
+            // The first modules' new register goes to the readings at once.
+            if (error.isEmpty() && written->has_value())
+                ReportNamedValue(QStringLiteral("Volume"), 1, FloatToText((*written)->Consumption));
+            ShowFailure(error);
+        });
 }
 
 void TFormBrowse::StartReadout()

@@ -68,6 +68,9 @@ public:
     // Starts the bus scan / the readout of the selected meter (as the actions do).
     void StartScan();
     void StartReadout();
+    // "Device configuration" (or, for the modules that keep it, "Select
+    // readout telegrams") of the selected meter.
+    void StartDeviceConfiguration(int number);
     // Moves the panels back to the designed layout.
     void RestorePanels();
 

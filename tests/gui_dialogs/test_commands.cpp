@@ -71,6 +71,12 @@ TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
     for (uint8_t type : {1, 2, 17, 23, 26})
         EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0}) << int(type);
+    // Device configuration so far for the pulse modules only, and the
+    // telegram selection of the modules that keep it.
+    for (uint8_t type : {13, 14, 16, 19})
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), (QVector<int>{0, 21})) << int(type);
+    for (uint8_t type : {15, 18})
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), (QVector<int>{0, 15, 21})) << int(type);
     TCommandCatalogue catalogue;
     catalogue.UpdateForMeter(nullptr);
     EXPECT_TRUE(catalogue.VisibleCommands().isEmpty());
