@@ -199,12 +199,29 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
 
 bool TMbusProtocol::AnswerMayBeUnderway() const
 {
-    return m_answerUnderway.isValid() && m_answerUnderway.elapsed() < kLateAnswerMs;
+    auto recent = [this](int address) {
+        const QElapsedTimer &t = m_answerUnderway[size_t(address)];
+        return t.isValid() && t.elapsed() < kLateAnswerMs;
+    };
+    const int asked = RequestAddress(Request);
+    if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress)
+        return recent(asked) || recent(mbus::AddrSelected) || recent(mbus::AddrAny) || recent(mbus::AddrBroadcast);
+    // 253 to 255 take the answer of any meter.
+    for (int a = 0; a < int(m_answerUnderway.size()); ++a) {
+        if (recent(a))
+            return true;
+    }
+    return false;
 }
 
 void TMbusProtocol::MarkAnswerUnderway()
 {
-    (m_inReadout ? m_readoutUnderway : m_answerUnderway).start();
+    if (m_inReadout) {
+        m_readoutUnderway.start();
+        return;
+    }
+    const int asked = RequestAddress(Request);
+    m_answerUnderway[size_t(asked >= 0 ? asked : mbus::AddrBroadcast)].start();
 }
 
 namespace {
@@ -418,11 +435,11 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     // next one, where it would be a stranger.
     m_inReadout = true;
     m_readoutUnderway.invalidate();
-    const auto endReadout = qScopeGuard([this] {
+    const auto endReadout = qScopeGuard([this, requestAddress = state.Address] {
         m_inReadout = false;
-        if (m_readoutUnderway.isValid() &&
-            (!m_answerUnderway.isValid() || m_readoutUnderway.elapsed() < m_answerUnderway.elapsed()))
-            m_answerUnderway = m_readoutUnderway;
+        QElapsedTimer &kept = m_answerUnderway[requestAddress];
+        if (m_readoutUnderway.isValid() && (!kept.isValid() || m_readoutUnderway.elapsed() < kept.elapsed()))
+            kept = m_readoutUnderway;
         m_readoutUnderway.invalidate();
     });
 

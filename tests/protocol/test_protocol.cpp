@@ -309,6 +309,34 @@ TEST_F(Protocol, AfterAReadoutLeftAnAnswerUnderwayTwoAnswersMustAgree)
     EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. No second answer confirms the telegram.")).size(), 1);
 }
 
+TEST_F(Protocol, AnAnswerUnderwayFromAnotherPrimaryAddressCannotPassItsAddressCheck)
+{
+    // Meter 4 never answers; its late answer would carry address 4, which a
+    // readout of meter 3 refuses anyway, so meter 3 is read at once. A read
+    // at 254 takes any meter's answer and must wait for a second one.
+    std::atomic<int> asked{0};
+    peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
+        if (req.size() != 5 || uint8_t(req[2]) == 4)
+            return {};
+        ++asked;
+        return {{0, rspUd(3, "04 13 08 00 00 00")}};
+    });
+    TReadState state;
+    state.Address = 4;
+    TCounterList records;
+    EXPECT_THROW(protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear), EComException);
+    struct Case { uint8_t address; int requests; };
+    for (const Case c : {Case{3, 1}, Case{254, 2}}) {
+        asked = 0;
+        state = TReadState();
+        state.Address = c.address;
+        records.clear();
+        protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear);
+        EXPECT_EQ(records.size(), 1);
+        EXPECT_EQ(asked.load(), c.requests) << "read at " << int(c.address);
+    }
+}
+
 TEST_F(Protocol, AnUnansweredAcknowledgeLeavesNothingThatPassesForATelegram)
 {
     // A late E5h is no long frame: after a SND_NKE that went unanswered the
