@@ -50,11 +50,15 @@ std::string fullProgram()
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) {
+    // --version is the full program's answer, with the version it was built with.
+    bool version = false;
+    for (int i = 1; i < argc; ++i)
+        version = version || std::strcmp(argv[i], "--version") == 0;
+    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0 && !version) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
         QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-        QStringList args = QCoreApplication::arguments();
+        QStringList args = cli::splitOptionValues(QCoreApplication::arguments());
         args.remove(0, 2);
         try {
             return cli::runDecode(args);

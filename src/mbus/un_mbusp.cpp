@@ -408,7 +408,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     TRestore<bool> restore(com.CharTimeouts, false);
     com.TotalTimeout = com.ReplyTime(5, 261);
     com.FirstCharTimeout = com.ReplyTimeFor(5);
-    com.NextCharTimeout = com.FirstCharTimeout;
+    com.NextCharTimeout = com.NextCharTimeFor(5);
 
     qsizetype shown = records.size();
     int telegrams = 0;
