@@ -231,8 +231,8 @@ int TSerialCommunicator::CharTime(int n) const
 int TSerialCommunicator::ReplyTime(int sendCount, int replyCount) const
 {
     if (ReplyTiming == TReplyTiming::Standard)
-        return CharTime(sendCount + replyCount) +
-               StandardReplyWindowMs(GetSetting(QStringLiteral("BaudRate")).toInt()) + kStandardLatencyMs;
+        return CharTime(sendCount + replyCount) + StandardReplyWindowMs(GetSetting(QStringLiteral("BaudRate")).toInt()) +
+               std::max(kStandardLatencyMs, CharTime(1));
     return static_cast<int>(std::nearbyint(CharTime(sendCount + replyCount) * TimeoutScale)) + TimeoutOffset;
 }
 

@@ -101,7 +101,8 @@ public:
     int CharTime(int n) const override;
     // Configured timing: the transmission time times TimeoutScale plus
     // TimeoutOffset. Standard timing: the transmission time, the standard's
-    // reply window (StandardReplyWindowMs) and kStandardLatencyMs.
+    // reply window (StandardReplyWindowMs) and kStandardLatencyMs (at least
+    // one character time).
     int ReplyTime(int sendCount, int replyCount) const override;
     int ReplyTimeFor(int count) const override;
     int NextCharTimeFor(int count) const override;
@@ -152,7 +153,9 @@ int StandardReplyWindowMs(int baud);
 // (rounded up to whole ms); a longer silence inside a reply ends it.
 int StandardLineIdleMs(int baud);
 // What standard timing adds to the reply window for the time the system
-// takes to hand a received byte to the reply wait.
+// takes to hand a received byte to the reply wait: this, or one character
+// time when that is longer (a UART hands a byte on only after it, and a
+// far end that paces its bytes runs on a clock of its own).
 inline constexpr int kStandardLatencyMs = 5;
 // What standard timing adds to the idle gap that ends a reply: level
 // converters on USB hand received bytes on in slices of up to 16 ms.

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBudgets,
                                            ReplyCase{"300", 5, 1, 1460, 1349}, ReplyCase{"300", 5, 261, 30059, 0}));
 
 // Standard timing: the request and the answer on the wire, the 330 bit
-// times + 50 ms the standard gives a meter, and the 5 ms allowance; the
+// times + 50 ms the standard gives a meter, and an allowance of 5 ms or one
+// character time; the
 // scale and offset play no part. The gap that ends a reply is 33 bit times
 // plus the converter allowance, and the idle time before a frame 33 bit times.
 struct StandardCase {
@@ -122,9 +123,9 @@ TEST_P(StandardBudgets, FollowTheBaudRateAlone)
 INSTANTIATE_TEST_SUITE_P(
     Table, StandardBudgets,
     // 2400: 6 chars 28 ms, window 137.5 + 50 -> 188; 266 chars 1220 ms; idle 13.75 -> 14.
-    // 300: 6 chars 220 ms, window 1100 + 50; 266 chars 9753 ms; idle 110.
+    // 300: 6 chars 220 ms, window 1100 + 50, a character 37 ms; 266 chars 9753 ms; idle 110.
     // 9600: 6 chars 7 ms, window 34.375 + 50 -> 85; 266 chars 305 ms; idle 3.4375 -> 4.
-    ::testing::Values(StandardCase{"2400", 221, 221, 1413, 34, 14}, StandardCase{"300", 1375, 1375, 10908, 130, 110},
+    ::testing::Values(StandardCase{"2400", 221, 221, 1413, 34, 14}, StandardCase{"300", 1407, 1407, 10940, 130, 110},
                       StandardCase{"9600", 97, 97, 395, 24, 4}));
 
 struct WindowWarningCase {
