@@ -36,7 +36,10 @@ void installInterruptHandlers()
 
 bool interrupted() { return g_interrupted.load(); }
 
-ProgressLine::ProgressLine() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine()
+    : m_enabled(::isatty(STDERR_FILENO) == 1), m_stdoutTerminal(::isatty(STDOUT_FILENO) == 1)
+{
+}
 
 void ProgressLine::show(const QString &text)
 {
@@ -216,9 +219,9 @@ LineSession::LineSession(const LineOptions &options)
             return;
         }
         // Each line as it comes: a script or a person sees the work go on.
-        m_progress.clear();
+        m_progress.clearForStdout();
         putLine(text);
-        m_progress.redraw();
+        m_progress.redrawForStdout();
     };
     // The readout reports progress 0 after each telegram it has read.
     com.OnProgress = [this](int value, int) {

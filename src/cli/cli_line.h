@@ -57,9 +57,22 @@ public:
     void clear();
     // Shows the last text again after other output.
     void redraw();
+    // The same around a line written to stdout: only needed when stdout is
+    // the same terminal.
+    void clearForStdout()
+    {
+        if (m_stdoutTerminal)
+            clear();
+    }
+    void redrawForStdout()
+    {
+        if (m_stdoutTerminal)
+            redraw();
+    }
 
 private:
     bool m_enabled = false;
+    bool m_stdoutTerminal = false;
     bool m_shown = false;
     QString m_text;
     QElapsedTimer m_clock;

@@ -136,8 +136,6 @@ protected:
 
     std::unique_ptr<TSimulator> sim;
     qint64 m_interruptedAtMs = 0;
-
-private:
     QTemporaryDir m_config;
 };
 
@@ -213,6 +211,30 @@ TEST_F(CliSession, TooShortAReplyWindowIsWarnedOfButNotRefused)
                                   QStringLiteral("0")}));
     EXPECT_EQ(scan.err.count("at 300 baud is shorter"), 1) << scan.err.constData();
     EXPECT_EQ(scan.err.count("at 2400 baud"), 0) << scan.err.constData();
+}
+
+TEST_F(CliSession, StoredStandardTimingReplacesAWindowThatMissesEveryMeter)
+{
+    Start(DemoMeters(1, 2, 2400), 150);
+    const QStringList scan = OnLine({QStringLiteral("scan"), QStringLiteral("--to"), QStringLiteral("3"),
+                                     QStringLiteral("--first-reaction"), QStringLiteral("0"),
+                                     QStringLiteral("--timeout-scale"), QStringLiteral("1")});
+    // The configured window (28 ms) ends long before the meters answer (150 ms).
+    const TRun configured = Cli(scan);
+    EXPECT_EQ(configured.exitCode, 1);
+    EXPECT_TRUE(configured.err.contains("No meter was detected.")) << configured.err.constData();
+    EXPECT_TRUE(configured.err.contains("The reply window of 28 ms at 2400 baud")) << configured.err.constData();
+
+    // The option of the options dialog, as the window stores it.
+    QDir(m_config.path()).mkpath(QStringLiteral("Quillon 3"));
+    QFile f(m_config.filePath(QStringLiteral("Quillon 3/3.6.conf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Options]\nReplyTiming=1\n");
+    f.close();
+    const TRun standard = Cli(scan + QStringList{QStringLiteral("--json")});
+    EXPECT_EQ(standard.exitCode, 0) << standard.err.constData();
+    EXPECT_EQ(standard.Json()[QStringLiteral("meters")].toArray().size(), 2) << standard.out.constData();
+    EXPECT_FALSE(standard.err.contains("reply window")) << standard.err.constData();
 }
 
 // ---------------------------------------------------------------------------
@@ -351,6 +373,26 @@ TEST_F(CliSession, InterruptDuringASecondaryReadDeselectsTheMeterAndStreamedTheL
     EXPECT_EQ(r.exitCode, 130) << r.err.constData();
     EXPECT_EQ(CountRx(DeselectFrame(), m_interruptedAtMs), 1);
     EXPECT_TRUE(r.err.contains("Communication terminated by the user.")) << r.err.constData();
+
+    // With --json the document is still whole, the interrupt as its error.
+    const TRun json = Interrupted(OnLine({QStringLiteral("read"), QStringLiteral("--secondary-address"),
+                                          QStringLiteral("20260001"), QStringLiteral("--baud"), QStringLiteral("300"),
+                                          QStringLiteral("--timing"), QStringLiteral("standard"),
+                                          QStringLiteral("--json"), QStringLiteral("--no-snd-nke")}),
+                                  SIGINT, [before = sim->Log().Entries().size()](const QVector<TSimLogEntry> &log,
+                                                                                 const QByteArray &) {
+                                      for (qsizetype i = before; i < log.size(); ++i)
+                                          if (log[i].Dir == TSimDirection::Rx && log[i].Bytes.size() == 5 &&
+                                              (uint8_t(log[i].Bytes.at(1)) & 0x4F) == 0x4B)
+                                              return true;
+                                      return false;
+                                  });
+    EXPECT_EQ(json.exitCode, 130) << json.err.constData();
+    QJsonParseError error{};
+    const QJsonObject doc = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.constData();
+    EXPECT_EQ(doc[QStringLiteral("error")].toString(), QStringLiteral("Communication terminated by the user."));
+    EXPECT_EQ(CountRx(DeselectFrame(), m_interruptedAtMs), 1);
 }
 
 TEST_F(CliSession, VersionAnswersOnEveryLevel)
