@@ -110,8 +110,9 @@ OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &opti
 QString checkMeterOptions(const MeterOptions &options, MeterCount count)
 {
     if (count == MeterCount::Many) {
-        if (options.targets.isEmpty())
-            return QStringLiteral("give --address or --secondary-address");
+        // A list is of one kind: addresses, or secondary addresses.
+        if (options.address.has_value() == options.secondary.has_value())
+            return QStringLiteral("give either --address or --secondary-address");
     } else if (options.address.has_value() == options.secondary.has_value()) {
         return QStringLiteral("give either --address or --secondary-address");
     } else if (options.targets.size() > 1) {
