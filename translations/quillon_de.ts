@@ -192,6 +192,18 @@
 <context>
     <name>TDialogOptions</name>
     <message>
+        <source>Scan and read timing</source>
+        <translation>Zeitverhalten beim Suchen und Auslesen</translation>
+    </message>
+    <message>
+        <source>Configured</source>
+        <translation>Eingestellt</translation>
+    </message>
+    <message>
+        <source>Standard (EN 13757-2)</source>
+        <translation>Norm (EN 13757-2)</translation>
+    </message>
+    <message>
         <source>Options</source>
         <translation>Optionen</translation>
     </message>
@@ -1232,6 +1244,10 @@
 </context>
 <context>
     <name>un_cmm_rs232</name>
+    <message>
+        <source>The reply window of %1 ms at %2 baud is shorter than the %3 ms in which EN 13757-2 lets a meter answer (330 bit times + 50 ms after the request): meters may be missed.</source>
+        <translation>Das Antwortfenster von %1 ms bei %2 Baud ist kürzer als die %3 ms, in denen ein Zähler nach EN 13757-2 antworten darf (330 Bitzeiten + 50 ms nach der Anfrage): Zähler können übersehen werden.</translation>
+    </message>
     <message>
         <source>Invalid baudrate (%1).</source>
         <translation>Ungültige Baudrate (%1).</translation>

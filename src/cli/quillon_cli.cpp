@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
     QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-    QStringList args = QCoreApplication::arguments();
+    QStringList args = cli::splitOptionValues(QCoreApplication::arguments());
     args.removeFirst();
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
@@ -67,7 +67,8 @@ int main(int argc, char *argv[])
             return cli::ExitFailed;
         return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
     }
-    if (args.first() == QLatin1String("--version")) {
+    // --version answers on every level, as in the other two programs.
+    if (args.contains(QLatin1String("--version"))) {
         cli::out() << ProgramVersionText("quillon-cli");
         cli::out().flush();
         return cli::ExitOk;

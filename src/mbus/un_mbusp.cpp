@@ -429,7 +429,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     TRestore<bool> restore(com.CharTimeouts, false);
     com.TotalTimeout = com.ReplyTime(5, 261);
     com.FirstCharTimeout = com.ReplyTimeFor(5);
-    com.NextCharTimeout = com.FirstCharTimeout;
+    com.NextCharTimeout = com.NextCharTimeFor(5);
 
     // An answer still underway at the end of this readout may reach the
     // next one, where it would be a stranger.
