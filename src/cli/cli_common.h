@@ -34,5 +34,7 @@ int runScan(const QStringList &args);
 int runRead(const QStringList &args);
 int runSend(const QStringList &args);
 int runFw2(const QStringList &args);
+int runDaily(const QStringList &args);
+int runLogger(const QStringList &args);
 
 }  // namespace cli

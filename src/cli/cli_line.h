@@ -46,10 +46,13 @@ public:
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
 
     bool errorShown() const { return !m_errors.isEmpty(); }
+    // --yes: a Yes/No question is answered Yes (OK for OK/Cancel).
+    void answerYes(bool yes) { m_yes = yes; }
     const QStringList &errors() const { return m_errors; }
 
 private:
     QStringList m_errors;
+    bool m_yes = false;
 };
 
 // The driver on the port of the options, its log routed for the command:

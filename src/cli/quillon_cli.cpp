@@ -18,6 +18,8 @@ const cli::Command kCommands[] = {
     {"read", "Read one meter with all its telegrams.", cli::runRead},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
+    {"daily", "Read the daily consumption of a meter.", cli::runDaily},
+    {"logger", "Read a data logger (data, hourly or daily) of a meter.", cli::runLogger},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the
