@@ -177,8 +177,10 @@ void TDailyChart::SetConsumption(const TDailyConsumption &consumption, const QSt
     const QDate newest = SerialToDate(consumption.NewestDate);
     for (auto &p : points)
         p.reserve(4 * (consumption.Values.size() / kPaletteSize + 1));
+    // Days back from the newest noon; a summer-time hour moves no bar off its day.
+    const qint64 newestNoon = QDateTime(newest, QTime(12, 0)).toMSecsSinceEpoch();
     for (qsizetype i = 0; i < consumption.Values.size(); ++i) {
-        const qint64 noon = QDateTime(newest.addDays(-i), QTime(12, 0)).toMSecsSinceEpoch();
+        const qint64 noon = newestNoon - i * kDayMs;
         const double v = consumption.Values[i];
         QList<QPointF> &p = points[size_t(i % kPaletteSize)];
         // Up, across and down again: the area under the line is the bar.
