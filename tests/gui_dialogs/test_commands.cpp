@@ -69,8 +69,16 @@ TEST(CommandCatalogue, AvailabilityPerType)
 
 TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
-    for (uint8_t type : {1, 2, 17, 23, 26})
-        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0}) << int(type);
+    // The readout and, where the type offers them, the history commands.
+    for (uint8_t type : {1, 2, 17, 23, 26}) {
+        QVector<int> expected{0};
+        for (int n : {13, 28, 30})
+            if (TMeter(type).SupportsCommand(n))
+                expected << n;
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), expected) << int(type);
+    }
+    EXPECT_EQ(Visible(1, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), (QVector<int>{0, 30}));
+    EXPECT_EQ(Visible(23, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0});
     TCommandCatalogue catalogue;
     catalogue.UpdateForMeter(nullptr);
     EXPECT_TRUE(catalogue.VisibleCommands().isEmpty());
@@ -196,7 +204,7 @@ TEST(CommandsPanel, ShowsTheCommandsOfTheSelectedMeterAndFollowsIdle)
     EXPECT_FALSE(panel.ReadAction()->isEnabled());
 }
 
-TEST(CommandsPanel, OffersOnlyTheReadoutUntilOtherFlowsExistAndReportsTriggers)
+TEST(CommandsPanel, OffersTheCommandsWithAFlowAndReportsTriggers)
 {
     TFrameCommands panel;
     TMeter meter(2);
@@ -205,7 +213,7 @@ TEST(CommandsPanel, OffersOnlyTheReadoutUntilOtherFlowsExistAndReportsTriggers)
     for (QAction *a : panel.Actions())
         if (a->isVisible())
             visible << a->data().toInt();
-    EXPECT_EQ(visible, QVector<int>{0});
+    EXPECT_EQ(visible, (QVector<int>{0, 13, 28, 30}));
 
     QSignalSpy spy(&panel, &TFrameCommands::CommandTriggered);
     panel.ReadAction()->trigger();
