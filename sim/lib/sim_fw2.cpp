@@ -79,7 +79,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     static const QStringList known = {
         "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
         "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
-        "block_lengths", "fault", "memory", "history", "comment"};
+        "block_lengths", "fault", "memory", "eeprom", "history", "comment"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -142,6 +142,14 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
         }
     }
     s.Memory = o.value(QStringLiteral("memory")).toObject();
+    s.Eeprom = o.value(QStringLiteral("eeprom")).toObject();
+    for (auto it = s.Eeprom.begin(); it != s.Eeprom.end(); ++it) {
+        bool ok = false;
+        const uint at = it.key().toUInt(&ok, 16);
+        const QByteArray bytes = HexBytes(it.value().toString());
+        if (!ok || bytes.isEmpty() || at + uint(bytes.size()) > 0x20000)
+            throw ESimFieldError(QStringLiteral("eeprom.") + it.key(), tr("must be an EEPROM address with hexadecimal bytes"));
+    }
     for (auto it = s.Memory.begin(); it != s.Memory.end(); ++it) {
         bool ok = false;
         const uint at = it.key().toUInt(&ok, 16);
@@ -196,6 +204,11 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
         WriteHistory(newLayout);
     for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
         Put(uint16_t(it.key().toUInt(nullptr, 16)), HexBytes(it.value().toString()));
+    // EEPROM patches go over the history (a half-written record, for example).
+    for (auto it = setup.Eeprom.begin(); it != setup.Eeprom.end(); ++it) {
+        const QByteArray bytes = HexBytes(it.value().toString());
+        m_eeprom.replace(int(it.key().toUInt(nullptr, 16)), bytes.size(), bytes);
+    }
 }
 
 bool TSimFw2Device::BlockLogger() const

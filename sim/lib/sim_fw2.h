@@ -35,6 +35,7 @@ struct TSimFw2Setup {
     int Block61Length = 83;
     QString Fault;                       // "", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"
     QJsonObject Memory;                  // RAM patches: "hex address": "hex bytes"
+    QJsonObject Eeprom;                  // EEPROM patches, the same way
     TSimHistorySetup History;            // daily ring and data loggers
 };
 

@@ -297,6 +297,23 @@ TEST_F(HistoryBus, SmallRingPointerOutsideIsReported)
     EXPECT_TRUE(small.DailyConsumption.Values.isEmpty());
 }
 
+TEST_F(HistoryBus, HalfWrittenRecordIsReadAgainTwiceThenRefused)
+{
+    // Three records at 2048, 2098 and 2148; the newest ends in FF FF.
+    StartWith({Meter(7, 7, 8, QStringLiteral(R"({"fw2":{"compiler_version":230,"history":{"records":3,"seed":3},)"
+                                             R"("eeprom":{"0894":"FFFF"}}})"))});
+    TMeter meter = At(7, 7);
+    const QString failure = Failure([&] { reader->ReadDataLogger(meter, Choose(TLoggerKind::Hourly, 2)); });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Invalid memory block - not initialized, reading canceled. @:0864 D:")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(QStringLiteral("FF FF")));
+    int repeats = 0;
+    for (const QString &line : Log())
+        repeats += line.startsWith(QStringLiteral("Invalid memory block - reading will be repeated. @:0864 D:"));
+    EXPECT_EQ(repeats, 2);
+    EXPECT_TRUE(meter.Loggers[0].Values.isEmpty());
+}
+
 TEST_F(HistoryBus, MemorySize1000hHasNoLogger)
 {
     StartWith({Meter(7, 7, 8, QStringLiteral(R"({"fw2":{"compiler_version":230,"system_flags":32,"scaling":3,)"
