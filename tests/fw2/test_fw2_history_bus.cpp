@@ -266,6 +266,22 @@ TEST_F(HistoryBus, CancelKeepsTheEntriesReadSoFar)
     EXPECT_EQ(meter.Loggers[1].Values.size(), 3);
 }
 
+TEST_F(HistoryBus, MeterThatStopsAnsweringKeepsTheEntriesRead)
+{
+    StartWith({Meter(5, 7, 16, QStringLiteral(R"({"fw2":{"compiler_version":601,"system_flags":32,"scaling":3,)"
+                                             R"("history":{"records":40,"seed":3}}})"))});
+    TMeter meter = At(5, 7);
+    fw2->IdentifyFw2(meter, TSndNke::Send);
+    TLoggerReadSink sink;
+    sink.Entry = [&](TLoggerKind, int index, const TFw2LoggerEntry &, bool) {
+        if (index == 1)
+            sim->Stop();  // the bus goes quiet in the middle of the read
+    };
+    const QString failure = Failure([&] { reader->ReadDataLogger(meter, Choose(TLoggerKind::Hourly, 20), sink); });
+    EXPECT_NE(failure, QStringLiteral("no failure"));
+    EXPECT_EQ(meter.Loggers[1].Values.size(), 2);
+}
+
 TEST_F(HistoryBus, BaudSwitchGoesBackAfterTheRead)
 {
     StartWith({Meter(5, 7, 16, QStringLiteral(R"({"fw2":{"compiler_version":601,"system_flags":32,"scaling":3,)"
