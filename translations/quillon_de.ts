@@ -3161,4 +3161,389 @@
         <translation>Statistiktelegramm</translation>
     </message>
 </context>
+<context>
+    <name>TDialogLoggerSel</name>
+    <message>
+        <source>Read data logger values</source>
+        <translation>Datenlogger-Werte lesen</translation>
+    </message>
+    <message>
+        <source>Number of the records available</source>
+        <translation>Anzahl der verfügbaren Datensätze</translation>
+    </message>
+    <message>
+        <source>Number of the records to be read</source>
+        <translation>Anzahl der zu lesenden Datensätze</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Switch baud rate for faster reading (19200)</source>
+        <translation>Baudrate für schnelleres Lesen umschalten (19200)</translation>
+    </message>
+    <message>
+        <source>After finishing the data logger reading the baud rate will be switched back to current value.</source>
+        <translation>Nach dem Lesen des Datenloggers wird die Baudrate auf den aktuellen Wert zurückgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Warning: This feature is available only to selected meter types.</source>
+        <translation>Warnung: Diese Funktion ist nur für ausgewählte Zählertypen verfügbar.</translation>
+    </message>
+    <message>
+        <source>Warning: Activate this feature only when using USB MBus connection.</source>
+        <translation>Warnung: Aktivieren Sie diese Funktion nur bei einer USB-M-Bus-Verbindung.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogLoggerConfig</name>
+    <message>
+        <source>Data Logger Setup</source>
+        <translation>Datenlogger einrichten</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>Logger interval</source>
+        <translation>Logger-Intervall</translation>
+    </message>
+    <message>
+        <source>Data logger values</source>
+        <translation>Datenlogger-Werte</translation>
+    </message>
+    <message>
+        <source>Store instantineous values</source>
+        <translation>Momentanwerte speichern</translation>
+    </message>
+    <message>
+        <source>Store averaged values</source>
+        <translation>Mittelwerte speichern</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Current Logger Package</source>
+        <translation>Aktuelles Logger-Paket</translation>
+    </message>
+    <message>
+        <source>Error Tracking</source>
+        <translation>Fehlerverfolgung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
+    <name>TDailyChart</name>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Save as PNG...</source>
+        <translation>Als PNG speichern...</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+    <message>
+        <source>The image could not be saved.</source>
+        <translation>Das Bild konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>THistoryGrid</name>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Count: %1</source>
+        <translation>Anzahl: %1</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_history_model</name>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>DT</source>
+        <translation>DT</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>E Tarrif</source>
+        <translation>E Tarif</translation>
+    </message>
+    <message>
+        <source>E Cooling</source>
+        <translation>E Kühlung</translation>
+    </message>
+    <message>
+        <source>Counter 1</source>
+        <translation>Zähler 1</translation>
+    </message>
+    <message>
+        <source>Counter 2</source>
+        <translation>Zähler 2</translation>
+    </message>
+    <message>
+        <source>T1</source>
+        <translation>T1</translation>
+    </message>
+    <message>
+        <source>T2</source>
+        <translation>T2</translation>
+    </message>
+    <message>
+        <source>Td</source>
+        <translation>Td</translation>
+    </message>
+    <message>
+        <source>Flow</source>
+        <translation>Durchfluss</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+    <message>
+        <source>Failure Time</source>
+        <translation>Fehlerzeit</translation>
+    </message>
+    <message>
+        <source>Power Failure Time</source>
+        <translation>Stromausfallzeit</translation>
+    </message>
+    <message>
+        <source>Idle Time</source>
+        <translation>Leerlaufzeit</translation>
+    </message>
+    <message>
+        <source>Mass</source>
+        <translation>Masse</translation>
+    </message>
+    <message>
+        <source>Mass Flow</source>
+        <translation>Massenstrom</translation>
+    </message>
+    <message>
+        <source>Volume Control</source>
+        <translation>Volumen Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Control</source>
+        <translation>Masse Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Flow Control</source>
+        <translation>Volumenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Flow Control</source>
+        <translation>Massenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Flow Difference</source>
+        <translation>Massenstrom Differenz</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit In</source>
+        <translation>Volumenstrom Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit Out</source>
+        <translation>Volumenstrom Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit In</source>
+        <translation>Volumen Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Out</source>
+        <translation>Volumen Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Difference Limit</source>
+        <translation>Volumen Kreis Differenzgrenze</translation>
+    </message>
+    <message>
+        <source>Error Track DT</source>
+        <translation>Fehlerverlauf DT</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_history_flows</name>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+    <message>
+        <source>To continue the compatability must be switched OFF.</source>
+        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+    </message>
+    <message>
+        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
+        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Selecting readout telegrams...</source>
+        <translation>Auslesetelegramme werden ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
+        <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_logger</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Closed System, external Circulation / Standard</source>
+        <translation>Geschlossenes System, externe Zirkulation / Standard</translation>
+    </message>
+    <message>
+        <source>Open System, primary Circulation</source>
+        <translation>Offenes System, primäre Zirkulation</translation>
+    </message>
+    <message>
+        <source>Error tracking</source>
+        <translation>Fehlerverfolgung</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Reading daily consumption values...</source>
+        <translation>Tagesverbrauchswerte werden gelesen...</translation>
+    </message>
+    <message>
+        <source>Reading data logger values...</source>
+        <translation>Datenlogger-Werte werden gelesen...</translation>
+    </message>
+    <message>
+        <source>Writing data logger settings ...</source>
+        <translation>Datenlogger-Einstellungen werden geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Data logger is not supported by this meter.</source>
+        <translation>Der Datenlogger wird von diesem Zähler nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation>Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation>Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Invalid memory block - not initialized, reading canceled.</source>
+        <translation>Ungültiger Speicherblock - nicht initialisiert, Lesen abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Invalid memory block - reading will be repeated.</source>
+        <translation>Ungültiger Speicherblock - Lesen wird wiederholt.</translation>
+    </message>
+    <message>
+        <source>Error : No values available in daily consumption logger.</source>
+        <translation>Fehler : Keine Werte im Tagesverbrauchslogger vorhanden.</translation>
+    </message>
+</context>
 </TS>

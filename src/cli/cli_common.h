@@ -49,5 +49,7 @@ int runRead(const QStringList &args);
 int runSend(const QStringList &args);
 int runFw2(const QStringList &args);
 int runDevice(const QStringList &args);
+int runDaily(const QStringList &args);
+int runLogger(const QStringList &args);
 
 }  // namespace cli

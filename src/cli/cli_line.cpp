@@ -173,10 +173,14 @@ void CliInteraction::ShowInformation(const QString &text)
 
 TAskAnswer CliInteraction::Ask(TAskKind, const QString &, const QString &text, TAskButtons buttons)
 {
-    // Never waits for a person: a question is answered with its refusing button.
-    const TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
+    // Never waits for a person: a question is answered with its refusing
+    // button, or with its accepting one after --yes.
+    TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
+    if (m_yes)
+        answer = buttons == TAskButtons::OkCancel ? TAskAnswer::Ok : TAskAnswer::Yes;
+    static const char *const names[] = {"Yes", "No", "Ok", "Cancel"};
     out().flush();
-    err() << text << ' ' << (answer == TAskAnswer::No ? "No" : "Cancel") << Qt::endl;
+    err() << text << ' ' << names[int(answer)] << Qt::endl;
     return answer;
 }
 

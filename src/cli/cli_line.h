@@ -88,6 +88,8 @@ public:
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
 
     bool errorShown() const { return !m_errors.isEmpty(); }
+    // --yes: a Yes/No question is answered Yes (OK for OK/Cancel).
+    void answerYes(bool yes) { m_yes = yes; }
     const QStringList &errors() const { return m_errors; }
     // The progress line to take away before a message.
     void setProgress(ProgressLine *progress) { m_progress = progress; }
@@ -95,6 +97,7 @@ public:
 private:
     QStringList m_errors;
     ProgressLine *m_progress = nullptr;
+    bool m_yes = false;
 };
 
 // The driver on the port of the options, its log routed for the command:

@@ -19,6 +19,8 @@ const cli::Command kCommands[] = {
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
     {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
+    {"daily", "Read the daily consumption of a meter.", cli::runDaily},
+    {"logger", "Read a data logger (data, hourly or daily) of a meter.", cli::runLogger},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the

@@ -155,6 +155,23 @@ public:
     void EndOperation(TMeter &meter, TRetries retries);
     // The wake-up bytes of meter, when its parameters ask for them.
     void SendWakeupSequence(const TMeter &meter);
+    // While one lives, a requested cancel does not stop the line: for the
+    // clean-up exchanges that must still run after a cancel (switching a
+    // meter back to its baud rate).
+    class TCleanUpScope {
+    public:
+        explicit TCleanUpScope(TFormCommunication &form) : m_form(form), m_was(form.m_cleaningUp)
+        {
+            form.m_cleaningUp = true;
+        }
+        ~TCleanUpScope() { m_form.m_cleaningUp = m_was; }
+        TCleanUpScope(const TCleanUpScope &) = delete;
+        TCleanUpScope &operator=(const TCleanUpScope &) = delete;
+
+    private:
+        TFormCommunication &m_form;
+        bool m_was;
+    };
 
     // --- Readout: all telegrams (maxTelegrams -1) or the first maxTelegrams.
     void ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog log, int maxTelegrams, TClearFirst clearFirst);

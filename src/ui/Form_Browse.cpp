@@ -8,6 +8,7 @@
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
+#include "ui/ui_history_commands.h"
 
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -341,6 +343,14 @@ void TFormBrowse::CreateDocks()
     connect(m_results, &TFrameResults::ResultTabActivated, this, [this](TResultTab tab) {
         if (tab == TResultTab::Readings)
             m_results->ShowReadout(SelectedMeter(), TKeepRows::Clear);
+        else if (const TMeter *meter = SelectedMeter()) {
+            if (tab == TResultTab::DailyConsumption)
+                m_results->ShowDailyConsumption(*meter);
+            else if (tab == TResultTab::DailyConsumptionChart)
+                m_results->ShowDailyConsumptionChart(*meter);
+            else
+                m_results->ShowLogger(*meter, int(tab) - int(TResultTab::DataLogger));
+        }
         UpdateActions();
     });
 
@@ -425,6 +435,11 @@ void TFormBrowse::CreateStatusBar()
     m_indicator->setAlignment(Qt::AlignCenter);
     m_indicator->installEventFilter(this);
     statusBar()->addWidget(m_hint, 1);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("sbProgress"));
+    m_progress->setMaximumWidth(160);
+    m_progress->setVisible(false);
+    statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_statusText);
     statusBar()->addPermanentWidget(m_indicator);
     // The hint of the control under the mouse goes into the first panel.
@@ -836,6 +851,8 @@ void TFormBrowse::OnCommand(int number)
         StartReadout();
     else if (number == CommandNo::MeterConfiguration || number == CommandNo::TelegramsSelect)
         StartDeviceConfiguration(number);
+    else if (THistoryCommandsGui::Handles(number))
+        StartHistoryCommand(number);
 }
 
 void TFormBrowse::StartDeviceConfiguration(int number)
@@ -871,6 +888,23 @@ void TFormBrowse::StartDeviceConfiguration(int number)
                 ReportNamedValue(QStringLiteral("Volume"), 1, FloatToText((*written)->Consumption));
             ShowFailure(error);
         });
+}
+
+void TFormBrowse::StartHistoryCommand(int number)
+{
+    if (!IsIdle())
+        return;
+    try {
+        CheckSelection(SelectedMeter());
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return;
+    }
+    if (!m_history) {
+        m_history = new THistoryCommandsGui(*this, m_driver, m_runner, m_progress);
+        m_history->Finished = [this](const QString &error) { ShowFailure(error); };
+    }
+    m_history->Run(number);
 }
 
 void TFormBrowse::StartReadout()

@@ -22,6 +22,8 @@
 
 class QAction;
 class QDockWidget;
+class QProgressBar;
+class THistoryCommandsGui;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -178,6 +180,10 @@ private:
     QLabel *m_hint = nullptr;
     QLabel *m_statusText = nullptr;
     QLabel *m_indicator = nullptr;
+    // Long reads of the history commands (records read of the total).
+    QProgressBar *m_progress = nullptr;
+    THistoryCommandsGui *m_history = nullptr;
+    void StartHistoryCommand(int number);
 
     QAction *AcRead = nullptr;
     QAction *AcScan = nullptr;

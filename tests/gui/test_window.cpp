@@ -174,13 +174,11 @@ TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
     tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumptionChart));
     EXPECT_FALSE(exportAction->isEnabled());
     tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
-    EXPECT_FALSE(exportAction->isEnabled());
-    auto *grid = new QTableView(w->Results()->TabPage(TResultTab::DailyConsumption));
-    grid->setObjectName(QStringLiteral("GridDailyCns"));
-    tabs->setCurrentIndex(static_cast<int>(TResultTab::Readings));
-    tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
     EXPECT_TRUE(exportAction->isEnabled());
-    EXPECT_EQ(w->Results()->ResultGrid(TResultTab::DailyConsumption), grid);
+    QTableView *grid = w->Results()->ResultGrid(TResultTab::DailyConsumption);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), QStringLiteral("GridDailyCns"));
+    EXPECT_EQ(grid->parentWidget()->parentWidget(), w->Results()->TabPage(TResultTab::DailyConsumption));
 }
 
 TEST_F(TWindowTest, ScanWithoutMetersSaysSo)
