@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -84,7 +85,9 @@ struct TBench {
         try {
             // Logged: the readout counts its telegrams through the progress call.
             form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Logged, -1, TClearFirst::Clear);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            if (qEnvironmentVariableIsSet("QUILLON_BENCH_VERBOSE"))
+                std::fprintf(stderr, "failed: %s\n", e.what());
             return std::nullopt;
         }
         std::string records = meter.Address == kAddress ? std::string() : std::string("wrong address ");
@@ -102,7 +105,9 @@ struct TBench {
 
 void BM_ReadsOnAFaultyBus(benchmark::State &state)
 {
-    const int reads = int(state.range(0));
+    // QUILLON_BENCH_READS shortens (or lengthens) the run for a quick look.
+    const int reads = qEnvironmentVariableIsSet("QUILLON_BENCH_READS") ? qEnvironmentVariableIntValue("QUILLON_BENCH_READS")
+                                                                       : int(state.range(0));
     const int seed = int(state.range(1));
     std::string reference;
     {

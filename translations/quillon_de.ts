@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Dialog_TavikLume_Configuration</name>
+    <message>
+        <source>Warm Water</source>
+        <translation>Warmwasser</translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation>Wasser</translation>
+    </message>
+    <message>
+        <source>Cold Water</source>
+        <translation>Kaltwasser</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Telegram_TavikLume</name>
+    <message>
+        <source>Select readout telegrams</source>
+        <translation>Auslesetelegramme auswählen</translation>
+    </message>
+    <message>
+        <source>Readout telegrams</source>
+        <translation>Auslesetelegramme</translation>
+    </message>
+    <message>
+        <source>Standard Telegram</source>
+        <translation>Standardtelegramm</translation>
+    </message>
+    <message>
+        <source>Statistic Telegram</source>
+        <translation>Statistiktelegramm</translation>
+    </message>
+    <message>
+        <source>All (Standard, Statistic, Fixed Data, All Historical Data)</source>
+        <translation>Alle (Standard, Statistik, Festdaten, alle historischen Daten)</translation>
+    </message>
+    <message>
+        <source>Standard Telegram + Fixed Data</source>
+        <translation>Standardtelegramm + Festdaten</translation>
+    </message>
+    <message>
+        <source>Standard Telegram + All historical data </source>
+        <translation>Standardtelegramm + alle historischen Daten </translation>
+    </message>
+    <message>
+        <source>Standard Telegram + Last Month Telegram</source>
+        <translation>Standardtelegramm + Vormonatstelegramm</translation>
+    </message>
+    <message>
+        <source>Standard Telegram + Statistic telegram</source>
+        <translation>Standardtelegramm + Statistiktelegramm</translation>
+    </message>
+    <message>
+        <source>Test  telegram</source>
+        <translation>Testtelegramm</translation>
+    </message>
+</context>
+<context>
     <name>Form_Browse</name>
     <message>
         <source>Number of detected meters :</source>
@@ -17,6 +75,45 @@
     <message>
         <source>Application is already running.</source>
         <translation>Die Anwendung läuft bereits.</translation>
+    </message>
+</context>
+<context>
+    <name>TDailyChart</name>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Save as PNG...</source>
+        <translation>Als PNG speichern...</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+    <message>
+        <source>The image could not be saved.</source>
+        <translation>Das Bild konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -60,6 +157,100 @@
     <message>
         <source>Log file: %1</source>
         <translation>Protokolldatei: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogLoggerConfig</name>
+    <message>
+        <source>Data Logger Setup</source>
+        <translation>Datenlogger einrichten</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>Logger interval</source>
+        <translation>Logger-Intervall</translation>
+    </message>
+    <message>
+        <source>Data logger values</source>
+        <translation>Datenlogger-Werte</translation>
+    </message>
+    <message>
+        <source>Store instantineous values</source>
+        <translation>Momentanwerte speichern</translation>
+    </message>
+    <message>
+        <source>Store averaged values</source>
+        <translation>Mittelwerte speichern</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Current Logger Package</source>
+        <translation>Aktuelles Logger-Paket</translation>
+    </message>
+    <message>
+        <source>Error Tracking</source>
+        <translation>Fehlerverfolgung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogLoggerSel</name>
+    <message>
+        <source>Read data logger values</source>
+        <translation>Datenlogger-Werte lesen</translation>
+    </message>
+    <message>
+        <source>Number of the records available</source>
+        <translation>Anzahl der verfügbaren Datensätze</translation>
+    </message>
+    <message>
+        <source>Number of the records to be read</source>
+        <translation>Anzahl der zu lesenden Datensätze</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Switch baud rate for faster reading (19200)</source>
+        <translation>Baudrate für schnelleres Lesen umschalten (19200)</translation>
+    </message>
+    <message>
+        <source>After finishing the data logger reading the baud rate will be switched back to current value.</source>
+        <translation>Nach dem Lesen des Datenloggers wird die Baudrate auf den aktuellen Wert zurückgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Warning: This feature is available only to selected meter types.</source>
+        <translation>Warnung: Diese Funktion ist nur für ausgewählte Zählertypen verfügbar.</translation>
+    </message>
+    <message>
+        <source>Warning: Activate this feature only when using USB MBus connection.</source>
+        <translation>Warnung: Aktivieren Sie diese Funktion nur bei einer USB-M-Bus-Verbindung.</translation>
     </message>
 </context>
 <context>
@@ -287,6 +478,18 @@
         <source>Append the log of every session to the log file (%1)</source>
         <translation>Das Protokoll jeder Sitzung an die Protokolldatei anhängen (%1)</translation>
     </message>
+    <message>
+        <source>Scan and read timing</source>
+        <translation>Zeitverhalten beim Suchen und Auslesen</translation>
+    </message>
+    <message>
+        <source>Configured</source>
+        <translation>Eingestellt</translation>
+    </message>
+    <message>
+        <source>Standard (EN 13757-2)</source>
+        <translation>Norm (EN 13757-2)</translation>
+    </message>
 </context>
 <context>
     <name>TDialogPortList</name>
@@ -297,6 +500,370 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikABConfiguration</name>
+    <message>
+        <source>Tavik Configuration</source>
+        <translation>Tavik-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Quenby-M Configuration</source>
+        <translation>Quenby-M-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Consumption</source>
+        <translation>Verbrauch</translation>
+    </message>
+    <message>
+        <source>Backward buffer</source>
+        <translation>Rückflusspuffer</translation>
+    </message>
+    <message>
+        <source>Clear backward buffer</source>
+        <translation>Rückflusspuffer löschen</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Mode is empty.</source>
+        <translation>Der Modus ist leer.</translation>
+    </message>
+    <message>
+        <source>D-Value is empty</source>
+        <translation>Der D-Wert ist leer</translation>
+    </message>
+    <message>
+        <source>D-Value</source>
+        <translation>D-Wert</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value</source>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume49Configuration</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Zählwerk</translation>
+    </message>
+    <message>
+        <source>Register Value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>Liters per Rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Reset Reverse Volume</source>
+        <translation>Rückflussvolumen zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Dates</source>
+        <translation>Termine</translation>
+    </message>
+    <message>
+        <source>Billing day (Month)</source>
+        <translation>Abrechnungstag (Monat)</translation>
+    </message>
+    <message>
+        <source>Key Date (Year)</source>
+        <translation>Stichtag (Jahr)</translation>
+    </message>
+    <message>
+        <source>Telegram</source>
+        <translation>Telegramm</translation>
+    </message>
+    <message>
+        <source>Multi Telegram</source>
+        <translation>Multitelegramm</translation>
+    </message>
+    <message>
+        <source>Encoder Telegram</source>
+        <translation>Encodertelegramm</translation>
+    </message>
+    <message>
+        <source>Index Format</source>
+        <translation>Indexformat</translation>
+    </message>
+    <message>
+        <source>Pulse Output</source>
+        <translation>Impulsausgang</translation>
+    </message>
+    <message>
+        <source>Pulse Mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>Pulse Length</source>
+        <translation>Impulslänge</translation>
+    </message>
+    <message>
+        <source>Pulse Value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Warnungen</translation>
+    </message>
+    <message>
+        <source>Leak Flow</source>
+        <translation>Leckdurchfluss</translation>
+    </message>
+    <message>
+        <source>Leak Period</source>
+        <translation>Leckperiode</translation>
+    </message>
+    <message>
+        <source>Break Flow</source>
+        <translation>Rohrbruchdurchfluss</translation>
+    </message>
+    <message>
+        <source>Break Period</source>
+        <translation>Rohrbruchperiode</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Expert mode will be deactivated.</source>
+        <translation>Der Expertenmodus wird deaktiviert.</translation>
+    </message>
+    <message>
+        <source>Do you really want to activate expert mode?</source>
+        <translation>Möchten Sie den Expertenmodus wirklich aktivieren?</translation>
+    </message>
+    <message>
+        <source>Litres per Rotation value is not valid</source>
+        <translation>Der Wert für Liter pro Umdrehung ist ungültig</translation>
+    </message>
+    <message>
+        <source>Billing day value is not valid</source>
+        <translation>Der Abrechnungstag ist ungültig</translation>
+    </message>
+    <message>
+        <source>Please check ALL the values.</source>
+        <translation>Bitte prüfen Sie ALLE Werte.</translation>
+    </message>
+    <message>
+        <source>Number of digits in register</source>
+        <translation>Stellenzahl des Zählwerks</translation>
+    </message>
+    <message>
+        <source>BCD 8 fixed at m3</source>
+        <translation>BCD 8 fest in m3</translation>
+    </message>
+    <message>
+        <source>Off - I1 = Off / I2 = Off</source>
+        <translation>Aus - I1 = aus / I2 = aus</translation>
+    </message>
+    <message>
+        <source>B1 - I1 = bal. pulse / I2 = Error</source>
+        <translation>B1 - I1 = saldierter Impuls / I2 = Fehler</translation>
+    </message>
+    <message>
+        <source>B2 - I1 = fwd. pulse / I2 = rev. pulse</source>
+        <translation>B2 - I1 = Vorwärtsimpuls / I2 = Rückwärtsimpuls</translation>
+    </message>
+    <message>
+        <source>B3 - I1 = pulse / I2 = direction</source>
+        <translation>B3 - I1 = Impuls / I2 = Richtung</translation>
+    </message>
+    <message>
+        <source>B4 - I1 = bal. pulse / I2 = Error</source>
+        <translation>B4 - I1 = saldierter Impuls / I2 = Fehler</translation>
+    </message>
+    <message>
+        <source>B5 - I1 = Namur fwd/rev / I2 = Off (Opto-OD)</source>
+        <translation>B5 - I1 = NAMUR vorw./rückw. / I2 = aus (Opto-OD)</translation>
+    </message>
+    <message>
+        <source>B6 - I1 = bal. Namur / I2 = Off (OD-AM)</source>
+        <translation>B6 - I1 = saldiert NAMUR / I2 = aus (OD-AM)</translation>
+    </message>
+    <message>
+        <source>B7 - I1 = bal. pulse / I2= bal. pulse</source>
+        <translation>B7 - I1 = saldierter Impuls / I2 = saldierter Impuls</translation>
+    </message>
+    <message>
+        <source>If ( Flow &gt; Leak Flow ) for complete Leak Period -&gt; Alarm_Leak_Flow</source>
+        <translation>Wenn ( Durchfluss &gt; Leckdurchfluss ) während der ganzen Leckperiode -&gt; Alarm_Leak_Flow</translation>
+    </message>
+    <message>
+        <source>If ( Flow &gt; Break Flow ) for complete Break Period -&gt; Alarm_Break_Flow</source>
+        <translation>Wenn ( Durchfluss &gt; Rohrbruchdurchfluss ) während der ganzen Rohrbruchperiode -&gt; Alarm_Break_Flow</translation>
+    </message>
+    <message>
+        <source>Error calculating the register value.<byte value="xd"/>
+</source>
+        <translation>Wenn ( Durchfluss &gt; Rohrbruchdurchfluss ) während der ganzen Rohrbruchperiode -&gt; Alarm_Break_Flow</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value</source>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLumeConfiguration</name>
+    <message>
+        <source>Tavik-Lume Configuration</source>
+        <translation>Tavik-Lume-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Quenby-M (New version) Configuration</source>
+        <translation>Quenby-M (neue Version) Konfiguration</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Zählwerk</translation>
+    </message>
+    <message>
+        <source>Register value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>Number of digits in register</source>
+        <translation>Stellenzahl des Zählwerks</translation>
+    </message>
+    <message>
+        <source>Liters per rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Clear rotation counters</source>
+        <translation>Umdrehungszähler löschen</translation>
+    </message>
+    <message>
+        <source>Billing day</source>
+        <translation>Abrechnungstag</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Grenzwerte</translation>
+    </message>
+    <message>
+        <source>Limit time for leakage</source>
+        <translation>Grenzzeit für Leckage</translation>
+    </message>
+    <message>
+        <source>Limit time for break</source>
+        <translation>Grenzzeit für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>Limit flow for break</source>
+        <translation>Grenzdurchfluss für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>Pulse output</source>
+        <translation>Impulsausgang</translation>
+    </message>
+    <message>
+        <source>Pulse mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>Pulse duration</source>
+        <translation>Impulsdauer</translation>
+    </message>
+    <message>
+        <source>Output pulse value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+    <message>
+        <source>Changing the measured medium requires a service mode. If you are changing the medium, please enter the correct service mode password in Meter params.</source>
+        <translation>Das Ändern des gemessenen Mediums erfordert den Servicemodus. Wenn Sie das Medium ändern, geben Sie bitte in den Zählerparametern das richtige Servicemodus-Passwort ein.</translation>
+    </message>
+    <message>
+        <source>Off pulse output</source>
+        <translation>Impulsausgang aus</translation>
+    </message>
+    <message>
+        <source>B5 (NAMUR with direction)</source>
+        <translation>B5 (NAMUR mit Richtung)</translation>
+    </message>
+    <message>
+        <source>B6 (NAMUR with balanced pulses)</source>
+        <translation>B6 (NAMUR mit saldierten Impulsen)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value</source>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume_GetPassword</name>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Operator mode password required</source>
+        <translation>Passwort für den Bedienermodus erforderlich</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid hexadecimal value</source>
+        <translation>&apos;%1&apos; ist kein gültiger Hexadezimalwert</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikLume_SetPassword</name>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>Old password</source>
+        <translation>Altes Passwort</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Retype new password</source>
+        <translation>Neues Passwort wiederholen</translation>
+    </message>
+    <message>
+        <source>Error converting hexadecimal value.</source>
+        <translation>Fehler beim Umwandeln des Hexadezimalwerts.</translation>
     </message>
 </context>
 <context>
@@ -1022,6 +1589,17 @@
     </message>
 </context>
 <context>
+    <name>THistoryGrid</name>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Count: %1</source>
+        <translation>Anzahl: %1</translation>
+    </message>
+</context>
+<context>
     <name>TMbusProtocol</name>
     <message>
         <source>Scanning primary addresses...</source>
@@ -1349,6 +1927,156 @@
     </message>
 </context>
 <context>
+    <name>Unit_Tavik_AB</name>
+    <message>
+        <source>Invalid Tavik mode.</source>
+        <translation>Ungültiger Tavik-Modus.</translation>
+    </message>
+    <message>
+        <source>Reading Tavik settings...</source>
+        <translation>Lese Tavik-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Writing Tavik settings...</source>
+        <translation>Schreibe Tavik-Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_Tavik_Lume</name>
+    <message>
+        <source>Invalid Tavik-Lume / Quenby-M type for command byte</source>
+        <translation>Ungültiger Tavik-Lume / Quenby-M-Typ für das Befehlsbyte</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Opening the device...</source>
+        <translation>Öffne das Gerät...</translation>
+    </message>
+    <message>
+        <source> SERVICE MODE ! </source>
+        <translation> SERVICEMODUS ! </translation>
+    </message>
+    <message>
+        <source>Closing the device...</source>
+        <translation>Schließe das Gerät...</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation>Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation>Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Lese</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Schreibe</translation>
+    </message>
+    <message>
+        <source>Reading meter configuration...</source>
+        <translation>Lese Zählerkonfiguration...</translation>
+    </message>
+    <message>
+        <source>Writing meter configuration...</source>
+        <translation>Schreibe Zählerkonfiguration...</translation>
+    </message>
+    <message>
+        <source>package of the parameters</source>
+        <translation>Parameterpaket</translation>
+    </message>
+    <message>
+        <source>register value</source>
+        <translation>Zählwerksstand</translation>
+    </message>
+    <message>
+        <source>liters per rotation</source>
+        <translation>Liter pro Umdrehung</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Messmedium</translation>
+    </message>
+    <message>
+        <source>limit time for leakage</source>
+        <translation>Grenzzeit für Leckage</translation>
+    </message>
+    <message>
+        <source>leak period</source>
+        <translation>Leckperiode</translation>
+    </message>
+    <message>
+        <source>limit flow for break</source>
+        <translation>Grenzdurchfluss für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>limit time for break</source>
+        <translation>Grenzzeit für Rohrbruch</translation>
+    </message>
+    <message>
+        <source>key date</source>
+        <translation>Stichtag</translation>
+    </message>
+    <message>
+        <source>billing day</source>
+        <translation>Abrechnungstag</translation>
+    </message>
+    <message>
+        <source>number of digits in register</source>
+        <translation>Stellenzahl des Zählwerks</translation>
+    </message>
+    <message>
+        <source>index format</source>
+        <translation>Indexformat</translation>
+    </message>
+    <message>
+        <source>pulse mode</source>
+        <translation>Impulsmodus</translation>
+    </message>
+    <message>
+        <source>pulse duration</source>
+        <translation>Impulsdauer</translation>
+    </message>
+    <message>
+        <source>output pulse value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+    <message>
+        <source>telegram selection</source>
+        <translation>Telegrammauswahl</translation>
+    </message>
+    <message>
+        <source>Clear rotation counters</source>
+        <translation>Umdrehungszähler löschen</translation>
+    </message>
+    <message>
+        <source>fixed date</source>
+        <translation>Stichtag</translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation>M-Bus-Slave</translation>
+    </message>
+</context>
+<context>
     <name>cli</name>
     <message>
         <source>Command is not supported for this meter type.</source>
@@ -1364,6 +2092,21 @@
     </message>
 </context>
 <context>
+    <name>cli_device</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>Please check the operator password.</source>
+        <translation>Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+</context>
+<context>
     <name>cli_fw2</name>
     <message>
         <source>Command is not supported for this meter type.</source>
@@ -1376,6 +2119,21 @@
     <message>
         <source>Ardentia meter is in compatability mode.</source>
         <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+</context>
+<context>
+    <name>cli_history</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>This meter keeps an hourly and a daily logger: read it with &apos;logger hourly&apos; or &apos;logger daily&apos;.</source>
+        <translation>Dieser Zähler führt einen Stunden- und einen Tageslogger: lesen Sie sie mit &apos;logger hourly&apos; oder &apos;logger daily&apos;.</translation>
+    </message>
+    <message>
+        <source>This meter keeps one data logger: read it with &apos;logger data&apos;.</source>
+        <translation>Dieser Zähler führt einen Datenlogger: lesen Sie ihn mit &apos;logger data&apos;.</translation>
     </message>
 </context>
 <context>
@@ -1555,6 +2313,10 @@
     <message>
         <source>To get access on Linux, add your user to the group &quot;dialout&quot; (sudo usermod -aG dialout $USER, then log in again), or install the udev rule 60-quillon3-mbus.rules of the package.</source>
         <translation>Für den Zugriff unter Linux nehmen Sie Ihren Benutzer in die Gruppe &quot;dialout&quot; auf (sudo usermod -aG dialout $USER, danach neu anmelden) oder installieren die udev-Regel 60-quillon3-mbus.rules aus dem Paket.</translation>
+    </message>
+    <message>
+        <source>The reply window of %1 ms at %2 baud is shorter than the %3 ms in which EN 13757-2 lets a meter answer (330 bit times + 50 ms after the request): meters may be missed.</source>
+        <translation>Das Antwortfenster von %1 ms bei %2 Baud ist kürzer als die %3 ms, in denen ein Zähler nach EN 13757-2 antworten darf (330 Bitzeiten + 50 ms nach der Anfrage): Zähler können übersehen werden.</translation>
     </message>
 </context>
 <context>
@@ -1994,6 +2756,315 @@
     <message>
         <source>Unknown field %1.</source>
         <translation>Unbekanntes Feld %1.</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_history_flows</name>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+    <message>
+        <source>To continue the compatability must be switched OFF.</source>
+        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+    </message>
+    <message>
+        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
+        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Selecting readout telegrams...</source>
+        <translation>Auslesetelegramme werden ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
+        <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_history_model</name>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>DT</source>
+        <translation>DT</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>E Tarrif</source>
+        <translation>E Tarif</translation>
+    </message>
+    <message>
+        <source>E Cooling</source>
+        <translation>E Kühlung</translation>
+    </message>
+    <message>
+        <source>Counter 1</source>
+        <translation>Zähler 1</translation>
+    </message>
+    <message>
+        <source>Counter 2</source>
+        <translation>Zähler 2</translation>
+    </message>
+    <message>
+        <source>T1</source>
+        <translation>T1</translation>
+    </message>
+    <message>
+        <source>T2</source>
+        <translation>T2</translation>
+    </message>
+    <message>
+        <source>Td</source>
+        <translation>Td</translation>
+    </message>
+    <message>
+        <source>Flow</source>
+        <translation>Durchfluss</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
+    </message>
+    <message>
+        <source>Error Mask</source>
+        <translation>Fehlermaske</translation>
+    </message>
+    <message>
+        <source>Failure Time</source>
+        <translation>Fehlerzeit</translation>
+    </message>
+    <message>
+        <source>Power Failure Time</source>
+        <translation>Stromausfallzeit</translation>
+    </message>
+    <message>
+        <source>Idle Time</source>
+        <translation>Leerlaufzeit</translation>
+    </message>
+    <message>
+        <source>Mass</source>
+        <translation>Masse</translation>
+    </message>
+    <message>
+        <source>Mass Flow</source>
+        <translation>Massenstrom</translation>
+    </message>
+    <message>
+        <source>Volume Control</source>
+        <translation>Volumen Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Control</source>
+        <translation>Masse Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Flow Control</source>
+        <translation>Volumenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Flow Control</source>
+        <translation>Massenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Mass Flow Difference</source>
+        <translation>Massenstrom Differenz</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit In</source>
+        <translation>Volumenstrom Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit Out</source>
+        <translation>Volumenstrom Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit In</source>
+        <translation>Volumen Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Out</source>
+        <translation>Volumen Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Difference Limit</source>
+        <translation>Volumen Kreis Differenzgrenze</translation>
+    </message>
+    <message>
+        <source>Error Track DT</source>
+        <translation>Fehlerverlauf DT</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_logger</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Closed System, external Circulation / Standard</source>
+        <translation>Geschlossenes System, externe Zirkulation / Standard</translation>
+    </message>
+    <message>
+        <source>Open System, primary Circulation</source>
+        <translation>Offenes System, primäre Zirkulation</translation>
+    </message>
+    <message>
+        <source>Error tracking</source>
+        <translation>Fehlerverfolgung</translation>
+    </message>
+    <message>
+        <source>Hourly Logger</source>
+        <translation>Stundenlogger</translation>
+    </message>
+    <message>
+        <source>Daily Logger</source>
+        <translation>Tageslogger</translation>
+    </message>
+    <message>
+        <source>Reading daily consumption values...</source>
+        <translation>Tagesverbrauchswerte werden gelesen...</translation>
+    </message>
+    <message>
+        <source>Reading data logger values...</source>
+        <translation>Datenlogger-Werte werden gelesen...</translation>
+    </message>
+    <message>
+        <source>Writing data logger settings ...</source>
+        <translation>Datenlogger-Einstellungen werden geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Data logger is not supported by this meter.</source>
+        <translation>Der Datenlogger wird von diesem Zähler nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>Memory image received.</source>
+        <translation>Speicherabbild empfangen.</translation>
+    </message>
+    <message>
+        <source>Select memory</source>
+        <translation>Speicher auswählen</translation>
+    </message>
+    <message>
+        <source>Invalid memory block - not initialized, reading canceled.</source>
+        <translation>Ungültiger Speicherblock - nicht initialisiert, Lesen abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Invalid memory block - reading will be repeated.</source>
+        <translation>Ungültiger Speicherblock - Lesen wird wiederholt.</translation>
+    </message>
+    <message>
+        <source>Error : No values available in daily consumption logger.</source>
+        <translation>Fehler : Keine Werte im Tagesverbrauchslogger vorhanden.</translation>
+    </message>
+    <message>
+        <source>M-Bus slave</source>
+        <translation>M-Bus-Slave</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Logger parameters, HOURLY</source>
+        <translation>FW2 - Befehl Loggerparameter lesen, STÜNDLICH</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Logger parameters, DAILY</source>
+        <translation>FW2 - Befehl Loggerparameter lesen, TÄGLICH</translation>
+    </message>
+    <message>
+        <source>FW2 - Command Read Logger Block</source>
+        <translation>FW2 - Befehl Loggerblock lesen</translation>
+    </message>
+    <message>
+        <source>Finished reading u8_system_flags = </source>
+        <translation>u8_system_flags gelesen = </translation>
+    </message>
+    <message>
+        <source>Reading Compiler Version...</source>
+        <translation>Lese Compilerversion...</translation>
+    </message>
+    <message>
+        <source>Finished reading u8_scaling = </source>
+        <translation>u8_scaling gelesen = </translation>
+    </message>
+    <message>
+        <source>Finished reading Logger Pointer = </source>
+        <translation>Loggerzeiger gelesen = </translation>
+    </message>
+    <message>
+        <source>Error : Invalid daily consumption logger memory date index has been read.</source>
+        <translation>Fehler : Ein ungültiger Datumsindex im Speicher des Tagesverbrauchsloggers wurde gelesen.</translation>
+    </message>
+    <message>
+        <source>Finished calculating Logger Pointer = </source>
+        <translation>Loggerzeiger berechnet = </translation>
+    </message>
+    <message>
+        <source>Error : Invalid daily consumption logger memory read. (</source>
+        <translation>Fehler : Ungültiger Speicherinhalt des Tagesverbrauchsloggers gelesen. (</translation>
+    </message>
+    <message>
+        <source>Baud rate not supported by Quillon. </source>
+        <translation>Baudrate wird von Quillon nicht unterstützt. </translation>
+    </message>
+    <message>
+        <source>Finished reading MemorySize = </source>
+        <translation>MemorySize gelesen = </translation>
+    </message>
+    <message>
+        <source>Wrap around! Pointer: </source>
+        <translation>Umlauf! Zeiger: </translation>
+    </message>
+    <message>
+        <source>Wrap around, TotalRecordCount: </source>
+        <translation>Umlauf, TotalRecordCount: </translation>
+    </message>
+    <message>
+        <source>Wrap around, address: </source>
+        <translation>Umlauf, Adresse: </translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
     </message>
 </context>
 <context>
@@ -2800,6 +3871,56 @@
     <message>
         <source>Invalid argument to time encode</source>
         <translation>Ungültiges Argument für die Zeitkodierung</translation>
+    </message>
+</context>
+<context>
+    <name>un_module_command</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation>Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Please use the following command :</source>
+        <translation>Bitte verwenden Sie folgenden Befehl :</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>Please check the operator password.</source>
+        <translation>Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+    <message>
+        <source>Do you want to run the configuration again?</source>
+        <translation>Möchten Sie die Konfiguration erneut ausführen?</translation>
+    </message>
+</context>
+<context>
+    <name>un_module_config</name>
+    <message>
+        <source>l/h</source>
+        <translation>l/h</translation>
+    </message>
+    <message>
+        <source>m3/h</source>
+        <translation>m3/h</translation>
+    </message>
+    <message>
+        <source>or last</source>
+        <translation>oder letzter</translation>
+    </message>
+    <message>
+        <source>Litres per Rotation value is not valid</source>
+        <translation>Der Wert für Liter pro Umdrehung ist ungültig</translation>
     </message>
 </context>
 <context>

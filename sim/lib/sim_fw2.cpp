@@ -1,5 +1,6 @@
 #include "sim_fw2.h"
 
+#include "sim_module.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -18,6 +20,9 @@ const QByteArray kE5(1, char(0xE5));
 const QByteArray kA2(1, char(0xA2));
 
 QString tr(const char *text) { return QCoreApplication::translate("sim_fw2", text); }
+
+constexpr uint8_t kCounterScaling = 3;  // the external counters count in thousandths
+constexpr uint8_t kCounterMedium = 7;   // water
 
 QByteArray Le(uint32_t v, int n)
 {
@@ -75,7 +80,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     static const QStringList known = {
         "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
         "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
-        "block_lengths", "fault", "memory", "comment"};
+        "block_lengths", "fault", "memory", "eeprom", "history", "comment"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -128,7 +133,24 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     static const QStringList faults = {"", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"};
     if (!faults.contains(s.Fault))
         throw ESimFieldError(QStringLiteral("fault"), tr("must be one of %1").arg(faults.mid(1).join(QStringLiteral(", "))));
+    if (o.contains(QStringLiteral("history"))) {
+        if (!o.value(QStringLiteral("history")).isObject())
+            throw ESimFieldError(QStringLiteral("history"), tr("must be an object"));
+        try {
+            s.History = ParseSimHistory(o.value(QStringLiteral("history")).toObject());
+        } catch (const ESimFieldError &e) {
+            throw ESimFieldError(QStringLiteral("history.") + e.Field(), QString::fromStdString(e.what()));
+        }
+    }
     s.Memory = o.value(QStringLiteral("memory")).toObject();
+    s.Eeprom = o.value(QStringLiteral("eeprom")).toObject();
+    for (auto it = s.Eeprom.begin(); it != s.Eeprom.end(); ++it) {
+        bool ok = false;
+        const uint at = it.key().toUInt(&ok, 16);
+        const QByteArray bytes = HexBytes(it.value().toString());
+        if (!ok || bytes.isEmpty() || at + uint(bytes.size()) > 0x20000)
+            throw ESimFieldError(QStringLiteral("eeprom.") + it.key(), tr("must be an EEPROM address with hexadecimal bytes"));
+    }
     for (auto it = s.Memory.begin(); it != s.Memory.end(); ++it) {
         bool ok = false;
         const uint at = it.key().toUInt(&ok, 16);
@@ -156,13 +178,16 @@ TSimFw2Device::TPlaces TSimFw2Device::PlacesFor(int type, bool newLayout)
 }
 
 TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
-    : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(0x10000, '\0'), m_eeprom(0x10000, '\0')
+    : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(0x10000, '\0'), m_eeprom(0x20000, '\0')
 {
     const bool newLayout = setup.Type == 2 ? (setup.Version == 13 || setup.Version == 17 || setup.CompatibilityMode)
                                            : setup.CompilerVersion > 520;
     m_at = PlacesFor(setup.Type, newLayout);
     const bool masked = HasBlocks() || setup.Type == 4 || setup.Type == 5;
-    Put(m_at.Flags, Le(setup.SystemFlags, 1));
+    // A meter with a data logger says so in bit 6 of its system flags.
+    if (setup.History.Present)
+        m_setup.SystemFlags |= 0x40;
+    Put(m_at.Flags, Le(m_setup.SystemFlags, 1));
     Put(m_at.Compiler, Le(setup.CompilerVersion, 2));
     Put(m_at.Scaling, Le(setup.Scaling, 1));
     Put(m_at.Fabrication, Le(setup.FabricationNumber, 4));
@@ -170,12 +195,175 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     Put(m_at.Password, Le(masked ? setup.Password ^ kSimFw2PasswordMask : setup.Password, 4));
     Put(m_at.TariffMode, Le(0, 1));
     Put(m_at.TariffLimit, FloatToReal32(0));
-    Put(m_at.MemorySize, setup.Type == 4 || setup.Type == 5 ? Le(64, 1) : Le(0x2000, 2));
+    // The EEPROM of a logger meter is 64 KiB (types 4 and 5 keep its type code).
+    Put(m_at.MemorySize, setup.Type == 4 || setup.Type == 5 ? Le(64, 1)
+                                                           : Le(setup.History.Present ? 0xFFFF : 0x2000, 2));
     Put(m_at.Correction, FloatToReal32(setup.CorrectionFactor));
     // The programming seal of the meters without configuration blocks.
     Put(0x0233, Le(setup.SealOpen ? 0xA5 : 0x00, 1));
+    if (setup.History.Present)
+        WriteHistory(newLayout);
     for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
         Put(uint16_t(it.key().toUInt(nullptr, 16)), HexBytes(it.value().toString()));
+    // EEPROM patches go over the history (a half-written record, for example).
+    for (auto it = setup.Eeprom.begin(); it != setup.Eeprom.end(); ++it) {
+        const QByteArray bytes = HexBytes(it.value().toString());
+        m_eeprom.replace(int(it.key().toUInt(nullptr, 16)), bytes.size(), bytes);
+    }
+}
+
+bool TSimFw2Device::BlockLogger() const
+{
+    // Build 522 of type 4 has configuration blocks but keeps its logger in memory records.
+    return HasBlocks() && !(m_setup.Type == 4 && m_setup.CompilerVersion == 522);
+}
+
+TSimFw2Device::THistoryPlaces TSimFw2Device::HistoryPlaces(bool newLayout) const
+{
+    switch (m_setup.Type) {
+    case 2:
+        return {uint16_t(newLayout ? 0x1290 : 0x02B8), 0x0348, 0x0526, 0x0530};
+    case 4:
+        return newLayout ? THistoryPlaces{0x1290, 0x1294, 0x1160, 0x116A} : THistoryPlaces{0x0342, 0x0346, 0x0244, 0x024E};
+    case 5:
+        return {0x038C, 0x0390, 0x0260, 0x026A};
+    default: {
+        // Builds 206 to 255 of type 7 moved the counter parameters.
+        const bool moved = m_setup.Type == 7 && m_setup.CompilerVersion >= 206 && m_setup.CompilerVersion <= 255;
+        return {0x02B8, 0x0348, uint16_t(moved ? 0x052C : 0x0526), 0x0530};
+    }
+    }
+}
+
+namespace {
+
+
+QByteArray U32(double v) { return Le(uint32_t(std::max(0.0, std::round(v))), 4); }
+QByteArray S32(double v) { return Le(uint32_t(int32_t(std::lround(v))), 4); }
+QByteArray S16(double v) { return Le(uint32_t(uint16_t(int16_t(std::lround(v)))), 2); }
+
+// The firmware's package of a flags byte, from its record bits.
+int RecordPackage(uint8_t flags) { return (flags & 0x04) ? 3 : (flags & 0x02) ? 2 : (flags & 0x01) ? 1 : 0; }
+
+}  // namespace
+
+QByteArray TSimFw2Device::MemoryRecord(const TSimHistoryModel::TState &s) const
+{
+    const double fe = std::pow(10.0, 3 - int(m_setup.Scaling));
+    const double fc = std::pow(10.0, kCounterScaling);
+    QByteArray r;
+    r += DateTimeToDateTimeF(s.Time);
+    r += U32(s.Energy * fe) + U32(s.Volume * fe) + U32(s.Energy * 0.1 * fe) + U32(0);
+    r += U32(s.Counter1 * fc) + U32(s.Counter2 * fc);
+    r += S16(s.T1 * 10) + S16(s.T2 * 10) + S32((s.T1 - s.T2) * 1000);
+    r += U32(s.Flow * fe) + U32(s.Power * fe);
+    r += Le(s.Errors, 2);
+    r += Le(s.Errors ? 120 : 0, 2);  // failure minutes
+    r += Le(0, 2);                   // power failure quarter hours
+    return r;
+}
+
+QByteArray TSimFw2Device::BlockRecord(const TSimHistoryModel::TState &s, uint8_t flags) const
+{
+    const double fe = std::pow(10.0, 3 - int(m_setup.Scaling));
+    const double fc = std::pow(10.0, kCounterScaling);
+    QByteArray r;
+    r += DateTimeToDateTimeF(s.Time);
+    r += U32(s.Energy * fe) + U32(s.Volume * fe);
+    const bool heat = m_setup.Type == 2 || (m_setup.Type == 4 && m_setup.CompilerVersion == 523);
+    if (heat) {
+        r += U32(s.Energy * 0.1 * fe) + U32(0) + U32(s.Counter1 * fc) + U32(s.Counter2 * fc);
+        r += U32(s.Flow * fe) + U32(s.Power * fe);
+        r += S32(s.T1 * 10) + S32(s.T2 * 10) + S32((s.T1 - s.T2) * 1000);
+        r += U32(s.Errors ? 120 : 0) + U32(0) + Le(s.Errors, 2);
+        return r;
+    }
+    r += U32(s.Volume * fe) + U32(s.Flow * fe) + U32(s.Flow * fe) + U32(s.Power * fe);  // mass = volume (water)
+    r += S32(s.T1 * 10) + S32(s.T2 * 10);
+    const int package = RecordPackage(flags);
+    if (package == 1) {
+        r += S32((s.T1 - s.T2) * 1000) + U32(s.Errors ? 120 : 0) + U32(0) + U32(0) + Le(s.Errors, 2);
+    } else if (package >= 2) {
+        r += U32(s.Errors ? 120 : 0) + U32(0) + U32(0) + Le(s.Errors, 2);
+        for (double aux : {s.Volume * 0.5, s.Volume * 0.49, s.Flow, s.Flow * 0.98, 0.05})
+            r += U32(aux * fc);
+    }
+    return r;
+}
+
+void TSimFw2Device::WriteHistory(bool newLayout)
+{
+    const TSimHistorySetup &h = m_setup.History;
+    const TSimHistoryModel model(h);
+    const THistoryPlaces at = HistoryPlaces(newLayout);
+
+    // The daily ring: large in the meters with configuration blocks and in
+    // types 4 and 5, whose ring also reaches further.
+    const bool large = HasBlocks() || m_setup.Type == 4 || m_setup.Type == 5;
+    const int top = m_setup.Type == 4 || m_setup.Type == 5 ? 1408 : 958;
+    m_dailyPointer = WriteFw2DailyRing(m_eeprom, large, top, model, h.Days, std::pow(10.0, 3 - int(m_setup.Scaling)));
+    Put(at.DailyPointer, Le(m_dailyPointer, 2));
+
+    QByteArray params(14, '\0');
+    params[12] = char(kCounterScaling);
+    params[13] = char(kCounterScaling);
+    Put(at.CounterParams, params);
+    Put(at.CounterMedia, Le(kCounterMedium, 1) + Le(kCounterMedium, 1));
+
+    m_hourlyFlags = h.HourlyFlags;
+    m_dailyFlags = h.DailyFlags;
+    m_logInterval = uint16_t(h.IntervalMinutes);
+    // Records end at the last whole interval (hourly) and at midnight (daily).
+    const QDateTime now = model.Now();
+    const int step = h.IntervalMinutes * 60;
+    const QDateTime lastHourly =
+        QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / step * step, now.timeZone());
+    const QDateTime lastDaily(now.date(), QTime(0, 0));
+
+    if (!BlockLogger()) {
+        // 50-byte records: from 4096 in type 4 (long reads), else from 2048.
+        const int base = m_setup.Type == 4 ? 4096 : 2048;
+        m_memoryRecords = uint16_t(m_setup.Type == 4 ? (0x10000 - 4096) / 50 : 1269);
+        const int written = h.Records;
+        m_eeprom.replace(base, 50 * m_memoryRecords, QByteArray(50 * m_memoryRecords, char(0xFF)));
+        for (int k = 0; k < written; ++k) {
+            const int slot = k % m_memoryRecords;
+            const QDateTime t = lastHourly.addSecs(-qint64(written - 1 - k) * step);
+            m_eeprom.replace(base + 50 * slot, 50, MemoryRecord(model.StateAt(t)));
+        }
+        m_memoryPointer = uint16_t(written % m_memoryRecords);
+        Put(at.LoggerPointer, Le(m_memoryPointer, 2));
+        // Types 4 and 5 also report the record ring through the logger parameters.
+        m_rings[0].Blocks = QVector<QByteArray>(m_memoryRecords);
+        m_rings[0].Pointer = m_memoryPointer;
+        return;
+    }
+
+    for (int kind = 0; kind < 2; ++kind) {
+        const uint8_t flags = kind == 0 ? m_hourlyFlags : m_dailyFlags;
+        // The blocks in the order written: with error tracking, now and then
+        // the error-track pairs of the record that follows.
+        QVector<QByteArray> written;
+        for (int k = 0; k < h.Records; ++k) {
+            const QDateTime t = kind == 0 ? lastHourly.addSecs(-qint64(h.Records - 1 - k) * step)
+                                          : lastDaily.addDays(-(h.Records - 1 - k));
+            if (h.ErrorTrack && k % 20 == 10) {
+                QByteArray track = Le(flags | 0x08, 1) + Le(0, 1);
+                for (int n = 0; n < 9; ++n) {
+                    track += DateTimeToDateTimeF(t.addSecs(-3600 * (n + 1)));
+                    track += Le(0x0004u << (n % 4), 2);
+                }
+                written.append(track.left(59 - 3));  // pairs 1 to 9 end at offset 59
+            }
+            written.append(Le(flags & 0x07, 1) + Le(0, 1) + BlockRecord(model.StateAt(t), flags));
+        }
+        const int capacity = h.Capacity > 0 ? h.Capacity : int(written.size()) + 1;
+        TBlockRing &ring = m_rings[kind];
+        ring.Blocks = QVector<QByteArray>(capacity);
+        for (int i = 0; i < written.size(); ++i)
+            ring.Blocks[i % capacity] = written[i];
+        ring.Pointer = uint16_t(written.size() % capacity);
+    }
 }
 
 bool TSimFw2Device::HasBlocks() const
@@ -205,8 +393,8 @@ QByteArray TSimFw2Device::Block60() const
     b += Bcd(0) + Bcd(0);                           // their identification numbers
     b += Le(0, 1) + Le(0, 1);                       // their bus addresses
     b += Bcd(0) + Bcd(0);                           // their fabrication numbers
-    b += Le(7, 1) + Le(7, 1);                       // their media (water)
-    b += Le(3, 1) + Le(3, 1);                       // their scalings
+    b += Le(kCounterMedium, 1) + Le(kCounterMedium, 1);    // their media
+    b += Le(kCounterScaling, 1) + Le(kCounterScaling, 1);  // their scalings
     b += FloatToReal32(0);                          // tariff 1 comparison value
     b += Le(0, 1) + Le(6, 1) + Le(0, 1) + Le(22, 1);  // tariff 1 from 06:00 to 22:00
     b += Get(m_at.Cooling, 8);                      // cooling limits
@@ -232,13 +420,13 @@ QByteArray TSimFw2Device::Block61() const
     for (uint32_t flags : {0xFFFFFFFFu, 0x0000FFFFu, 0x000000FFu, 0u, 0u, 0u})  // display words
         b += Le(flags, 4);
     b += Le(0, 2);                                  // error word
-    b += Le(0, 4) + Le(0, 2);                       // logger start and pointer
+    b += Le(m_dailyPointer, 4) + Le(m_rings[0].Pointer, 2);  // daily ring pointer, logger pointer
     b += Get(m_at.Flags, 1);
     b += Le(m_setup.TelegramType, 1);
     b += Le(stored, 4) + Le(stored, 4) + Le(stored, 4) + Le(stored, 4);  // passwords
     b += FloatToReal32(3.0);                        // bolus temperature threshold
     b += DateToDateG(QDate(QDate::currentDate().year(), 12, 31));  // due date
-    b += Le(15, 2) + Le(60, 2);                     // averaging and logger interval (min)
+    b += Le(15, 2) + Le(m_logInterval, 2);          // averaging and logger interval (min)
     b += Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4);  // tariff malus and cooling bonus
     b += Get(m_at.Correction, 4);
     b += Le(m_setup.SealOpen ? 0xA5 : 0x00, 1);
@@ -281,7 +469,28 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
     }
     if (n == 9 && at(1) == 0x04 && at(2) == 0x2F && at(3) == 0x30) {
         const uint32_t address = LeValue(d, 4, 4);
-        Prepare(d, m_eeprom.mid(int(address % 0x10000), at(8)).leftJustified(at(8), '\0'));
+        Prepare(d, m_eeprom.mid(int(address % 0x20000), at(8)).leftJustified(at(8), '\0'));
+        return kE5;
+    }
+    // Logger parameters 0F 04 2F 40 kk and blocks 0F 04 2F 50 kk lo hi.
+    if (m_setup.History.Present && n == 5 && at(1) == 0x04 && at(2) == 0x2F && at(3) == 0x40 &&
+        (at(4) == 0x00 || at(4) == 0xFF)) {
+        const TBlockRing &ring = m_rings[at(4) == 0x00 ? 0 : 1];
+        const uint16_t highest = uint16_t(std::max<qsizetype>(ring.Blocks.size(), 1) - 1);
+        const QByteArray blockSize = Le(ring.Blocks.isEmpty() ? 0 : uint32_t(ring.Blocks.first().size() + 3), 1);
+        Prepare(d, Le(ring.Pointer, 2) + (at(4) == 0x00 ? blockSize : Le(0, 1)) +
+                       Le(at(4) == 0x00 ? m_hourlyFlags : m_dailyFlags, 1) + Le(highest, 2));
+        return kE5;
+    }
+    if (m_setup.History.Present && BlockLogger() && n == 7 && at(1) == 0x04 && at(2) == 0x2F && at(3) == 0x50 &&
+        (at(4) == 0x00 || at(4) == 0xFF)) {
+        const TBlockRing &ring = m_rings[at(4) == 0x00 ? 0 : 1];
+        const int index = word(5);
+        QByteArray block = index < ring.Blocks.size() ? ring.Blocks[index] : QByteArray();
+        // A block never written is erased: no package, and no record.
+        if (block.isEmpty())
+            block = QByteArray(2 + 54, char(0x00));
+        Prepare(d, block);
         return kE5;
     }
     // Configuration blocks: 0F 04 2F 60 and 0F 04 2F 61.
@@ -319,9 +528,14 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
             if (!m_setup.SealOpen)
                 return QByteArray();
             Put(m_at.Correction, d.mid(5, 4));
+        } else if (code == 0x44 && n == 7) {
+            (at(5) == 0x00 ? m_hourlyFlags : m_dailyFlags) = at(6);
+        } else if (code == 0x8B && n == 7) {
+            m_logInterval = word(5);
         } else if (code == 0x5A && n == 6) {
             m_setup.TelegramType = at(5);
-            if (at(5) == 0)
+            // Any telegram other than the one with AR compatibility ends the compatibility mode.
+            if (at(5) != 3)
                 m_compat = false;
         }
         return kE5;
@@ -347,14 +561,32 @@ std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity,
 
 std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
+    if (config.Device.value(QStringLiteral("module")).isObject())
+        return MakeSimModule(config);
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));
     if (fw2.isObject())
         return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
+    const QJsonValue history = config.Device.value(QStringLiteral("history"));
+    if (history.isObject())
+        return std::make_unique<TSimOlderMeterDevice>(ParseSimHistory(history.toObject()));
     return nullptr;
 }
 
 void CheckSimDevice(const TSimMeterConfig &config)
 {
+    CheckSimModule(config);
+    if (config.Device.contains(QStringLiteral("history"))) {
+        const QJsonValue history = config.Device.value(QStringLiteral("history"));
+        if (config.Type != 1 && config.Type != 3 && config.Type != 6 && config.Type != 9)
+            throw ESimFieldError(QStringLiteral("history"), tr("needs a meter of type 1, 3, 6 or 9 (in fw2 for the others)"));
+        if (!history.isObject())
+            throw ESimFieldError(QStringLiteral("history"), tr("must be an object"));
+        try {
+            ParseSimHistory(history.toObject());
+        } catch (const ESimFieldError &e) {
+            throw ESimFieldError(QStringLiteral("history.") + e.Field(), QString::fromStdString(e.what()));
+        }
+    }
     if (!config.Device.contains(QStringLiteral("fw2")))
         return;
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));

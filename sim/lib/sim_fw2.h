@@ -7,6 +7,7 @@
 // which meters with configuration blocks store combined with a fixed mask.
 
 #include "sim_device.h"
+#include "sim_history.h"
 
 #include <QJsonObject>
 
@@ -34,6 +35,8 @@ struct TSimFw2Setup {
     int Block61Length = 83;
     QString Fault;                       // "", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"
     QJsonObject Memory;                  // RAM patches: "hex address": "hex bytes"
+    QJsonObject Eeprom;                  // EEPROM patches, the same way
+    TSimHistorySetup History;            // daily ring and data loggers
 };
 
 // What an image answer holds: memory bytes, or a configuration block.
@@ -52,6 +55,11 @@ public:
 
     // For tests: the RAM as the meter holds it now.
     const QByteArray &Ram() const { return m_ram; }
+    const QByteArray &Eeprom() const { return m_eeprom; }
+    // Whether the loggers are kept as block rings (else as memory records).
+    bool BlockLogger() const;
+    uint16_t LoggerInterval() const { return m_logInterval; }
+    uint8_t LoggerFlags(uint8_t kind) const { return kind == 0 ? m_hourlyFlags : m_dailyFlags; }
     bool CompatibilityMode() const { return m_compat; }
 
 private:
@@ -61,6 +69,15 @@ private:
             Correction;
     };
     static TPlaces PlacesFor(int type, bool newLayout);
+    // Where the history pointers and counter settings are kept.
+    struct THistoryPlaces {
+        uint16_t DailyPointer, LoggerPointer, CounterParams, CounterMedia;
+    };
+    THistoryPlaces HistoryPlaces(bool newLayout) const;
+    void WriteHistory(bool newLayout);
+    // A record as this firmware writes it into a block, from offset 5 on.
+    QByteArray BlockRecord(const TSimHistoryModel::TState &s, uint8_t flags) const;
+    QByteArray MemoryRecord(const TSimHistoryModel::TState &s) const;
     bool HasBlocks() const;
     QByteArray Block60() const;
     QByteArray Block61() const;
@@ -75,4 +92,14 @@ private:
     QByteArray m_ram;
     QByteArray m_eeprom;
     std::optional<QByteArray> m_pending;  // user data after the header of the next REQ_UD2 answer
+    // The block rings (hourly 0, daily 1): the block data from the flags byte on.
+    struct TBlockRing {
+        QVector<QByteArray> Blocks;
+        uint16_t Pointer = 0;
+    };
+    TBlockRing m_rings[2];
+    uint16_t m_dailyPointer = 0;
+    uint16_t m_logInterval = 60;
+    uint8_t m_hourlyFlags = 0, m_dailyFlags = 0;
+    uint16_t m_memoryRecords = 0, m_memoryPointer = 0;
 };

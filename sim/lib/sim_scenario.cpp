@@ -1,6 +1,7 @@
 #include "sim_scenario.h"
 
 #include "sim_device.h"
+#include "sim_module.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -357,7 +358,14 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     m.ReplyDelayMs = r.Int(o, QStringLiteral("reply_delay_ms"), 0, 60000).value_or(-1);
     m.Wakeup = ParseWakeup(r, o.value(QStringLiteral("wakeup")));
     m.Faults = ParseFaults(r, o.value(QStringLiteral("faults")));
-    m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
+    // A pulse module makes its telegrams from its own state (filled in below,
+    // once its device part is checked).
+    const bool moduleTelegrams =
+        !o.contains(QStringLiteral("telegrams")) && o.value(QStringLiteral("device")).toObject().contains(QStringLiteral("module"));
+    if (moduleTelegrams)
+        m.Telegrams = {TSimTelegram{0x08, 0x72, QByteArray(12, '\0'), true}};
+    else
+        m.Telegrams = ParseTelegrams(r, o.value(QStringLiteral("telegrams")));
     if (o.contains(QStringLiteral("device")) && !o[QStringLiteral("device")].isObject())
         r.Fail(QStringLiteral("device"), QCoreApplication::translate("sim_scenario", "must be an object"));
     m.Device = o[QStringLiteral("device")].toObject();
@@ -405,6 +413,8 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     }
     try {
         CheckSimDevice(m);
+        if (moduleTelegrams)
+            m.Telegrams = {SimModuleTelegram(m)};
     } catch (const ESimFieldError &e) {
         r.Fail(QStringLiteral("device.") + e.Field(), QString::fromStdString(e.what()));
     }

@@ -18,6 +18,34 @@ QTextStream &err()
     return s;
 }
 
+QStringList splitOptionValues(const QStringList &args)
+{
+    QStringList split;
+    split.reserve(args.size());
+    for (const QString &a : args) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (a.startsWith(QLatin1String("--")) && eq > 2) {
+            split << a.left(eq) << a.mid(eq + 1);
+        } else {
+            split << a;
+        }
+    }
+    return split;
+}
+
+void putLine(const QString &text)
+{
+    out() << text << '\n';
+    out().flush();
+}
+
+void putText(const std::string &text)
+{
+    out().flush();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 int usageError(const QString &message)
 {
     out().flush();
@@ -27,9 +55,14 @@ int usageError(const QString &message)
 
 int failure(const QString &message)
 {
+    return failureWithCode(message, ExitFailed);
+}
+
+int failureWithCode(const QString &message, int code)
+{
     out().flush();
     err() << message << Qt::endl;
-    return ExitFailed;
+    return code;
 }
 
 }  // namespace cli

@@ -7,9 +7,12 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <string>
+
 namespace cli {
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+// ExitInterrupted: stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it).
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130 };
 
 using CommandFn = int (*)(const QStringList &args);
 
@@ -21,11 +24,22 @@ struct Command {
 
 QTextStream &out();
 QTextStream &err();
+// Writes one line to stdout and flushes it, so that a pipe or a terminal
+// sees each line as it is produced.
+void putLine(const QString &text);
+// Writes text (whole lines, or a JSON piece) to stdout and flushes it.
+void putText(const std::string &text);
+
+// The arguments with every "--name=value" split into "--name" and "value",
+// so that both spellings of an option with a value work everywhere.
+QStringList splitOptionValues(const QStringList &args);
 
 // Refuses bad usage with one line on stderr; returns ExitUsage.
 int usageError(const QString &message);
 // Reports a failed operation with its message on stderr; returns ExitFailed.
 int failure(const QString &message);
+// The same with another exit code (an interrupted operation).
+int failureWithCode(const QString &message, int code);
 
 // Commands, one per unit.
 int runPorts(const QStringList &args);
@@ -34,5 +48,8 @@ int runScan(const QStringList &args);
 int runRead(const QStringList &args);
 int runSend(const QStringList &args);
 int runFw2(const QStringList &args);
+int runDevice(const QStringList &args);
+int runDaily(const QStringList &args);
+int runLogger(const QStringList &args);
 
 }  // namespace cli

@@ -15,9 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace cli {
@@ -60,6 +64,127 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+// The lines of one chunk of stdin, rendered to JSON by one thread: each
+// telegram as "," and its object, and its failure (empty when it decoded).
+struct TJsonBatch {
+    std::string json;
+    std::vector<QString> errors;
+    TDecodedTelegram telegram;  // reused: its record list keeps its room
+    QByteArray frame;
+
+    void Clear()
+    {
+        json.clear();
+        errors.clear();
+    }
+
+    void Add(const QString &error)
+    {
+        json += ',';
+        AppendTelegramJson(json, telegram);
+        errors.push_back(error);
+    }
+};
+
+// One complete input line; the text stays valid until its chunk is merged.
+struct TInputLine {
+    const char *text;
+    qsizetype size;
+    qint64 number;
+    bool tooLong;
+};
+
+QString notAFrameText(qint64 lineNo) { return QStringLiteral("line %1 is not a frame in hexadecimal").arg(lineNo); }
+
+// Decodes and renders lines into a batch; blank lines and # comments give
+// no telegram, anything else that is no frame an entry with its failure.
+void RenderLines(const TInputLine *begin, const TInputLine *end, TJsonBatch &batch)
+{
+    for (const TInputLine *l = begin; l != end; ++l) {
+        if (l->tooLong) {
+            batch.telegram = TDecodedTelegram();
+            batch.telegram.Error = notAFrameText(l->number);
+            batch.Add(batch.telegram.Error);
+            continue;
+        }
+        const QByteArrayView text = QByteArrayView(l->text, l->size).trimmed();
+        if (text.isEmpty() || text.front() == '#')
+            continue;
+        if (!HexToBytes(text, batch.frame) || batch.frame.isEmpty()) {
+            batch.telegram = TDecodedTelegram();
+            batch.telegram.Error = notAFrameText(l->number);
+        } else {
+            DecodeTelegram(batch.frame, batch.telegram);
+        }
+        batch.Add(batch.telegram.Error);
+    }
+}
+
+// A second thread that renders the later half of a large chunk while the
+// reading thread renders the first: a day's log decodes on both cores.
+class TRenderWorker {
+public:
+    ~TRenderWorker()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void Start(const TInputLine *begin, const TInputLine *end)
+    {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+        {
+            const std::lock_guard lock(m_mutex);
+            m_begin = begin;
+            m_end = end;
+            m_busy = true;
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits for the job given last and gives its telegrams.
+    TJsonBatch &Finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_busy; });
+        return m_batch;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_busy || m_quit; });
+            if (m_quit)
+                return;
+            lock.unlock();
+            m_batch.Clear();
+            RenderLines(m_begin, m_end, m_batch);
+            lock.lock();
+            m_busy = false;
+            m_done.notify_one();
+        }
+    }
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const TInputLine *m_begin = nullptr;
+    const TInputLine *m_end = nullptr;
+    bool m_busy = false;
+    bool m_quit = false;
+    TJsonBatch m_batch;
+};
+
 // Decodes, renders and writes one telegram after the other, and reports the
 // failures on stderr ("Frame N: " before each when there is more than one).
 class TDecodeStream {
@@ -78,6 +203,22 @@ public:
         m_telegram = TDecodedTelegram();
         m_telegram.Error = error;
         Render();
+    }
+
+    // Telegrams rendered by RenderLines, written out in their order.
+    void Merge(const TJsonBatch &batch)
+    {
+        if (batch.errors.empty())
+            return;
+        const bool first = m_count == 0;
+        Flush();
+        if (first && !writeAll(STDOUT_FILENO, "{\"telegrams\":[", 14))
+            noteWriteFailure(errno);
+        const std::size_t skip = first ? 1 : 0;  // the first telegram has no comma before it
+        if (!writeAll(STDOUT_FILENO, batch.json.data() + skip, batch.json.size() - skip))
+            noteWriteFailure(errno);
+        for (const QString &error : batch.errors)
+            Counted(error);
     }
 
     qint64 Count() const { return m_count; }
@@ -116,16 +257,15 @@ public:
 private:
     void Render()
     {
-        ++m_count;
         const TDecodedTelegram &t = m_telegram;
         if (m_json) {
-            m_out += m_count == 1 ? "{\"telegrams\":[" : ",";
+            m_out += m_count == 0 ? "{\"telegrams\":[" : ",";
             AppendTelegramJson(m_out, t);
             if (m_out.size() >= kChunk)
                 Flush();
         } else {
             QTextStream &o = out();
-            if (m_count > 1)
+            if (m_count > 0)
                 o << '\n';
             if (t.HeaderValid) {
                 for (const QString &l : HeaderDumpLines(t.Header, t.Frame.Structure(), t.Frame.Address))
@@ -134,12 +274,19 @@ private:
                     o << l << '\n';
             }
         }
+        Counted(t.Error);
+    }
+
+    // Counts a telegram written out and takes its failure, if any.
+    void Counted(const QString &error)
+    {
+        ++m_count;
         // A failure is reported once the next telegram shows whether it
         // needs its number; only one waits at a time.
         reportPending();
-        if (!t.Error.isEmpty()) {
+        if (!error.isEmpty()) {
             m_failed = true;
-            m_pendingError = t.Error;
+            m_pendingError = error;
             m_pendingIndex = m_count;
         }
     }
@@ -192,32 +339,62 @@ int decodeArguments(const QStringList &inputs, TDecodeStream &stream)
     return stream.Finish();
 }
 
-// Frames from stdin, one a line, read in chunks; each complete line is
-// decoded at once and the output is written before the next chunk is read.
-int decodeStdin(TDecodeStream &stream)
+// Frames from stdin, one a line, read in chunks; the complete lines of a
+// chunk are decoded at once and the output is written before the next chunk
+// is read. In JSON a chunk of many lines is shared between two threads.
+int decodeStdin(TDecodeStream &stream, bool json)
 {
+    // Fewer lines than this (a live pipe, a short file) are not worth a handover.
+    constexpr std::size_t kParallelLines = 32;
+
     out().flush();
     std::string buffer(kChunk, '\0');
     QByteArray line;     // the part of a line carried over from the previous chunk
+    QByteArray joined;   // that part completed by the chunk's first newline
     bool skipping = false;  // inside a line that grew too long
     qint64 lineNo = 0;
+    std::vector<TInputLine> lines;
     QByteArray frame;
+    TJsonBatch batch;
+    TRenderWorker worker;
 
-    auto takeLine = [&](const char *begin, const char *end) {
-        ++lineNo;
-        QByteArrayView text(begin, end - begin);
-        if (skipping) {
-            skipping = false;
-            stream.NotAFrame(QStringLiteral("line %1 is not a frame in hexadecimal").arg(lineNo));
+    auto textLine = [&](const TInputLine &l) {
+        if (l.tooLong) {
+            stream.NotAFrame(notAFrameText(l.number));
             return;
         }
-        text = text.trimmed();
+        const QByteArrayView text = QByteArrayView(l.text, l.size).trimmed();
         if (text.isEmpty() || text.front() == '#')
             return;
         if (!HexToBytes(text, frame) || frame.isEmpty())
-            stream.NotAFrame(QStringLiteral("line %1 is not a frame in hexadecimal").arg(lineNo));
+            stream.NotAFrame(notAFrameText(l.number));
         else
             stream.Frame(frame);
+    };
+    auto takeLines = [&] {
+        if (!json) {
+            for (const TInputLine &l : lines)
+                textLine(l);
+            return;
+        }
+        const TInputLine *const begin = lines.data();
+        const TInputLine *const end = begin + lines.size();
+        const TInputLine *middle = end;
+        if (lines.size() >= kParallelLines) {
+            // Halves of about the same number of characters.
+            qsizetype total = 0;
+            for (const TInputLine &l : lines)
+                total += l.size;
+            qsizetype first = 0;
+            for (middle = begin; middle != end && first < total / 2; ++middle)
+                first += middle->size;
+            worker.Start(middle, end);
+        }
+        batch.Clear();
+        RenderLines(begin, middle, batch);
+        stream.Merge(batch);
+        if (middle != end)
+            stream.Merge(worker.Finish());
     };
 
     for (;;) {
@@ -231,6 +408,7 @@ int decodeStdin(TDecodeStream &stream)
         }
         if (n == 0)
             break;
+        lines.clear();
         const char *p = buffer.data();
         const char *const end = p + n;
         while (p < end) {
@@ -246,17 +424,27 @@ int decodeStdin(TDecodeStream &stream)
                 break;
             }
             if (line.isEmpty() || skipping) {
-                takeLine(p, nl);
-            } else {
-                line.append(p, nl - p);
-                takeLine(line.constData(), line.constData() + line.size());
+                lines.push_back({p, nl - p, ++lineNo, skipping});
+                skipping = false;
+            } else if (line.size() + (nl - p) > kMaxLine) {
+                // Too long however the reads happened to cut it.
                 line.clear();
+                lines.push_back({p, 0, ++lineNo, true});
+            } else {
+                joined = std::move(line);
+                line = QByteArray();
+                joined.append(p, nl - p);
+                lines.push_back({joined.constData(), joined.size(), ++lineNo, false});
             }
             p = nl + 1;
         }
+        takeLines();
     }
-    if (!line.isEmpty() || skipping)
-        takeLine(line.constData(), line.constData() + line.size());
+    if (!line.isEmpty() || skipping) {
+        lines.clear();
+        lines.push_back({line.constData(), line.size(), ++lineNo, skipping});
+        takeLines();
+    }
     if (stream.Count() == 0)
         return usageError(QStringLiteral("decode: no frame given"));
     return stream.Finish();
@@ -281,7 +469,7 @@ int runDecode(const QStringList &args)
             inputs << a;
     }
     TDecodeStream stream(json);
-    return inputs.isEmpty() ? decodeStdin(stream) : decodeArguments(inputs, stream);
+    return inputs.isEmpty() ? decodeStdin(stream, json) : decodeArguments(inputs, stream);
 }
 
 }  // namespace cli

@@ -6,7 +6,6 @@
 
 #include "cli/cli_common.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <cerrno>
@@ -50,12 +49,15 @@ std::string fullProgram()
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
-        QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-        QStringList args = QCoreApplication::arguments();
-        args.remove(0, 2);
+    // --version is the full program's answer, with the version it was built with.
+    bool version = false;
+    for (int i = 1; i < argc; ++i)
+        version = version || std::strcmp(argv[i], "--version") == 0;
+    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0 && !version) {
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        args = cli::splitOptionValues(args);
         try {
             return cli::runDecode(args);
         } catch (const std::exception &e) {

@@ -115,6 +115,7 @@ int runFw2(const QStringList &args)
     // log outlives the session, whose closing still logs.
     QJsonArray log;
     LineSession session(line);
+    session.warnShortReplyWindow({meter.CommParams.Baud});
     TSerialCommunicator &com = session.form().Communicator();
     com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
         if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))

@@ -5,8 +5,70 @@
 #include "meters/Unit_Registry.h"
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace cli {
+
+namespace {
+
+// Set by the signal handler; the driver reads it as a standing cancel.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+void installInterruptHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+bool interrupted() { return g_interrupted.load(); }
+
+ProgressLine::ProgressLine()
+    : m_enabled(::isatty(STDERR_FILENO) == 1), m_stdoutTerminal(::isatty(STDOUT_FILENO) == 1)
+{
+}
+
+void ProgressLine::show(const QString &text)
+{
+    if (!m_enabled)
+        return;
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 s = m_clock.elapsed() / 1000;
+    m_text = QStringLiteral("%1, %2:%3").arg(text).arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    redraw();
+}
+
+void ProgressLine::clear()
+{
+    if (!m_shown)
+        return;
+    err() << "\r\x1b[K";
+    err().flush();
+    m_shown = false;
+}
+
+void ProgressLine::redraw()
+{
+    if (!m_enabled || m_text.isEmpty())
+        return;
+    err() << '\r' << m_text << "\x1b[K";
+    err().flush();
+    m_shown = true;
+}
 
 QString lineOptionsHelp()
 {
@@ -16,6 +78,9 @@ QString lineOptionsHelp()
         "                         (default: the stored COMNumber)\n"
         "  --first-reaction MS    reply offset in ms (default: the stored FirstReaction)\n"
         "  --timeout-scale N      factor on the transmission time (default: the stored TimeoutScl)\n"
+        "  --timing T             scan and read timing: configured (the two options above) or\n"
+        "                         standard (EN 13757-2 at the baud rate: 330 bit times + 50 ms\n"
+        "                         for the reply); default: the stored ReplyTiming\n"
         "  --debug                write the frame log (>> sent, << received) to stderr\n"
         "  --json                 one JSON document on stdout instead of the output for people\n");
 }
@@ -48,7 +113,7 @@ OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &option
         return OptionParse::Taken;
     }
     if (a != QLatin1String("--port") && a != QLatin1String("--first-reaction") &&
-        a != QLatin1String("--timeout-scale"))
+        a != QLatin1String("--timeout-scale") && a != QLatin1String("--timing"))
         return OptionParse::NotMine;
     const std::optional<QString> value = takeValue(args, i);
     if (!value) {
@@ -59,6 +124,15 @@ OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &option
         options.port = ParsePortText(*value);
         if (!options.port) {
             error = QStringLiteral("--port: '%1' is no port (COMn, a device path or tcp://host:port)").arg(*value);
+            return OptionParse::Bad;
+        }
+    } else if (a == QLatin1String("--timing")) {
+        if (*value == QLatin1String("standard")) {
+            options.timing.Timing = TReplyTiming::Standard;
+        } else if (*value == QLatin1String("configured")) {
+            options.timing.Timing = TReplyTiming::Configured;
+        } else {
+            error = QStringLiteral("--timing: '%1' is neither standard nor configured").arg(*value);
             return OptionParse::Bad;
         }
     } else if (a == QLatin1String("--first-reaction")) {
@@ -84,21 +158,29 @@ void CliInteraction::ShowError(const QString &text)
 {
     m_errors << text;
     out().flush();
+    if (m_progress)
+        m_progress->clear();
     err() << text << Qt::endl;
 }
 
 void CliInteraction::ShowInformation(const QString &text)
 {
     out().flush();
+    if (m_progress)
+        m_progress->clear();
     err() << text << Qt::endl;
 }
 
 TAskAnswer CliInteraction::Ask(TAskKind, const QString &, const QString &text, TAskButtons buttons)
 {
-    // Never waits for a person: a question is answered with its refusing button.
-    const TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
+    // Never waits for a person: a question is answered with its refusing
+    // button, or with its accepting one after --yes.
+    TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
+    if (m_yes)
+        answer = buttons == TAskButtons::OkCancel ? TAskAnswer::Ok : TAskAnswer::Yes;
+    static const char *const names[] = {"Yes", "No", "Ok", "Cancel"};
     out().flush();
-    err() << text << ' ' << (answer == TAskAnswer::No ? "No" : "Cancel") << Qt::endl;
+    err() << text << ' ' << names[int(answer)] << Qt::endl;
     return answer;
 }
 
@@ -109,12 +191,19 @@ std::optional<int> CliInteraction::ChoosePort(const QString &, int)
 
 LineSession::LineSession(const LineOptions &options)
 {
+    m_interaction.setProgress(&m_progress);
     // Stored values out of their range are named on stderr, whatever the output.
-    RegCurrentUser().SetWarningSink([](const QString &text) {
+    RegCurrentUser().SetWarningSink([this](const QString &text) {
         out().flush();
+        m_progress.clear();
         err() << text << Qt::endl;
+        m_progress.redraw();
     });
     m_form = std::make_unique<TFormCommunication>(m_interaction);
+    // From here on an interrupt cancels the running operation (the
+    // deselection of a meter still goes out) and every later one.
+    installInterruptHandlers();
+    m_form->SetStopFlag(&g_interrupted);
     if (options.port)
         m_form->SetPortOverride(*options.port);
     m_form->SetTimingOverride(options.timing);
@@ -122,16 +211,21 @@ LineSession::LineSession(const LineOptions &options)
     const bool json = options.json;
     const bool debug = options.debug;
     TSerialCommunicator &com = m_form->Communicator();
-    com.OnLog = [json, debug](const QString &text, TLogColour) {
+    com.OnLog = [this, json, debug](const QString &text, TLogColour) {
         const bool frame = text.startsWith(QLatin1String(">> ")) || text.startsWith(QLatin1String("<< "));
         if (frame || json) {
             if (debug) {
                 out().flush();
+                m_progress.clear();
                 err() << text << Qt::endl;
+                m_progress.redraw();
             }
             return;
         }
-        out() << text << '\n';
+        // Each line as it comes: a script or a person sees the work go on.
+        m_progress.clearForStdout();
+        putLine(text);
+        m_progress.redrawForStdout();
     };
     // The readout reports progress 0 after each telegram it has read.
     com.OnProgress = [this](int value, int) {
@@ -140,6 +234,32 @@ LineSession::LineSession(const LineOptions &options)
     };
 }
 
-LineSession::~LineSession() { out().flush(); }
+LineSession::~LineSession()
+{
+    m_progress.clear();
+    RegCurrentUser().SetWarningSink([](const QString &text) {
+        out().flush();
+        err() << text << Qt::endl;
+    });
+    out().flush();
+}
+
+void LineSession::warnShortReplyWindow(const QVector<int> &bauds)
+{
+    if (m_form->EffectiveReplyTiming() == TReplyTiming::Standard)
+        return;
+    const int firstReaction = m_form->EffectiveFirstReaction();
+    const double scale = m_form->EffectiveTimeoutScale();
+    QVector<int> told;
+    for (int baud : bauds) {
+        if (told.contains(baud))
+            continue;
+        told << baud;
+        if (const QString w = ShortReplyWindowWarning(baud, firstReaction, scale); !w.isEmpty()) {
+            out().flush();
+            err() << w << Qt::endl;
+        }
+    }
+}
 
 }  // namespace cli

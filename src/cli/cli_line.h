@@ -1,9 +1,12 @@
 #pragma once
 
 // What the commands that use the line share: the line options (--port,
-// --first-reaction, --timeout-scale, --debug, --json), the communication
-// driver on the chosen port, where the output-window log goes, and the
-// interaction that answers for the user without blocking.
+// --first-reaction, --timeout-scale, --timing, --debug, --json), the
+// communication driver on the chosen port, where the output-window log goes
+// (a line at a time, flushed), the interaction that answers for the user
+// without blocking, the progress line on a terminal, and the interrupt:
+// SIGINT and SIGTERM cancel the running operation as "Abort communication"
+// does, and every later one.
 
 #include "operations/un_communication.h"
 #include "operations/un_interaction.h"
@@ -11,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -18,7 +24,7 @@ namespace cli {
 
 struct LineOptions {
     std::optional<TPortAddress> port;  // default: the stored "COMNumber"
-    TTimingOverride timing;            // default: the stored "FirstReaction" and "TimeoutScl"
+    TTimingOverride timing;            // default: the stored "FirstReaction", "TimeoutScl" and "ReplyTiming"
     bool debug = false;
     bool json = false;
 };
@@ -36,6 +42,42 @@ std::optional<QString> takeValue(const QStringList &args, int &i);
 // A whole number in [min, max]; nothing when text is none.
 std::optional<int> parseInt(const QString &text, int min, int max);
 
+// True once SIGINT or SIGTERM came (after a LineSession installed the handlers).
+bool interrupted();
+
+// One line on stderr that shows how long work goes on, rewritten in place;
+// only when stderr is a terminal, so logs and pipes never see it.
+class ProgressLine {
+public:
+    ProgressLine();
+    bool enabled() const { return m_enabled; }
+    // Shows text followed by the time since the first call.
+    void show(const QString &text);
+    // Removes the line (before other output, and at the end).
+    void clear();
+    // Shows the last text again after other output.
+    void redraw();
+    // The same around a line written to stdout: only needed when stdout is
+    // the same terminal.
+    void clearForStdout()
+    {
+        if (m_stdoutTerminal)
+            clear();
+    }
+    void redrawForStdout()
+    {
+        if (m_stdoutTerminal)
+            redraw();
+    }
+
+private:
+    bool m_enabled = false;
+    bool m_stdoutTerminal = false;
+    bool m_shown = false;
+    QString m_text;
+    QElapsedTimer m_clock;
+};
+
 // Answers for the user: failures and information go to stderr, questions
 // are answered No (or Cancel) without waiting, the port comes from --port.
 class CliInteraction : public TInteraction {
@@ -46,10 +88,16 @@ public:
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
 
     bool errorShown() const { return !m_errors.isEmpty(); }
+    // --yes: a Yes/No question is answered Yes (OK for OK/Cancel).
+    void answerYes(bool yes) { m_yes = yes; }
     const QStringList &errors() const { return m_errors; }
+    // The progress line to take away before a message.
+    void setProgress(ProgressLine *progress) { m_progress = progress; }
 
 private:
     QStringList m_errors;
+    ProgressLine *m_progress = nullptr;
+    bool m_yes = false;
 };
 
 // The driver on the port of the options, its log routed for the command:
@@ -61,12 +109,18 @@ public:
     ~LineSession();
     TFormCommunication &form() { return *m_form; }
     CliInteraction &interaction() { return m_interaction; }
+    ProgressLine &progress() { return m_progress; }
+    // Names on stderr each baud rate at which the configured first reaction
+    // and timeout scale give a shorter reply window than the standard
+    // allows a meter (nothing with standard timing).
+    void warnShortReplyWindow(const QVector<int> &bauds);
     // Telegrams read since the last reset (the readout reports each one).
     int telegrams() const { return m_telegrams; }
     void resetTelegrams() { m_telegrams = 0; }
 
 private:
     CliInteraction m_interaction;
+    ProgressLine m_progress;
     std::unique_ptr<TFormCommunication> m_form;
     int m_telegrams = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "cli/cli_common.h"
 
+#include "mbus/un_mbus.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -29,6 +31,24 @@ std::optional<TTelegramHeader> parseSecondaryAddress(const QString &text)
     return h;
 }
 
+// "1,2,5-9": primary addresses 0 to 254, single or as ranges, in the order given.
+std::optional<QList<int>> parseAddressList(const QString &text)
+{
+    QList<int> list;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QStringList bounds = item.trimmed().split(QLatin1Char('-'));
+        if (bounds.size() > 2)
+            return std::nullopt;
+        const auto first = parseInt(bounds.first().trimmed(), 0, 254);
+        const auto last = bounds.size() == 2 ? parseInt(bounds.last().trimmed(), 0, 254) : first;
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        for (int a = *first; a <= *last; ++a)
+            list << a;
+    }
+    return list;
+}
+
 }  // namespace
 
 QString meterOptionsHelp()
@@ -53,30 +73,51 @@ OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &opti
         options.wakeup = a == QLatin1String("--wakeup");
     } else if (a == QLatin1String("--secondary-address")) {
         const auto v = takeValue(args, i);
-        options.secondary = parseSecondaryAddress(v.value_or(QString()));
-        if (!options.secondary) {
+        const auto secondary = parseSecondaryAddress(v.value_or(QString()));
+        if (!secondary) {
             error = QStringLiteral("--secondary-address: '%1' is no ID-MAN-VE-ME in hexadecimal").arg(v.value_or(QString()));
             return OptionParse::Bad;
         }
-    } else if (a == QLatin1String("--address") || a == QLatin1String("--baud") || a == QLatin1String("--type")) {
+        if (!options.secondary)
+            options.secondary = secondary;
+        options.targets.append(MeterTarget{std::nullopt, secondary});
+    } else if (a == QLatin1String("--address")) {
         const auto v = takeValue(args, i);
-        const int max = a == QLatin1String("--address") ? 254 : a == QLatin1String("--type") ? 26 : 256000;
+        const auto list = parseAddressList(v.value_or(QString()));
+        if (!list) {
+            error = QStringLiteral("--address needs a number from 0 to 254, or a list such as 1,2,5-9");
+            return OptionParse::Bad;
+        }
+        if (!options.address)
+            options.address = list->first();
+        for (int address : *list)
+            options.targets.append(MeterTarget{address, std::nullopt});
+    } else if (a == QLatin1String("--baud") || a == QLatin1String("--type")) {
+        const auto v = takeValue(args, i);
+        const int max = a == QLatin1String("--type") ? 26 : 256000;
         const auto n = parseInt(v.value_or(QString()), 0, max);
         if (!n) {
             error = QStringLiteral("%1 needs a number from 0 to %2").arg(a).arg(max);
             return OptionParse::Bad;
         }
-        (a == QLatin1String("--address") ? options.address : a == QLatin1String("--baud") ? options.baud : options.type) = n;
+        (a == QLatin1String("--baud") ? options.baud : options.type) = n;
     } else {
         return OptionParse::NotMine;
     }
     return OptionParse::Taken;
 }
 
-QString checkMeterOptions(const MeterOptions &options)
+QString checkMeterOptions(const MeterOptions &options, MeterCount count)
 {
-    if (options.address.has_value() == options.secondary.has_value())
+    if (count == MeterCount::Many) {
+        // A list is of one kind: addresses, or secondary addresses.
+        if (options.address.has_value() == options.secondary.has_value())
+            return QStringLiteral("give either --address or --secondary-address");
+    } else if (options.address.has_value() == options.secondary.has_value()) {
         return QStringLiteral("give either --address or --secondary-address");
+    } else if (options.targets.size() > 1) {
+        return QStringLiteral("give one meter (one address)");
+    }
     if (options.baud && std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(),
                                   *options.baud) == TSerialCommunicator::kBaudRates.end())
         return QStringLiteral("--baud: %1 is no supported baud rate").arg(*options.baud);
@@ -84,7 +125,8 @@ QString checkMeterOptions(const MeterOptions &options)
 }
 
 std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra)
+                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra,
+                                     MeterCount count)
 {
     for (int i = from; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -103,20 +145,30 @@ std::optional<int> parseMeterCommand(const QStringList &args, int from, const QS
         if (p == OptionParse::NotMine)
             return usageError(prefix + QStringLiteral("unknown option '%1'").arg(a));
     }
-    if (const QString error = checkMeterOptions(meter); !error.isEmpty())
+    if (const QString error = checkMeterOptions(meter, count); !error.isEmpty())
         return usageError(prefix + error);
     return std::nullopt;
 }
 
 TMeter makeMeter(const MeterOptions &options)
 {
+    return makeMeter(options, MeterTarget{options.address, options.address ? std::nullopt : options.secondary});
+}
+
+QString targetText(const MeterTarget &target)
+{
+    return target.address ? QString::number(*target.address) : FormatSecondaryAddress(*target.secondary);
+}
+
+TMeter makeMeter(const MeterOptions &options, const MeterTarget &target)
+{
     TMeter meter(uint8_t(options.type.value_or(MeterTypeUnknown)));
-    if (options.address) {
-        meter.Address = uint8_t(*options.address);
+    if (target.address) {
+        meter.Address = uint8_t(*target.address);
         meter.LastAddress = meter.Address;
     } else {
         meter.UseSecondaryAddress = true;
-        meter.SecondaryAddress = *options.secondary;
+        meter.SecondaryAddress = *target.secondary;
     }
     if (options.baud)
         meter.CommParams.Baud = *options.baud;

@@ -9,15 +9,29 @@
 #include "meters/Unit_Meter.h"
 
 #include <functional>
+#include <string>
 #include <optional>
 
 namespace cli {
 
+// One meter named on the command line: a primary or a secondary address.
+struct MeterTarget {
+    std::optional<int> address;
+    std::optional<TTelegramHeader> secondary;
+};
+
 struct MeterOptions {
+    // The first meter given (by primary or by secondary address).
     std::optional<int> address, baud, type;
     std::optional<TTelegramHeader> secondary;
     std::optional<bool> sndNke, wakeup;
+    // Every meter given, in the order of the arguments ("--address 1,2,5-9"
+    // names seven, every --secondary-address one more).
+    QList<MeterTarget> targets;
 };
+
+// Whether a command takes one meter or a list of them.
+enum class MeterCount { One, Many };
 
 // Help lines of the meter options.
 QString meterOptionsHelp();
@@ -25,15 +39,29 @@ QString meterOptionsHelp();
 OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &options, QString &error);
 // The check after all arguments: an address given one way, a supported baud
 // rate. Returns the usage message, empty when the options are fine.
-QString checkMeterOptions(const MeterOptions &options);
+QString checkMeterOptions(const MeterOptions &options, MeterCount count = MeterCount::One);
 // Reads the line and meter options of a meter command from args[from] on
 // and checks them; prefix starts the usage messages ("read: "), help prints
 // the command's help; extra takes the command's own options (as the option
 // parsers above do). Nothing when the command may run, else its exit code.
 using ExtraOptionParser = std::function<OptionParse(const QStringList &args, int &i, QString &error)>;
 std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra = {});
+                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra = {},
+                                     MeterCount count = MeterCount::One);
 // The meter: the type's row (default type 0) with the overrides.
 TMeter makeMeter(const MeterOptions &options);
+// The same for one meter of the list.
+TMeter makeMeter(const MeterOptions &options, const MeterTarget &target);
+// The document of one meter's readout as `read --json` writes it (without a
+// line end); with error given, an "error" field too (null when it is empty).
+std::string readJsonObject(const TMeter &meter, int telegrams, const std::optional<QString> &error);
+// Reads the meters one after another (all telegrams) in the session, each
+// printed as it is read (with --json each document appended to stdout,
+// separated by commas); a failure is told on stderr and the next meter
+// read. Returns ExitOk, ExitFailed when any failed, or ExitInterrupted.
+int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json);
+
+// The address of a target as the log names it ("5", "12345678-FFFF-FF-FF").
+QString targetText(const MeterTarget &target);
 
 }  // namespace cli

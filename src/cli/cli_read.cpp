@@ -1,5 +1,6 @@
 // quillon-cli read: reads one meter with all its telegrams, by primary or by
-// secondary address, as the type's row says or as the flags override.
+// secondary address, as the type's row says or as the flags override; or a
+// list of meters one after another in one port session.
 
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
@@ -26,8 +27,14 @@ void printReadHelp()
           << "                        [--export FILE [--delimiter D]] [line options]\n\n"
           << "Reads one meter with all its telegrams. The meter starts as the given type's row\n"
           << "(default type 0) with the given overrides.\n\n"
+          << "Several meters (--address 1,2,5-9, or --secondary-address more than once) are read\n"
+          << "one after another with one opening of the port, each printed as it is read; one\n"
+          << "meter's failure does not stop the others, and the exit code is 1 if any failed.\n"
+          << "With --json the output is {\"meters\":[...]}, each entry as a single read's\n"
+          << "document with an \"error\" field (null when the meter was read).\n\n"
           << "Meter options:\n"
-          << "  --address N                primary address (0-254; 254 reaches any single meter)\n"
+          << "  --address N                primary address (0-254; 254 reaches any single meter),\n"
+          << "                             or a list of addresses and ranges such as 1,2,5-9\n"
           << "  --secondary-address TEXT   ID-MAN-VE-ME in hexadecimal (F digits are wildcards),\n"
           << "                             e.g. 12345678-1234-01-07 or just 12345678\n"
           << "  --baud B                   baud rate of the meter\n"
@@ -43,7 +50,11 @@ void printReadHelp()
     out().flush();
 }
 
-std::string readJson(const TMeter &m, int telegrams)
+}  // namespace
+
+// The document of one meter's readout, without a line end; with error set,
+// an "error" field too (null when the meter was read).
+std::string readJsonObject(const TMeter &m, int telegrams, const std::optional<QString> &error)
 {
     std::string doc = std::string() + "{\"meter\":{\"type\":" + std::to_string(m.MeterType) + ",\"type_name\":";
     AppendJsonString(doc, DisplayName(m.MeterType));
@@ -55,7 +66,10 @@ std::string readJson(const TMeter &m, int telegrams)
     doc += std::string(",\"fixed\":") + (m.FixedStructure ? "true" : "false");
     doc += std::string(",\"mode2\":") + (m.Mode2 ? "true" : "false");
     doc += ",\"read_time\":";
-    AppendJsonString(doc, SerialToDateTime(m.LastReadTime).toString(Qt::ISODate));
+    if (m.HasBeenRead())
+        AppendJsonString(doc, SerialToDateTime(m.LastReadTime).toString(Qt::ISODate));
+    else
+        doc += "null";
     doc += "},\"telegrams\":" + std::to_string(telegrams) + ",\"header\":";
     AppendHeaderJson(doc, m.SecondaryAddress);
     doc += ",\"records\":[";
@@ -64,9 +78,19 @@ std::string readJson(const TMeter &m, int telegrams)
             doc += ',';
         AppendRecordJson(doc, m.Readout.at(i), i);
     }
-    doc += "]}\n";
+    doc += ']';
+    if (error) {
+        doc += ",\"error\":";
+        if (error->isEmpty())
+            doc += "null";
+        else
+            AppendJsonString(doc, *error);
+    }
+    doc += '}';
     return doc;
 }
+
+namespace {
 
 std::optional<TTextDelimiter> parseDelimiter(const QString &text)
 {
@@ -90,6 +114,8 @@ void exportReadings(const TMeter &meter, const QString &fileName, const TExportF
 }
 
 }  // namespace
+
+int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options);
 
 int runRead(const QStringList &args)
 {
@@ -122,7 +148,7 @@ int runRead(const QStringList &args)
         return OptionParse::NotMine;
     };
     if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("read: "), line, meterOptions, printReadHelp,
-                                            exportOption))
+                                            exportOption, MeterCount::Many))
         return *exit;
 
     if (delimiter && (!exportKind || exportKind->Format != TExportFormat::Text))
@@ -133,21 +159,94 @@ int runRead(const QStringList &args)
     if (exportKind)
         CheckExportTarget(exportFile);
 
-    TMeter meter = makeMeter(meterOptions);
+    if (exportKind && meterOptions.targets.size() > 1)
+        return usageError(QStringLiteral("read: --export takes one meter"));
+
     LineSession session(line);
-    session.form().ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
-                                -1, TClearFirst::Clear);
+    QVector<int> bauds;
+    for (const MeterTarget &target : meterOptions.targets)
+        bauds << makeMeter(meterOptions, target).CommParams.Baud;
+    session.warnShortReplyWindow(bauds);
+    if (meterOptions.targets.size() > 1)
+        return readMeters(session, line, meterOptions);
+
+    TMeter meter = makeMeter(meterOptions);
+    try {
+        session.form().ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip,
+                                    TReadLog::Logged, -1, TClearFirst::Clear);
+    } catch (const EComException &e) {
+        if (!interrupted())
+            throw;
+        // Interrupted: what was read so far (the log showed it), and still
+        // one complete document.
+        if (line.json)
+            putText(readJsonObject(meter, session.telegrams(), e.Message()) + '\n');
+        return failureWithCode(e.Message(), ExitInterrupted);
+    }
     CheckMeterType(meter);
     if (exportKind)
         exportReadings(meter, exportFile, *exportKind);
 
-    if (line.json) {
-        const std::string doc = std::string() + readJson(meter, session.telegrams());
-        out().flush();
-        std::fwrite(doc.data(), 1, size_t(doc.size()), stdout);
-        std::fflush(stdout);
+    if (line.json)
+        putText(readJsonObject(meter, session.telegrams(), std::nullopt) + '\n');
+    return interrupted() ? ExitInterrupted : ExitOk;
+}
+
+int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json)
+{
+    TFormCommunication &form = session.form();
+    bool failed = false;
+    int done = 0;
+    for (int i = 0; i < meters.size(); ++i) {
+        if (interrupted())
+            break;
+        TMeter meter = meters.at(i);
+        const QString name = meter.UseSecondaryAddress ? FormatSecondaryAddress(meter.SecondaryAddress)
+                                                       : QString::number(meter.Address);
+        session.progress().show(QStringLiteral("Reading meter %1 of %2: address %3, %4 baud, %5 read")
+                                    .arg(i + 1)
+                                    .arg(meters.size())
+                                    .arg(name)
+                                    .arg(meter.CommParams.Baud)
+                                    .arg(done));
+        session.resetTelegrams();
+        QString error;
+        try {
+            form.ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
+                              -1, TClearFirst::Clear);
+            CheckMeterType(meter);
+            ++done;
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+            failed = true;
+            session.progress().clear();
+            out().flush();
+            err() << name << ": " << error << Qt::endl;
+        }
+        if (line.json) {
+            json += (i ? "," : "") + readJsonObject(meter, session.telegrams(), error);
+            putText(json);
+            json.clear();
+        }
     }
-    return ExitOk;
+    session.progress().clear();
+    if (interrupted())
+        return ExitInterrupted;
+    return failed ? ExitFailed : ExitOk;
+}
+
+int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options)
+{
+    QList<TMeter> meters;
+    for (const MeterTarget &target : options.targets)
+        meters << makeMeter(options, target);
+    std::string json;
+    if (line.json)
+        putText("{\"meters\":[");
+    const int code = readMeterList(session, line, meters, json);
+    if (line.json)
+        putText("]}\n");
+    return code;
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
+#include "cli/cli_meter.h"
 
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_json.h"
@@ -21,17 +22,20 @@ namespace {
 void printScanHelp()
 {
     out() << "Usage: quillon-cli scan [--baud 300,2400] [--secondary] [--from N] [--to N]\n"
-          << "                        [--no-broadcast] [--retries N] [line options]\n\n"
+          << "                        [--no-broadcast] [--retries N] [--read] [line options]\n\n"
           << "Scans the bus for meters and reads each one that answers alone (one telegram).\n"
           << "The scan options default to the stored ones. A meter that answers but cannot be\n"
-          << "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n\n"
+          << "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n"
+          << "With --read every meter found is then read with all its telegrams in the same port\n"
+          << "session, as 'read' does with a list of meters (with --json under \"readouts\").\n\n"
           << "Scan options:\n"
           << "  --baud LIST     comma-separated baud rates, scanned in this order\n"
           << "  --secondary     search by secondary address with wildcards\n"
           << "  --from N        first primary address (0-250)\n"
           << "  --to N          last primary address (0-250)\n"
           << "  --no-broadcast  do not probe address 254 first\n"
-          << "  --retries N     attempts per address (0-10)\n\n"
+          << "  --retries N     attempts per address (0-10)\n"
+          << "  --read          read every meter found, with all its telegrams\n\n"
           << lineOptionsHelp();
     out().flush();
 }
@@ -78,9 +82,26 @@ std::string scanJson(const TScannedMeters &list)
         AppendJsonString(doc, u.Error);
         doc += '}';
     }
-    doc += "]}\n";
+    doc += ']';
     return doc;
 }
+
+// The scan's progress on the terminal's progress line: the address tried,
+// the baud rate, the meters found so far and the time.
+class ScanProgress : public TScanProgressView {
+public:
+    ScanProgress(ProgressLine &line, const TScannedMeters &list) : m_line(line), m_list(list) {}
+    void ShowScan(const QString &) override {}
+    void ShowScanProgress(const QString &baudRate, const QString &address, const QString &) override
+    {
+        m_line.show(QStringLiteral("Scanning: address %1, %2 baud, %3 found").arg(address, baudRate).arg(m_list.Count()));
+    }
+    void HideScan() override { m_line.clear(); }
+
+private:
+    ProgressLine &m_line;
+    const TScannedMeters &m_list;
+};
 
 }  // namespace
 
@@ -91,6 +112,7 @@ int runScan(const QStringList &args)
     std::optional<int> from, to, retries;
     bool secondary = false;
     bool noBroadcast = false;
+    bool readFound = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -105,6 +127,8 @@ int runScan(const QStringList &args)
             continue;
         if (a == QLatin1String("--secondary")) {
             secondary = true;
+        } else if (a == QLatin1String("--read")) {
+            readFound = true;
         } else if (a == QLatin1String("--no-broadcast")) {
             noBroadcast = true;
         } else if (a == QLatin1String("--baud")) {
@@ -151,14 +175,16 @@ int runScan(const QStringList &args)
                               .arg(options.RangeFrom)
                               .arg(options.RangeTo));
 
+    session.warnShortReplyWindow(options.BaudRates);
     TScannedMeters list;
+    ScanProgress progress(session.progress(), list);
+    form.SetScanView(&progress);
     form.ScanMeters(list, options);
+    form.SetScanView(nullptr);
+    session.progress().clear();
 
     if (line.json) {
-        const std::string doc = std::string() + scanJson(list);
-        out().flush();
-        std::fwrite(doc.data(), 1, size_t(doc.size()), stdout);
-        std::fflush(stdout);
+        putText(scanJson(list) + (readFound ? ",\"readouts\":[" : "}\n"));
     } else if (list.Count() > 0) {
         out() << QCoreApplication::translate("Form_Browse", "Number of detected meters :") << ' ' << list.Count()
               << '\n';
@@ -172,6 +198,18 @@ int runScan(const QStringList &args)
         }
         out().flush();
     }
+    int readCode = ExitOk;
+    if (readFound) {
+        QList<TMeter> meters;
+        for (int i = 0; i < list.Count(); ++i)
+            meters << list.At(i);
+        std::string json;
+        readCode = readMeterList(session, line, meters, json);
+        if (line.json)
+            putText("]}\n");
+    }
+    if (interrupted())
+        return ExitInterrupted;
     if (!list.Unread().isEmpty()) {
         // Each is named in the log; the exit code says the scan is incomplete.
         return failure(QStringLiteral("%1 meter(s) answered but could not be read.").arg(list.Unread().size()));
@@ -181,6 +219,8 @@ int runScan(const QStringList &args)
             return ExitFailed;  // the scan's failure is on stderr already
         return failure(QCoreApplication::translate("Form_Browse", "No meter was detected."));
     }
+    if (readCode != ExitOk)
+        return readCode;
     return session.interaction().errorShown() ? ExitFailed : ExitOk;
 }
 

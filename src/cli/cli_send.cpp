@@ -94,6 +94,7 @@ int runSend(const QStringList &args)
     }
 
     LineSession session(line);
+    session.warnShortReplyWindow({*baud});
     TFormCommunication &form = session.form();
     form.EnsurePortOpen();
     form.ApplyTimingOptions();

@@ -18,6 +18,9 @@ const cli::Command kCommands[] = {
     {"read", "Read one meter with all its telegrams.", cli::runRead},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
+    {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
+    {"daily", "Read the daily consumption of a meter.", cli::runDaily},
+    {"logger", "Read a data logger (data, hourly or daily) of a meter.", cli::runLogger},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the
@@ -58,7 +61,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
     QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-    QStringList args = QCoreApplication::arguments();
+    QStringList args = cli::splitOptionValues(QCoreApplication::arguments());
     args.removeFirst();
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printHelp();
@@ -66,7 +69,8 @@ int main(int argc, char *argv[])
             return cli::ExitFailed;
         return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
     }
-    if (args.first() == QLatin1String("--version")) {
+    // --version answers on every level, as in the other two programs.
+    if (args.contains(QLatin1String("--version"))) {
         cli::out() << ProgramVersionText("quillon-cli");
         cli::out().flush();
         return cli::ExitOk;

@@ -5,6 +5,7 @@
 #include "transport/un_restore.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -184,8 +185,11 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
             if ((this->*exchange)())
                 return;
         } catch (const EComException &e) {
-            // Silence: the answer to this request may still come, late.
-            if (e.IsTimeout && Response.isEmpty())
+            // Silence: the answer to this request may still come, late. A
+            // late acknowledge cannot pass for a telegram, so only requests
+            // that expect a long frame count.
+            const bool ackOnly = exchange == &TMbusProtocol::AckExchange || exchange == &TMbusProtocol::AckOrNakExchange;
+            if (e.IsTimeout && Response.isEmpty() && !ackOnly)
                 MarkAnswerUnderway();
             if (com.IsCancelled() || attempt >= RetryCount)
                 throw;
@@ -198,12 +202,29 @@ void TMbusProtocol::ExecuteWithRetries(const QString &label, TExchange exchange)
 
 bool TMbusProtocol::AnswerMayBeUnderway() const
 {
-    return m_answerUnderway.isValid() && m_answerUnderway.elapsed() < kLateAnswerMs;
+    auto recent = [this](int address) {
+        const QElapsedTimer &t = m_answerUnderway[size_t(address)];
+        return t.isValid() && t.elapsed() < kLateAnswerMs;
+    };
+    const int asked = RequestAddress(Request);
+    if (asked >= 0 && asked <= mbus::kMaxPrimaryAddress)
+        return recent(asked) || recent(mbus::AddrSelected) || recent(mbus::AddrAny) || recent(mbus::AddrBroadcast);
+    // 253 to 255 take the answer of any meter.
+    for (int a = 0; a < int(m_answerUnderway.size()); ++a) {
+        if (recent(a))
+            return true;
+    }
+    return false;
 }
 
 void TMbusProtocol::MarkAnswerUnderway()
 {
-    m_answerUnderway.start();
+    if (m_inReadout) {
+        m_readoutUnderway.start();
+        return;
+    }
+    const int asked = RequestAddress(Request);
+    m_answerUnderway[size_t(asked >= 0 ? asked : mbus::AddrBroadcast)].start();
 }
 
 namespace {
@@ -411,7 +432,19 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
     TRestore<bool> restore(com.CharTimeouts, false);
     com.TotalTimeout = com.ReplyTime(5, 261);
     com.FirstCharTimeout = com.ReplyTimeFor(5);
-    com.NextCharTimeout = com.FirstCharTimeout;
+    com.NextCharTimeout = com.NextCharTimeFor(5);
+
+    // An answer still underway at the end of this readout may reach the
+    // next one, where it would be a stranger.
+    m_inReadout = true;
+    m_readoutUnderway.invalidate();
+    const auto endReadout = qScopeGuard([this, requestAddress = state.Address] {
+        m_inReadout = false;
+        QElapsedTimer &kept = m_answerUnderway[requestAddress];
+        if (m_readoutUnderway.isValid() && (!kept.isValid() || m_readoutUnderway.elapsed() < kept.elapsed()))
+            kept = m_readoutUnderway;
+        m_readoutUnderway.invalidate();
+    });
 
     qsizetype shown = records.size();
     int telegrams = 0;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -138,7 +139,14 @@ public:
     // answering that late is out of every standard, but its answer must not
     // be taken for that of a later request.
     static constexpr int kLateAnswerMs = 10000;
-    // True within kLateAnswerMs of an unanswered request.
+    // True within kLateAnswerMs of a request outside the running readout
+    // that went unanswered and whose late answer could pass for the answer
+    // to Request. Inside one readout a late answer is a telegram of that
+    // readout: one to the current request is its own answer, one to an
+    // earlier request repeats a telegram taken already and is refused. A
+    // late acknowledge (E5h) is no long frame and never passes for one, and
+    // a request to primary address P is answered from P, which a request to
+    // another primary address refuses by its A field.
     bool AnswerMayBeUnderway() const;
 
 protected:
@@ -159,7 +167,11 @@ private:
     // ReqUD2Exchange and the checks against the telegrams the readout took.
     void TakeReadoutReply();
 
-    QElapsedTimer m_answerUnderway;        // since the last request that went unanswered
+    // Since the last unanswered request outside the running readout, by the
+    // address it was sent to.
+    std::array<QElapsedTimer, 256> m_answerUnderway;
+    QElapsedTimer m_readoutUnderway;       // since the last unanswered request of the running readout
+    bool m_inReadout = false;
     QList<QByteArray> m_readoutTelegrams;  // the telegrams the running readout took
     QByteArray m_candidate;                // an answer to the current request awaiting a second
 };

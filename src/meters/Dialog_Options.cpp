@@ -1,6 +1,7 @@
 #include "meters/Dialog_Options.h"
 
 #include "meters/Unit_BrennUtils.h"
+#include "transport/un_cmm_rs232.h"
 #include "ui/view_accelerators.h"
 
 #include <QCheckBox>
@@ -161,9 +162,29 @@ void TDialogOptions::BuildUi()
     timeouts->addWidget(laTimeoutScale, 1, 0);
     timeouts->addWidget(tbTimeoutScale, 1, 1);
     timeouts->addWidget(laTimeoutScaleValue, 1, 2);
+    // The choice between the configured timing above and the limits of the
+    // standard, with a warning when the configured window is too short.
+    gbTiming = new QGroupBox(tsTimeouts);
+    rbTimingConfigured = new QRadioButton(gbTiming);
+    rbTimingConfigured->setObjectName(QStringLiteral("rbTimingConfigured"));
+    rbTimingStandard = new QRadioButton(gbTiming);
+    rbTimingStandard->setObjectName(QStringLiteral("rbTimingStandard"));
+    auto *timing = new QVBoxLayout(gbTiming);
+    timing->addWidget(rbTimingConfigured);
+    timing->addWidget(rbTimingStandard);
+    timeouts->addWidget(gbTiming, 2, 0, 1, 3);
+    laTimingWarning = new QLabel(tsTimeouts);
+    laTimingWarning->setObjectName(QStringLiteral("laTimingWarning"));
+    laTimingWarning->setWordWrap(true);
+    laTimingWarning->setStyleSheet(QStringLiteral("color: #b00000"));
+    timeouts->addWidget(laTimingWarning, 3, 0, 1, 3);
     timeouts->setColumnStretch(1, 1);
-    timeouts->setRowStretch(2, 1);
+    timeouts->setRowStretch(4, 1);
     pcMain->addTab(tsTimeouts, QString());
+    connect(seFirstReaction, &QSpinBox::valueChanged, this, &TDialogOptions::UpdateTimingWarning);
+    connect(tbTimeoutScale, &QSlider::valueChanged, this, &TDialogOptions::UpdateTimingWarning);
+    connect(rbTimingStandard, &QRadioButton::toggled, this, &TDialogOptions::UpdateTimingWarning);
+    connect(lvBaudRates, &QListWidget::itemChanged, this, &TDialogOptions::UpdateTimingWarning);
 
     buttons = new QDialogButtonBox(this);
     buOk = buttons->addButton(QDialogButtonBox::Ok);
@@ -201,6 +222,10 @@ void TDialogOptions::RetranslateUi()
     laFirstReaction->setText(tr("Timeout for meter reply"));
     seFirstReaction->setSuffix(QStringLiteral(" ") + tr("ms"));
     laTimeoutScale->setText(tr("Timeout scale:"));
+    gbTiming->setTitle(tr("Scan and read timing"));
+    rbTimingConfigured->setText(tr("Configured"));
+    rbTimingStandard->setText(tr("Standard (EN 13757-2)"));
+    UpdateTimingWarning();
     buOk->setText(tr("OK"));
     buCancel->setText(tr("Cancel"));
     AssignAccelerators(this);
@@ -231,7 +256,33 @@ void TDialogOptions::LoadOptions()
     seFirstReaction->setValue(m_options.FirstReaction());
     tbTimeoutScale->setValue(m_options.TimeoutScl());
     laTimeoutScaleValue->setText(QString::number(tbTimeoutScale->value()));
+    const bool standard = m_options.ReplyTiming() == 1;
+    rbTimingStandard->setChecked(standard);
+    rbTimingConfigured->setChecked(!standard);
     UpdateScanModeControls();
+    UpdateTimingWarning();
+}
+
+void TDialogOptions::UpdateTimingWarning()
+{
+    if (!laTimingWarning || !lvBaudRates)
+        return;
+    QStringList warnings;
+    if (!rbTimingStandard->isChecked()) {
+        // The rates the next scan uses; the line's own 2400 when none is checked.
+        QVector<int> rates;
+        for (const TScanBaudRateItem &item : BaudRateList())
+            if (item.Checked)
+                rates << item.Baud;
+        if (rates.isEmpty())
+            rates << 2400;
+        for (int baud : rates)
+            if (const QString w = ShortReplyWindowWarning(baud, seFirstReaction->value(), tbTimeoutScale->value());
+                !w.isEmpty())
+                warnings << w;
+    }
+    laTimingWarning->setText(warnings.join(QLatin1Char('\n')));
+    laTimingWarning->setVisible(!warnings.isEmpty());
 }
 
 void TDialogOptions::SetBaudRateList(const QVector<TScanBaudRateItem> &list)
@@ -328,6 +379,7 @@ void TDialogOptions::accept()
     m_options.SetScanBaudRates(ScanBaudRatesText(BaudRateList()));
     m_options.SetFirstReaction(seFirstReaction->value());
     m_options.SetTimeoutScl(tbTimeoutScale->value());
+    m_options.SetReplyTiming(rbTimingStandard->isChecked() ? 1 : 0);
     m_options.SetPageControlMain(pcMain->currentIndex());
     QDialog::accept();
 }

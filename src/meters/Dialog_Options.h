@@ -60,6 +60,11 @@ public:
     QPushButton *MoveDownButton() const { return buMoveDown; }
     QSpinBox *FirstReactionField() const { return seFirstReaction; }
     QSlider *TimeoutScaleBar() const { return tbTimeoutScale; }
+    QRadioButton *ConfiguredTimingButton() const { return rbTimingConfigured; }
+    QRadioButton *StandardTimingButton() const { return rbTimingStandard; }
+    // The warning under the timeouts: empty when the configured reply window
+    // is long enough at every checked scan baud rate (or standard timing is chosen).
+    QLabel *TimingWarningLabel() const { return laTimingWarning; }
 
 public slots:
     // Writes every option and the page shown, then closes.
@@ -76,6 +81,7 @@ private:
     void UpdateScanModeControls();
     void UpdateMoveButtons();
     void SwapBaudRateRows(int row, int other);
+    void UpdateTimingWarning();
 
     TOptions m_options;
     QTabWidget *pcMain = nullptr;
@@ -107,6 +113,10 @@ private:
     QLabel *laTimeoutScale = nullptr;
     QSlider *tbTimeoutScale = nullptr;
     QLabel *laTimeoutScaleValue = nullptr;
+    QGroupBox *gbTiming = nullptr;
+    QRadioButton *rbTimingConfigured = nullptr;
+    QRadioButton *rbTimingStandard = nullptr;
+    QLabel *laTimingWarning = nullptr;
     QDialogButtonBox *buttons = nullptr;
     QPushButton *buOk = nullptr;
     QPushButton *buCancel = nullptr;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
+
 #include <cstdint>
 
 // The configuration of a second-generation firmware meter as its two
@@ -89,13 +91,56 @@ struct TDailyConsumption {
     QVector<double> Values;
 };
 
-// One entry of a data logger.
+// One entry of a data logger; every field is zero until converted, and a
+// field whose conversion fails stays zero.
 struct TFw2LoggerEntry {
-    TDateTime Time = 0;
-    QVector<double> Values;
+    TDateTime DateTime = 0;
+    double Energy = 0;
+    double Volume = 0;
+    double EnergyTariff = 0;
+    double EnergyCooling = 0;
+    double Counter1 = 0;
+    double Counter2 = 0;
+    double T1 = 0;  // degrees Celsius
+    double T2 = 0;  // degrees Celsius
+    double Td = 0;  // kelvin
+    double Flow = 0;   // m3/h
+    double Power = 0;  // kW
+    uint16_t ErrorMask = 0;
+    int32_t FailureTime = 0;  // hours
+    int32_t PowerFailureTime = 0;
+    int32_t IdleTime = 0;
+    double Mass = 0;      // t
+    double MassFlow = 0;  // t/h
+    double Aux1 = 0, Aux2 = 0, Aux3 = 0, Aux4 = 0, Aux5 = 0;
+    // Up to nine error-track pairs: when the error began and its code.
+    struct TErrorTrack {
+        TDateTime DateTime = 0;
+        uint16_t Code = 0;
+        bool operator==(const TErrorTrack &) const = default;
+    };
+    std::array<TErrorTrack, 9> ErrorTrack{};
+
+    bool operator==(const TFw2LoggerEntry &) const = default;
 };
 
-// A data logger (general, hourly or daily) as read from the meter.
+// A data logger (general, hourly or daily) as read from the meter, newest
+// entry first.
 struct TFw2Logger {
     QVector<TFw2LoggerEntry> Values;
+};
+
+// The logger parameters of a meter whose loggers are read block by block.
+struct TLoggerParams {
+    uint8_t BlockSize = 0;
+    uint16_t HourlyPointer = 0;
+    uint8_t HourlyFlags = 0;
+    uint8_t HourlyPackage = 0;  // package code of HourlyFlags
+    uint16_t HourlyHighestIndex = 0;
+    uint16_t DailyPointer = 0;
+    uint8_t DailyFlags = 0;
+    uint8_t DailyPackage = 0;  // package code of DailyFlags
+    uint16_t DailyHighestIndex = 0;
+
+    bool operator==(const TLoggerParams &) const = default;
 };

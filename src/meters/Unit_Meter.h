@@ -84,4 +84,5 @@ public:
     std::array<TFw2Logger, 3> Loggers;  // data logger, hourly logger, daily logger
     QString Counter1Unit;
     QString Counter2Unit;
+    TLoggerParams LoggerParams;
 };

@@ -452,6 +452,7 @@ constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
     // The factory operator password of the password-protected modules
     // (hexadecimal 00001234 as the meter parameters dialog shows it).
     {K::DefaultOperatorPassword, kMeterDefaults, "DefaultOperatorPassword", V::Integer, 0x1234, nullptr},
+    {K::ReplyTiming, kOptions, "ReplyTiming", V::Integer, 0, nullptr, 0, 1},
 }};
 
 constexpr bool RowsInEnumOrder()
@@ -524,6 +525,8 @@ bool TOptions::AppendLogFile() const { return ReadBool(K::AppendLogFile); }
 void TOptions::SetAppendLogFile(bool value) { WriteBool(K::AppendLogFile, value); }
 int TOptions::FirstReaction() const { return ReadInt(K::FirstReaction); }
 void TOptions::SetFirstReaction(int value) { WriteInt(K::FirstReaction, value); }
+int TOptions::ReplyTiming() const { return ReadInt(K::ReplyTiming); }
+void TOptions::SetReplyTiming(int value) { WriteInt(K::ReplyTiming, value); }
 int TOptions::TimeoutScl() const { return ReadInt(K::TimeoutScl); }
 void TOptions::SetTimeoutScl(int value) { WriteInt(K::TimeoutScl, value); }
 int TOptions::RetryCount() const { return ReadInt(K::RetryCount); }

@@ -172,6 +172,7 @@ enum class TOptionKey {
     MakerCodeE,
     MakerCodeF,
     DefaultOperatorPassword,
+    ReplyTiming,
     Count_
 };
 
@@ -277,6 +278,10 @@ public:
     QString MakerCodeF() const;
     // The built-in operator password of the password-protected module types.
     uint32_t DefaultOperatorPassword() const;
+    // "Scan and read timing": 0 configured (the first reaction and timeout
+    // scale), 1 standard (EN 13757-2 at the line's baud rate).
+    int ReplyTiming() const;
+    void SetReplyTiming(int value);
 
     // Column widths of the meter lists ("lvMetersSupported", "lvMetersScanned"),
     // value "Widths" and the column index as "%2d"; default the designed width.

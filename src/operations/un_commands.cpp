@@ -38,7 +38,7 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {12, "ac12_SetFixedDate", QT_TRANSLATE_NOOP("un_commands", "Set storage date"),
      QT_TRANSLATE_NOOP("un_commands", "At that date, the meter copies the registered amount and stores it in a second memory."), N},
     {13, "ac13_DataLoggerRead", QT_TRANSLATE_NOOP("un_commands", "Read data logger values"),
-     QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored data logger values."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored data logger values."), B},
     {14, "ac14_BusCreditSet", QT_TRANSLATE_NOOP("un_commands", "Set bus credit"),
      QT_TRANSLATE_NOOP("un_commands", "When you set buss credit on, the meter will answer only 16 mbus requests a day. After  answering the last request thhe meter turns to a sleep mode and save so the battery power. The meter will then wake up again at midnight next day."), N},
     {15, "ac15_TelegramsSelect", QT_TRANSLATE_NOOP("un_commands", "Select readout telegrams"),
@@ -52,13 +52,13 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {19, "ac19_PulseInputSet", QT_TRANSLATE_NOOP("un_commands", "Set pulse input params"), nullptr, N},
     {20, "ac20_SetPulseOutput", QT_TRANSLATE_NOOP("un_commands", "Set pulse output params"), nullptr, N},
     {21, "ac21_MeterConfiguration", QT_TRANSLATE_NOOP("un_commands", "Device configuration"),
-     QT_TRANSLATE_NOOP("un_commands", "Displays a dialog which allows to modify some device parameters in one time."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Displays a dialog which allows to modify some device parameters in one time."), B},
     {28, "ac28_DataLoggerSetup", QT_TRANSLATE_NOOP("un_commands", "Data Logger Setup"),
-     QT_TRANSLATE_NOOP("un_commands", "Set the parameters for data logger"), N},
+     QT_TRANSLATE_NOOP("un_commands", "Set the parameters for data logger"), B},
     {29, "ac29_ChooseBatteryType", QT_TRANSLATE_NOOP("un_commands", "Choose Battery Type"),
      QT_TRANSLATE_NOOP("un_commands", "Choose battery type of the meter battery"), N},
     {30, "ac30_DailyConsumptionRead", QT_TRANSLATE_NOOP("un_commands", "Read daily consumption"),
-     QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window."), B},
     {33, "ac33_CorrectionFactorSet", QT_TRANSLATE_NOOP("un_commands", "Set correction factor"),
      QT_TRANSLATE_NOOP("un_commands", "This command programs the meter correction factor for water-antifreeze-mixtures."), N},
     {34, "ac34_SimulatedTemperaturesSet", QT_TRANSLATE_NOOP("un_commands", "Set simulated temperatures"),
@@ -84,6 +84,29 @@ constexpr bool NumbersAscendingAndInRange()
 }
 // The panel order is the order of the numbers; lookups rely on it.
 static_assert(NumbersAscendingAndInRange());
+
+// Commands whose flow exists for some types only so far: device
+// configuration for the pulse modules (the service devices 17, 24 and 26
+// get theirs with their own protocols), the readout telegram selection for
+// the modules that keep it in their memory (15, 18).
+struct TTypeLimitedFlow {
+    int Number;
+    std::array<uint8_t, 6> Types;
+    std::size_t Count;
+};
+constexpr std::array<TTypeLimitedFlow, 2> kTypeLimitedFlows{{
+    {CommandNo::MeterConfiguration, {13, 14, 15, 16, 18, 19}, 6},
+    {CommandNo::TelegramsSelect, {15, 18}, 2},
+}};
+
+bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)
+{
+    for (const TTypeLimitedFlow &limited : kTypeLimitedFlows)
+        if (limited.Number == row.Number)
+            return std::find(limited.Types.begin(), limited.Types.begin() + limited.Count, meter.MeterType) !=
+                   limited.Types.begin() + limited.Count;
+    return row.Flow == TFlowState::Built;
+}
 
 // Types that take no command while addressed by their secondary address.
 constexpr std::array<uint8_t, 3> kPrimaryOnlyTypes{20, 21, 22};
@@ -137,7 +160,7 @@ void TCommandCatalogue::UpdateForMeter(const TMeter *meter)
     if (!meter)
         return;
     for (const TCommandInfo &row : kCommands) {
-        if (m_filter == TFlowFilter::BuiltFlowsOnly && row.Flow != TFlowState::Built)
+        if (m_filter == TFlowFilter::BuiltFlowsOnly && !FlowBuiltFor(row, *meter))
             continue;
         if (IsCommandAvailable(*meter, row.Number, m_busCredit))
             m_visible << row.Number;

@@ -19,7 +19,8 @@
 class TMeter;
 
 // Whether a command's execution flow exists yet. A command without one is
-// never shown, so the panel offers no button that does nothing.
+// never shown, so the panel offers no button that does nothing. (A few
+// commands have their flow for some types first; the catalogue knows which.)
 enum class TFlowState { Built, NotYet };
 
 // One row of the catalogue. Caption and hint are translatable
@@ -37,6 +38,7 @@ namespace CommandNo {
 inline constexpr int Read = 0;
 inline constexpr int AddressPrimary = 1;
 inline constexpr int BusCreditSet = 14;
+inline constexpr int TelegramsSelect = 15;
 inline constexpr int MeterConfiguration = 21;
 }  // namespace CommandNo
 

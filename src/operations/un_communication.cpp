@@ -79,7 +79,7 @@ void TFormCommunication::AttachCommunicator()
 
 void TFormCommunication::CheckCancel()
 {
-    if (m_cancelled)
+    if (IsCancelRequested())
         m_communicator->RaiseError(un_communication::tr("Communication terminated by the user."), TErrorSetUp::Without);
 }
 
@@ -231,9 +231,26 @@ void TFormCommunication::SetDebugMode(bool on)
 
 void TFormCommunication::ApplyTimingOptions()
 {
-    const TOptions options(m_store);
-    m_communicator->TimeoutOffset = m_timing.FirstReaction.value_or(options.FirstReaction());
-    m_communicator->TimeoutScale = m_timing.TimeoutScale.value_or(double(options.TimeoutScl()));
+    m_communicator->TimeoutOffset = EffectiveFirstReaction();
+    m_communicator->TimeoutScale = EffectiveTimeoutScale();
+    m_communicator->ReplyTiming = EffectiveReplyTiming();
+}
+
+TReplyTiming TFormCommunication::EffectiveReplyTiming() const
+{
+    if (m_timing.Timing)
+        return *m_timing.Timing;
+    return TOptions(m_store).ReplyTiming() == 1 ? TReplyTiming::Standard : TReplyTiming::Configured;
+}
+
+int TFormCommunication::EffectiveFirstReaction() const
+{
+    return m_timing.FirstReaction.value_or(TOptions(m_store).FirstReaction());
+}
+
+double TFormCommunication::EffectiveTimeoutScale() const
+{
+    return m_timing.TimeoutScale.value_or(double(TOptions(m_store).TimeoutScl()));
 }
 
 void TFormCommunication::ShowScanProgress(const QString &address, int attempt)
@@ -498,7 +515,7 @@ void TFormCommunication::ScanOverBaudRates(TScannedMeters &list, const TScanOpti
     TScanHooks hooks(*this);
     TScanContext context = MakeScanContext(list);
     for (int rate : options.BaudRates) {
-        if (m_cancelled)
+        if (IsCancelRequested())
             break;
         SetBaudRate(rate);
         pass(context);
@@ -514,7 +531,7 @@ void TFormCommunication::ScanPrimaryAddresses(TScannedMeters &list, const TScanO
     } catch (const EComException &e) {
         // Already in the log, written where the line raised it. A cancel the
         // user asked for is no failure to show: the scan just ends.
-        if (!m_cancelled)
+        if (!IsCancelRequested())
             m_interaction.ShowError(e.Message());
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
@@ -531,6 +548,12 @@ void TFormCommunication::ScanSecondaryAddresses(TScannedMeters &list, const TSca
         });
     } catch (const EComException &) {
         // A cancel or a line failure, already in the log: the scan just ends.
+        // A probe selects the meters it matches, so none may stay selected.
+        if (IsCancelRequested()) {
+            m_cleaningUp = true;
+            m_protocol.Deselect();
+            m_cleaningUp = false;
+        }
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         Log(text);

@@ -65,6 +65,7 @@ struct TScanOptions {
 struct TTimingOverride {
     std::optional<int> FirstReaction;
     std::optional<double> TimeoutScale;
+    std::optional<TReplyTiming> Timing;  // default: the option "ReplyTiming"
 };
 
 class TFormCommunication {
@@ -84,7 +85,10 @@ public:
 
     // --- Cancel. RequestCancel is safe from any thread.
     void RequestCancel() { m_cancelled = true; }
-    bool IsCancelRequested() const { return m_cancelled; }
+    bool IsCancelRequested() const { return m_cancelled || (m_stopFlag && m_stopFlag->load()); }
+    // A flag that cancels every operation while it is set, also those started
+    // after it was set (the command-line tool's interrupt); not owned.
+    void SetStopFlag(const std::atomic<bool> *flag) { m_stopFlag = flag; }
     // Raises "Communication terminated by the user." when cancel was requested.
     void CheckCancel();
 
@@ -132,8 +136,14 @@ public:
 
     // --- Reply timing (the command-line flags override the options).
     void SetTimingOverride(const TTimingOverride &timing) { m_timing = timing; }
-    // TimeoutOffset and TimeoutScale of the line from the options (or the override).
+    // TimeoutOffset, TimeoutScale and the reply timing of the line from the
+    // options (or the override).
     void ApplyTimingOptions();
+    // The reply timing the next operation uses.
+    TReplyTiming EffectiveReplyTiming() const;
+    // The first reaction and timeout scale the next operation uses.
+    int EffectiveFirstReaction() const;
+    double EffectiveTimeoutScale() const;
 
     // --- Scan progress (the protocol's OnScanProgress during a scan).
     void SetScanView(TScanProgressView *view) { m_scanView = view; }
@@ -148,6 +158,23 @@ public:
     void EndOperation(TMeter &meter, TRetries retries);
     // The wake-up bytes of meter, when its parameters ask for them.
     void SendWakeupSequence(const TMeter &meter);
+    // While one lives, a requested cancel does not stop the line: for the
+    // clean-up exchanges that must still run after a cancel (switching a
+    // meter back to its baud rate).
+    class TCleanUpScope {
+    public:
+        explicit TCleanUpScope(TFormCommunication &form) : m_form(form), m_was(form.m_cleaningUp)
+        {
+            form.m_cleaningUp = true;
+        }
+        ~TCleanUpScope() { m_form.m_cleaningUp = m_was; }
+        TCleanUpScope(const TCleanUpScope &) = delete;
+        TCleanUpScope &operator=(const TCleanUpScope &) = delete;
+
+    private:
+        TFormCommunication &m_form;
+        bool m_was;
+    };
 
     // --- Readout: all telegrams (maxTelegrams -1) or the first maxTelegrams.
     void ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog log, int maxTelegrams, TClearFirst clearFirst);
@@ -180,6 +207,7 @@ private:
     std::unique_ptr<TSerialCommunicator> m_communicator;
     TProtocolQuillon m_protocol;
     std::atomic<bool> m_cancelled{false};
+    const std::atomic<bool> *m_stopFlag = nullptr;
     bool m_cleaningUp = false;  // the deselection after an operation is not cancelled
     bool m_debugMode = false;
     std::optional<TPortAddress> m_portOverride;

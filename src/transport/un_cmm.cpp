@@ -169,6 +169,11 @@ int TCommunicator::ReplyTimeFor(int count) const
     return TCommunicator::ReplyTime(count, 0);
 }
 
+int TCommunicator::NextCharTimeFor(int count) const
+{
+    return ReplyTimeFor(count);
+}
+
 QString TCommunicator::GetDescription() const
 {
     QStringList items;
@@ -284,6 +289,7 @@ void TCommunicator::Send(const QByteArray &bytes, const TLogMask &mask)
         m_sentLog = MaskedCopy(bytes, mask.Sent);
         PrepareWrite(bytes);
         WriteData(bytes);
+        NoteWritten(bytes);
     } catch (...) {
         RefreshStatus();
         SetBusy(false);
@@ -403,7 +409,45 @@ void TCommunicator::SendAndWait(const QByteArray &bytes)
     m_dataEvent.Reset();
     PrepareWrite(bytes);
     WriteData(bytes);
+    NoteWritten(bytes);
     WaitForAnswer();
+}
+
+void TCommunicator::NoteWritten(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // The port takes the bytes before they are on the wire: the line is busy
+    // until the last of them has gone out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(CharTime(int(bytes.size())));
+    std::lock_guard lock(m_lock);
+    m_lastLineActivity = std::max(m_lastLineActivity, end);
+}
+
+void TCommunicator::WaitForIdleLine(const QByteArray &bytes)
+{
+    const int idleMs = LineIdleMs();
+    if (idleMs <= 0 || bytes.isEmpty())
+        return;  // a plain listen writes nothing
+    using Clock = std::chrono::steady_clock;
+    const auto idle = std::chrono::milliseconds(idleMs);
+    // A line that never goes quiet only delays the request by the time of the longest frame.
+    const auto limit = Clock::now() + std::chrono::milliseconds(ReplyTimeFor(kMaxFrameChars));
+    for (;;) {
+        if (IsCancelled())
+            RaiseError(QCoreApplication::translate("un_cmm", "Communication terminated by the user."),
+                       TErrorSetUp::Without);
+        Clock::time_point last;
+        {
+            std::lock_guard lock(m_lock);
+            last = m_lastLineActivity;
+        }
+        const auto now = Clock::now();
+        if (last == Clock::time_point{} || now - last >= idle || now >= limit)
+            return;
+        const auto rest = std::chrono::duration_cast<std::chrono::microseconds>(idle - (now - last));
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(rest, std::chrono::milliseconds(kPollCycleMs)));
+    }
 }
 
 bool TCommunicator::InputArrivedWithin(std::chrono::milliseconds span) const
@@ -416,7 +460,11 @@ bool TCommunicator::InputArrivedWithin(std::chrono::milliseconds span) const
 void TCommunicator::PrepareWrite(const QByteArray &bytes)
 {
     const bool request = !bytes.isEmpty();
-    if (const int pause = WritePauseMs(); pause > 0) {
+    if (ReplyTiming == TReplyTiming::Standard) {
+        // Bytes still coming in keep the line busy, so the request also
+        // waits for the tail of a late answer to go by.
+        WaitForIdleLine(bytes);
+    } else if (const int pause = WritePauseMs(); pause > 0) {
         Delay(pause);
         if (request) {
             // Bytes still coming in are the tail of an answer to an earlier
@@ -534,6 +582,7 @@ void TCommunicator::DataReceived(const QByteArray &chunk)
     if (chunk.isEmpty())
         return;
     std::unique_lock lock(m_lock);
+    m_lastLineActivity = std::max(m_lastLineActivity, std::chrono::steady_clock::now());
     if (!m_receiving || !m_replyStarted) {
         const qsizetype room = kMaxHeldBack - m_heldBack.size();
         if (room > 0)
@@ -614,6 +663,7 @@ void TCommunicator::ResetLineState()
     std::lock_guard lock(m_lock);
     m_heldBack.clear();
     m_lastHeldAt = {};
+    m_lastLineActivity = {};
     m_lostReason.clear();
 }
 

@@ -81,6 +81,11 @@ using TByteSet = std::bitset<256>;
 TByteSet MakeByteSet(std::initializer_list<uint8_t> bytes);
 
 enum class TErrorSetUp { Without, With };
+// Where the reply budgets come from: the configured first reaction and
+// timeout scale, or the limits of EN 13757-2 at the line's baud rate (a
+// meter answers within 330 bit times + 50 ms; the line is idle for 33 bit
+// times between two frames).
+enum class TReplyTiming { Configured, Standard };
 enum class TLogDirection { Sent, Received };
 enum class TLogFlush { Complete, All };
 
@@ -101,6 +106,9 @@ public:
     int FirstCharTimeout = 3000;  // ms of silence allowed before the first byte (CharTimeouts)
     int NextCharTimeout = 3000;   // ms of silence allowed after each chunk (CharTimeouts)
     int TotalTimeout = 1000;      // ms budget of one exchange
+    // How ReplyTime, ReplyTimeFor, NextCharTimeFor and the pause before a
+    // write are derived; every operation sets it from the options.
+    TReplyTiming ReplyTiming = TReplyTiming::Configured;
     bool RaiseOnTimeout = true;   // an expired budget raises; otherwise the exchange just ends
     // Frames go to the log (debug mode). Off while a Delay runs.
     std::atomic<bool> LogFrames{true};
@@ -155,6 +163,12 @@ public:
     // --- Reply budgets in ms for sendCount bytes sent and replyCount expected.
     virtual int ReplyTime(int sendCount, int replyCount) const;
     virtual int ReplyTimeFor(int count) const;
+    // Silence allowed between two chunks of a reply to count bytes sent: the
+    // first-character budget with configured timing, the standard's gap
+    // that ends a frame with standard timing.
+    virtual int NextCharTimeFor(int count) const;
+    // Time in ms of n characters on the wire (0 where the line has no baud rate).
+    virtual int CharTime(int /*n*/) const { return 0; }
     virtual QString GetDescription() const;
 
     // A cancellable pause: sleeps in 100 ms steps (67 ms sleeps 100 ms).
@@ -196,8 +210,12 @@ protected:
     virtual void DoConnect() = 0;
     // Writes the bytes to the line as they are (no pause, nothing discarded).
     virtual void WriteData(const QByteArray &bytes) = 0;
-    // The pause before every write, in ms (Delay rounds it up to whole 100 ms steps).
+    // The pause before every write, in ms (Delay rounds it up to whole 100 ms
+    // steps); with standard timing the line's idle time replaces it.
     virtual int WritePauseMs() const { return 0; }
+    // The idle time the line needs before a frame with standard timing, in
+    // ms, counted from the last byte that went over the line either way.
+    virtual int LineIdleMs() const { return 0; }
     // Resets both events, pauses and discards stale input (PrepareWrite),
     // writes, then waits for the answer.
     virtual void SendAndWait(const QByteArray &bytes);
@@ -217,7 +235,12 @@ private:
     // logged as such, the request's log lines are written and the reply may
     // begin.
     void PrepareWrite(const QByteArray &bytes);
+    // Notes when the bytes just written will have left the line.
+    void NoteWritten(const QByteArray &bytes);
     bool InputArrivedWithin(std::chrono::milliseconds span) const;
+    // Standard timing: waits until the line has been idle for LineIdleMs
+    // (cancellable, bounded by the time of the longest frame).
+    void WaitForIdleLine(const QByteArray &bytes);
     void WriteLog(TLogDirection dir, TLogFlush flush);
     // Cuts buffer into log lines (32 bytes, or text lines), removing what it cut.
     QList<QByteArray> CutLogPieces(QByteArray &buffer, TLogDirection dir, TLogFlush flush) const;
@@ -237,6 +260,7 @@ private:
     QByteArray m_received;
     QByteArray m_heldBack;
     std::chrono::steady_clock::time_point m_lastHeldAt{};  // when the last held-back byte came
+    std::chrono::steady_clock::time_point m_lastLineActivity{};  // the last byte received, or the end of the last write on the wire
     TCompletionTest m_isComplete;
     TLogMask m_mask;
     bool m_receiving = false;

@@ -162,28 +162,98 @@ QString TSerialCommunicator::GetDescription() const
         .arg(GetSetting(QStringLiteral("ComNumber")), GetSetting(QStringLiteral("BaudRate")));
 }
 
-int TSerialCommunicator::CharTime(int n) const
+int CharTimeAt(int n, int baud, int bitsPerChar)
 {
-    const int baud = GetSetting(QStringLiteral("BaudRate")).toInt();
     if (baud <= 0)
         return 0;  // no line without a baud rate; the budget is the offset alone
-    const int dataBits = GetSetting(QStringLiteral("DataBits")).toInt();
-    const int stopBits = GetSetting(QStringLiteral("StopBits")) == QLatin1String("1") ? 1 : 2;
-    const int parityBits = GetSetting(QStringLiteral("Parity")) == QLatin1String("N") ? 0 : 1;
-    const int bits = dataBits + 1 + stopBits + parityBits;
-    const double t = static_cast<double>(n * bits) / baud * 1000.0;
+    const double t = static_cast<double>(n * bitsPerChar) / baud * 1000.0;
     // nearbyint rounds a half to the even neighbour (the default rounding mode).
     return static_cast<int>(std::nearbyint(t + (baud <= 300 ? 0.1 : 0.5)));
 }
 
+int StandardReplyWindowMs(int baud)
+{
+    if (baud <= 0)
+        return 0;
+    return static_cast<int>(std::ceil(330.0 * 1000.0 / baud + 50.0));
+}
+
+int StandardLineIdleMs(int baud)
+{
+    if (baud <= 0)
+        return 0;
+    return static_cast<int>(std::ceil(33.0 * 1000.0 / baud));
+}
+
+namespace {
+
+// 8 data bits, even parity, 1 stop bit: the line of every operation.
+constexpr int kOperationBitsPerChar = 11;
+
+}  // namespace
+
+int ConfiguredProbeWindowMs(int baud, int firstReaction, double timeoutScale)
+{
+    return static_cast<int>(std::nearbyint(CharTimeAt(6, baud, kOperationBitsPerChar) * timeoutScale)) + firstReaction;
+}
+
+int StandardProbeWindowMs(int baud)
+{
+    return CharTimeAt(6, baud, kOperationBitsPerChar) + StandardReplyWindowMs(baud);
+}
+
+QString ShortReplyWindowWarning(int baud, int firstReaction, double timeoutScale)
+{
+    if (baud <= 0)
+        return {};
+    const int configured = ConfiguredProbeWindowMs(baud, firstReaction, timeoutScale);
+    const int standard = StandardProbeWindowMs(baud);
+    if (configured >= standard)
+        return {};
+    return QCoreApplication::translate("un_cmm_rs232",
+                                       "The reply window of %1 ms at %2 baud is shorter than the %3 ms in which "
+                                       "EN 13757-2 lets a meter answer (330 bit times + 50 ms after the request): "
+                                       "meters may be missed.")
+        .arg(configured)
+        .arg(baud)
+        .arg(standard);
+}
+
+int TSerialCommunicator::CharTime(int n) const
+{
+    const int baud = GetSetting(QStringLiteral("BaudRate")).toInt();
+    const int dataBits = GetSetting(QStringLiteral("DataBits")).toInt();
+    const int stopBits = GetSetting(QStringLiteral("StopBits")) == QLatin1String("1") ? 1 : 2;
+    const int parityBits = GetSetting(QStringLiteral("Parity")) == QLatin1String("N") ? 0 : 1;
+    return CharTimeAt(n, baud, dataBits + 1 + stopBits + parityBits);
+}
+
 int TSerialCommunicator::ReplyTime(int sendCount, int replyCount) const
 {
+    if (ReplyTiming == TReplyTiming::Standard)
+        return CharTime(sendCount + replyCount) + StandardReplyWindowMs(GetSetting(QStringLiteral("BaudRate")).toInt()) +
+               std::max(kStandardLatencyMs, CharTime(1));
     return static_cast<int>(std::nearbyint(CharTime(sendCount + replyCount) * TimeoutScale)) + TimeoutOffset;
 }
 
 int TSerialCommunicator::ReplyTimeFor(int count) const
 {
+    // With standard timing the first character of the answer must have arrived.
+    if (ReplyTiming == TReplyTiming::Standard)
+        return ReplyTime(count, 1);
     return static_cast<int>(std::nearbyint(CharTime(count) * TimeoutScale)) + TimeoutOffset;
+}
+
+int TSerialCommunicator::NextCharTimeFor(int count) const
+{
+    if (ReplyTiming == TReplyTiming::Standard)
+        return StandardLineIdleMs(GetSetting(QStringLiteral("BaudRate")).toInt()) + kStandardGapLatencyMs;
+    return ReplyTimeFor(count);
+}
+
+int TSerialCommunicator::LineIdleMs() const
+{
+    return StandardLineIdleMs(GetSetting(QStringLiteral("BaudRate")).toInt());
 }
 
 TLineParameters TSerialCommunicator::BuildLineParameters() const

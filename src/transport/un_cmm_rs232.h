@@ -99,9 +99,14 @@ public:
     QString GetDescription() const override;
 
     // Time in ms of n characters on the wire with the current settings.
-    int CharTime(int n) const;
+    int CharTime(int n) const override;
+    // Configured timing: the transmission time times TimeoutScale plus
+    // TimeoutOffset. Standard timing: the transmission time, the standard's
+    // reply window (StandardReplyWindowMs) and kStandardLatencyMs (at least
+    // one character time).
     int ReplyTime(int sendCount, int replyCount) const override;
     int ReplyTimeFor(int count) const override;
+    int NextCharTimeFor(int count) const override;
 
     // The line parameters from the settings; raises EQuillonException
     // "Invalid baudrate (%s).", "Invalid parity (%s)." or "Invalid stopbits (%s).".
@@ -123,6 +128,7 @@ protected:
     void WriteData(const QByteArray &bytes) override;
     // Every write is preceded by a pause of 67 ms (100 ms in Delay's steps).
     int WritePauseMs() const override { return 67; }
+    int LineIdleMs() const override;
 
     // Name of the far end while opening and closing.
     virtual QString PortSourceName() const;
@@ -139,6 +145,33 @@ private:
 
     std::unique_ptr<TLinePort> m_port;
 };
+
+// The reply timing of EN 13757-2 at a baud rate.
+// A meter starts its answer at most 330 bit times + 50 ms after the end of
+// the request (rounded up to whole ms).
+int StandardReplyWindowMs(int baud);
+// The line is idle (mark) for at least 33 bit times between two frames
+// (rounded up to whole ms); a longer silence inside a reply ends it.
+int StandardLineIdleMs(int baud);
+// What standard timing adds to the reply window for the time the system
+// takes to hand a received byte to the reply wait: this, or one character
+// time when that is longer (a UART hands a byte on only after it, and a
+// far end that paces its bytes runs on a clock of its own).
+inline constexpr int kStandardLatencyMs = 5;
+// What standard timing adds to the idle gap that ends a reply: level
+// converters on USB hand received bytes on in slices of up to 16 ms.
+inline constexpr int kStandardGapLatencyMs = 20;
+// Time in ms of n characters of bitsPerChar bits at baud (the rounding of CharTime).
+int CharTimeAt(int n, int baud, int bitsPerChar);
+// The reply window of a probe (5 bytes sent, 1 expected) at baud with 8 data
+// bits, even parity and 1 stop bit: configured from firstReaction and
+// timeoutScale, and as the standard allows.
+int ConfiguredProbeWindowMs(int baud, int firstReaction, double timeoutScale);
+int StandardProbeWindowMs(int baud);
+// The warning for a first reaction and timeout scale whose reply window at
+// baud is shorter than the standard's, naming the standard's figure; empty
+// when the window is long enough.
+QString ShortReplyWindowWarning(int baud, int firstReaction, double timeoutScale);
 
 // The system's serial port implementation (termios on Linux).
 std::unique_ptr<TLinePort> MakeSystemSerialPort();

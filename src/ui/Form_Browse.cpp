@@ -1,5 +1,7 @@
 #include "ui/Form_Browse.h"
 
+#include "ui/ui_module_dialogs.h"
+
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
 #include "ui/Dialog_About.h"
@@ -8,6 +10,7 @@
 #include "ui/view_accelerators.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
+#include "ui/ui_history_commands.h"
 
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
@@ -37,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -358,6 +362,14 @@ void TFormBrowse::CreateDocks()
     connect(m_results, &TFrameResults::ResultTabActivated, this, [this](TResultTab tab) {
         if (tab == TResultTab::Readings)
             m_results->ShowReadout(SelectedMeter(), TKeepRows::Clear);
+        else if (const TMeter *meter = SelectedMeter()) {
+            if (tab == TResultTab::DailyConsumption)
+                m_results->ShowDailyConsumption(*meter);
+            else if (tab == TResultTab::DailyConsumptionChart)
+                m_results->ShowDailyConsumptionChart(*meter);
+            else
+                m_results->ShowLogger(*meter, int(tab) - int(TResultTab::DataLogger));
+        }
         UpdateActions();
     });
 
@@ -448,6 +460,11 @@ void TFormBrowse::CreateStatusBar()
     m_indicator->setAlignment(Qt::AlignCenter);
     m_indicator->installEventFilter(this);
     statusBar()->addWidget(m_hint, 1);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("sbProgress"));
+    m_progress->setMaximumWidth(160);
+    m_progress->setVisible(false);
+    statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_statusText);
     statusBar()->addPermanentWidget(m_indicator);
     // The hint of the control under the mouse goes into the first panel.
@@ -902,6 +919,62 @@ void TFormBrowse::OnCommand(int number)
 {
     if (number == CommandNo::Read)
         StartReadout();
+    else if (number == CommandNo::MeterConfiguration || number == CommandNo::TelegramsSelect)
+        StartDeviceConfiguration(number);
+    else if (THistoryCommandsGui::Handles(number))
+        StartHistoryCommand(number);
+}
+
+void TFormBrowse::StartDeviceConfiguration(int number)
+{
+    if (!IsIdle())
+        return;
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    try {
+        CheckSelection(meter);
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return;
+    }
+    // The command works on a copy; the dialogs come up on this thread.
+    auto work = std::make_shared<TMeter>(*meter);
+    auto dialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
+    auto written = std::make_shared<std::optional<TTavikConfiguration>>();
+    TFormCommunication *driver = &m_driver;
+    m_runner.Start(
+        [driver, work, dialogs, written, number] {
+            if (number == CommandNo::TelegramsSelect)
+                RunModuleTelegramSelection(*driver, *work, *dialogs);
+            else if (work->MeterType == 13 || work->MeterType == 14)
+                *written = ConfigureTavik(*driver, *work, *dialogs);
+            else
+                RunDeviceConfiguration(*driver, *work, *dialogs);
+        },
+        [this, written, dialogs](const QString &error) {
+            // The first modules' new register goes to the readings at once.
+            if (error.isEmpty() && written->has_value())
+                ReportNamedValue(QStringLiteral("Volume"), 1, FloatToText((*written)->Consumption));
+            ShowFailure(error);
+        });
+}
+
+void TFormBrowse::StartHistoryCommand(int number)
+{
+    if (!IsIdle())
+        return;
+    try {
+        CheckSelection(SelectedMeter());
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return;
+    }
+    if (!m_history) {
+        m_history = new THistoryCommandsGui(*this, m_driver, m_runner, m_progress);
+        m_history->Finished = [this](const QString &error) { ShowFailure(error); };
+    }
+    m_history->Run(number);
 }
 
 void TFormBrowse::StartReadout()

@@ -22,6 +22,8 @@
 
 class QAction;
 class QDockWidget;
+class QProgressBar;
+class THistoryCommandsGui;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -89,6 +91,9 @@ public:
     // Starts the bus scan / the readout of the selected meter (as the actions do).
     void StartScan();
     void StartReadout();
+    // "Device configuration" (or, for the modules that keep it, "Select
+    // readout telegrams") of the selected meter.
+    void StartDeviceConfiguration(int number);
     // Moves the panels back to the designed layout.
     void RestorePanels();
 
@@ -213,6 +218,10 @@ private:
     QLabel *m_hint = nullptr;
     QLabel *m_statusText = nullptr;
     QLabel *m_indicator = nullptr;
+    // Long reads of the history commands (records read of the total).
+    QProgressBar *m_progress = nullptr;
+    THistoryCommandsGui *m_history = nullptr;
+    void StartHistoryCommand(int number);
 
     QAction *AcRead = nullptr;
     QAction *AcScan = nullptr;

@@ -2,6 +2,7 @@
 
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
+#include "ui/Frame_History.h"
 #include "ui/view_readings_model.h"
 
 #include <QAction>
@@ -163,6 +164,7 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
         m_tabs->setTabVisible(i, i == 0);
     }
     applyDesignedWidths();
+    createHistoryViews();
 
     connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(m_viewReading->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -293,6 +295,10 @@ void TFrameResults::ShowResultTabs(TResultTab active, const TResultTabFlags &fla
 void TFrameResults::Clear()
 {
     m_readings->Clear();
+    m_dailyModel->Clear();
+    m_chart->Clear();
+    for (TLoggerModel *m : m_loggerModels)
+        m->SetEntries({});
     m_details->SetDetails({});
     ShowResultTabs(TResultTab::Readings, TResultTabFlags{});
 }
@@ -406,4 +412,101 @@ void TFrameResults::RestoreDesignedLayout()
     m_proxy->sort(-1);
     m_filter->clear();
     applyDesignedWidths();
+}
+
+// ---------------------------------------------------------------------------
+// History views
+
+namespace {
+
+TResultTab LoggerTab(int n) { return n == 0 ? TResultTab::DataLogger : n == 1 ? TResultTab::HourlyLogger : TResultTab::DailyLogger; }
+
+void Fill(QWidget *page, QWidget *content)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+}  // namespace
+
+void TFrameResults::createHistoryViews()
+{
+    m_dailyModel = new TDailyConsumptionModel(this);
+    m_dailyGrid = new THistoryGrid(m_dailyModel, GridName(TResultTab::DailyConsumption));
+    Fill(TabPage(TResultTab::DailyConsumption), m_dailyGrid);
+    m_chart = new TDailyChart;
+    Fill(TabPage(TResultTab::DailyConsumptionChart), m_chart);
+    for (int n = 0; n < 3; ++n) {
+        m_loggerModels[n] = new TLoggerModel(this);
+        m_loggerGrids[n] = new THistoryGrid(m_loggerModels[n], GridName(LoggerTab(n)));
+        Fill(TabPage(LoggerTab(n)), m_loggerGrids[n]);
+    }
+}
+
+THistoryGrid *TFrameResults::HistoryGrid(TResultTab tab) const
+{
+    switch (tab) {
+    case TResultTab::DailyConsumption: return m_dailyGrid;
+    case TResultTab::DataLogger: return m_loggerGrids[0];
+    case TResultTab::HourlyLogger: return m_loggerGrids[1];
+    case TResultTab::DailyLogger: return m_loggerGrids[2];
+    default: return nullptr;
+    }
+}
+
+void TFrameResults::ShowDailyConsumption(const TMeter &meter)
+{
+    m_dailyModel->SetConsumption(meter.DailyConsumption, meter.IndexUnit);
+    m_dailyGrid->SortNewestFirst(TDailyConsumptionModel::Date);
+    ShowResultTabs(TResultTab::DailyConsumption, TResultTabFlags::ForMeter(meter));
+}
+
+void TFrameResults::ShowDailyConsumptionChart(const TMeter &meter)
+{
+    m_chart->SetConsumption(meter.DailyConsumption, meter.IndexUnit);
+}
+
+namespace {
+
+QString OwnerOf(const TMeter &m)
+{
+    return QStringLiteral("%1/%2/%3").arg(m.MeterType).arg(m.Address).arg(m.SecondaryAddress.Id);
+}
+
+}  // namespace
+
+void TFrameResults::setUpLogger(const TMeter &meter, int n)
+{
+    m_loggerOwner[n] = OwnerOf(meter);
+    TLoggerModel *model = m_loggerModels[n];
+    model->SetLayout(meter, n);
+    QHeaderView *header = m_loggerGrids[n]->View()->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c)
+        header->setSectionHidden(c, model->IsColumnHidden(c));
+    m_loggerGrids[n]->SortNewestFirst(1);
+    TResultTabFlags flags = TResultTabFlags::ForMeter(meter);
+    ShowResultTabs(LoggerTab(n), flags);
+}
+
+void TFrameResults::ShowLogger(const TMeter &meter, int n)
+{
+    const auto &entries = meter.Loggers[size_t(n)].Values;
+    // The same meter's grid with as many rows as entries is left as it is.
+    if (m_loggerModels[n]->rowCount() == entries.size() && m_loggerModels[n]->columnCount() > 2 &&
+        m_loggerOwner[n] == OwnerOf(meter)) {
+        ShowResultTabs(LoggerTab(n), TResultTabFlags::ForMeter(meter));
+        return;
+    }
+    setUpLogger(meter, n);
+    m_loggerModels[n]->SetEntries(entries);
+}
+
+void TFrameResults::BeginLogger(const TMeter &meter, int n) { setUpLogger(meter, n); }
+
+void TFrameResults::AppendLoggerEntry(int n, const TFw2LoggerEntry &entry) { m_loggerModels[n]->Append(entry); }
+
+void TFrameResults::UpdateLoggerEntry(int n, int row, const TFw2LoggerEntry &entry)
+{
+    m_loggerModels[n]->Update(row, entry);
 }

@@ -23,6 +23,11 @@ class TReadingDetailsModel;
 class TReadingsModel;
 class TReadingsProxy;
 class TRegCurrentUser;
+class TDailyChart;
+class TDailyConsumptionModel;
+class THistoryGrid;
+class TLoggerModel;
+struct TFw2LoggerEntry;
 
 // The result tabs in their order.
 enum class TResultTab { Readings, DailyConsumption, DailyConsumptionChart, DataLogger, HourlyLogger, DailyLogger };
@@ -54,6 +59,25 @@ public:
     void ShowResultTabs(TResultTab active, const TResultTabFlags &flags);
     // Empties every grid and leaves only "Readings" visible (no meter selected).
     void Clear();
+
+    // The history views. ShowDailyConsumption fills the "Daily Consumption"
+    // grid (newest first) and makes its tab active; the chart is filled by
+    // ShowDailyConsumptionChart. ShowLogger (n = 0 data logger, 1 hourly, 2
+    // daily) does nothing while its grid already holds as many rows as the
+    // logger has entries; otherwise it sets up the meter's columns, makes the
+    // tab active and fills the grid.
+    void ShowDailyConsumption(const TMeter &meter);
+    void ShowDailyConsumptionChart(const TMeter &meter);
+    void ShowLogger(const TMeter &meter, int n);
+    // A logger read in progress: the grid set up and emptied, then each entry
+    // as it arrives, and the rows whose error track arrived later.
+    void BeginLogger(const TMeter &meter, int n);
+    void AppendLoggerEntry(int n, const TFw2LoggerEntry &entry);
+    void UpdateLoggerEntry(int n, int row, const TFw2LoggerEntry &entry);
+    TDailyConsumptionModel *DailyModel() const { return m_dailyModel; }
+    TLoggerModel *LoggerModel(int n) const { return m_loggerModels[n]; }
+    THistoryGrid *HistoryGrid(TResultTab tab) const;
+    TDailyChart *DailyChart() const { return m_chart; }
 
     // Writes a value into the "Value" cell of the occurrence-th "Readings" row
     // (from 1, in grid order) of that name, as given: the caller passes the
@@ -136,4 +160,12 @@ private:
     QWidget *m_pages[kResultTabCount] = {};
     int m_detailSourceRow = -1;
     bool m_updatingTabs = false;
+    void createHistoryViews();
+    void setUpLogger(const TMeter &meter, int n);
+    TDailyConsumptionModel *m_dailyModel = nullptr;
+    THistoryGrid *m_dailyGrid = nullptr;
+    TDailyChart *m_chart = nullptr;
+    TLoggerModel *m_loggerModels[3] = {};
+    THistoryGrid *m_loggerGrids[3] = {};
+    QString m_loggerOwner[3];  // the meter whose entries a logger grid shows
 };

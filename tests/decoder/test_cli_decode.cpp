@@ -146,3 +146,54 @@ TEST(CliDecode, StreamsEachTelegramBeforeTheInputEnds)
     EXPECT_EQ(QJsonDocument::fromJson(seen).object()[QLatin1String("telegrams")].toArray().size(), 2)
         << seen.toStdString();
 }
+
+// A long log is decoded in pieces (on two threads where it pays): the
+// telegrams and their failures still come out one by one in input order.
+TEST(CliDecode, LongInputKeepsItsOrder)
+{
+    const QByteArray good = sample("telegram-01.hex").toLatin1();
+    const QByteArray fixed = sample("telegram-18.hex").toLatin1();
+    const QByteArray broken = "68 04 04 68 08 01 72 08 00 16";  // checksum error
+    QByteArray input;
+    QByteArray expectedErr;
+    int line = 0;
+    int telegram = 0;
+    for (int block = 0; block < 300; ++block) {
+        input += good + "\n";
+        ++line, ++telegram;
+        input += "68 0\n";
+        ++line, ++telegram;
+        expectedErr += QByteArray("Frame ") + QByteArray::number(telegram) + ": line " + QByteArray::number(line) +
+                       " is not a frame in hexadecimal\n";
+        input += "# comment\n\n";
+        line += 2;
+        input += fixed + "\n" + broken + "\n";
+        line += 2, telegram += 2;
+        expectedErr += "Frame " + QByteArray::number(telegram) + ": Mbus frame error : Checksum error.\n";
+    }
+    const CliRun r = decode({QStringLiteral("--json")}, input);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), expectedErr.toStdString());
+    const QJsonArray telegrams = QJsonDocument::fromJson(r.out).object()[QLatin1String("telegrams")].toArray();
+    ASSERT_EQ(telegrams.size(), telegram);
+    const CliRun single = decode({QStringLiteral("--json"), sample("telegram-01.hex"), sample("telegram-18.hex")});
+    const QJsonArray expected = QJsonDocument::fromJson(single.out).object()[QLatin1String("telegrams")].toArray();
+    ASSERT_EQ(expected.size(), 2);
+    for (int i = 0; i < telegrams.size(); i += 4) {
+        ASSERT_EQ(telegrams[i], expected[0]) << "telegram " << i + 1;
+        ASSERT_EQ(telegrams[i + 2], expected[1]) << "telegram " << i + 3;
+        ASSERT_TRUE(telegrams[i + 1].toObject()[QLatin1String("header")].isNull());
+    }
+}
+
+// A line too long to be a frame is one entry that is no frame, even when it
+// is all hexadecimal digits and arrives across several reads.
+TEST(CliDecode, OverlongLineIsNoFrame)
+{
+    const QByteArray good = sample("telegram-01.hex").toLatin1();
+    const QByteArray input = good + "\n" + QByteArray(70000, 'A') + "\n" + good + "\n";
+    const CliRun r = decode({QStringLiteral("--json")}, input);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), "Frame 2: line 2 is not a frame in hexadecimal\n");
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object()[QLatin1String("telegrams")].toArray().size(), 3);
+}

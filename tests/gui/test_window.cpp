@@ -1,5 +1,10 @@
 #include "gui_test_support.h"
 
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "devices/modules/Dialog_TavikLume_Configuration.h"
+#include "devices/modules/un_module_command.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
 #include "meters/Unit_Meter.h"
@@ -169,13 +174,11 @@ TEST_F(TWindowTest, ExportWritesTheActiveGridThroughTheDialogs)
     tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumptionChart));
     EXPECT_FALSE(exportAction->isEnabled());
     tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
-    EXPECT_FALSE(exportAction->isEnabled());
-    auto *grid = new QTableView(w->Results()->TabPage(TResultTab::DailyConsumption));
-    grid->setObjectName(QStringLiteral("GridDailyCns"));
-    tabs->setCurrentIndex(static_cast<int>(TResultTab::Readings));
-    tabs->setCurrentIndex(static_cast<int>(TResultTab::DailyConsumption));
     EXPECT_TRUE(exportAction->isEnabled());
-    EXPECT_EQ(w->Results()->ResultGrid(TResultTab::DailyConsumption), grid);
+    QTableView *grid = w->Results()->ResultGrid(TResultTab::DailyConsumption);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), QStringLiteral("GridDailyCns"));
+    EXPECT_EQ(grid->parentWidget()->parentWidget(), w->Results()->TabPage(TResultTab::DailyConsumption));
 }
 
 TEST_F(TWindowTest, ScanWithoutMetersSaysSo)
@@ -371,4 +374,43 @@ TEST_F(TWindowTest, Screenshots)
     base->MainWindow()->resize(1000, 700);
     QTest::qWait(400);
     base->MainWindow()->grab().save(dir + QStringLiteral("/main_de.png"));
+}
+
+// "Device configuration" from the window: the module's dialog comes up with
+// what the module holds, OK writes the change, the read-back agrees and the
+// success box follows.
+TEST_F(TWindowTest, DeviceConfigurationOfAModule)
+{
+    const QString json = QStringLiteral(
+        R"({"bus":{"reply_delay_ms":2},"meters":[{"type":18,"address":2,"id":"20260054","manufacturer":"QXA","version":81,)"
+        R"("medium":22,"baud":2400,"device":{"module":{"password":"00001234","rotations":456789,"litres_per_rotation":1,)"
+        R"("digits":7,"billing_day":1}}}]})");
+    TFormBrowse *w = Start(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 1);
+    ASSERT_EQ(w->MeterAt(TMeterList::Scanned, 0).MeterType, 18);
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
+    QAction *configure = w->Commands()->Action(21);
+    ASSERT_NE(configure, nullptr);
+    ASSERT_TRUE(configure->isVisible());
+
+    // The dialog: show what came, set billing day 9, OK.
+    QString registerShown;
+    QTimer dialogWatch;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TDialogTavikLumeConfiguration *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        registerShown = d->edRegister->text();
+        d->seBillingDay->setValue(9);
+        d->accept();
+    });
+    dialogWatch.start(20);
+    ASSERT_TRUE(RunAndWait(w, [configure] { configure->trigger(); }, 60000));
+    EXPECT_EQ(registerShown, QStringLiteral("0456") + QLocale().decimalPoint() + QStringLiteral("789"));
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Command executed successfully."))) << boxes.Texts.join('|').toStdString();
+    // The module now reports the new billing day to the next read.
+    TMeter m = w->MeterAt(TMeterList::Scanned, 0);
+    EXPECT_EQ(ReadModuleConfig(*base->Driver(), m, 0x1234).BillingDay, 9);
 }

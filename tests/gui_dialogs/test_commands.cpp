@@ -69,8 +69,24 @@ TEST(CommandCatalogue, AvailabilityPerType)
 
 TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
+    // The readout and, where the type offers them, the history commands;
+    // device configuration so far for the pulse modules only, and the
+    // telegram selection of the modules that keep it.
+    auto withHistory = [](uint8_t type, QVector<int> expected) {
+        for (int n : {13, 28, 30})
+            if (TMeter(type).SupportsCommand(n))
+                expected << n;
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    };
     for (uint8_t type : {1, 2, 17, 23, 26})
-        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0}) << int(type);
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0})) << int(type);
+    EXPECT_EQ(Visible(1, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), (QVector<int>{0, 30}));
+    EXPECT_EQ(Visible(23, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0});
+    for (uint8_t type : {13, 14, 16, 19})
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0, 21})) << int(type);
+    for (uint8_t type : {15, 18})
+        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0, 15, 21})) << int(type);
     TCommandCatalogue catalogue;
     catalogue.UpdateForMeter(nullptr);
     EXPECT_TRUE(catalogue.VisibleCommands().isEmpty());
@@ -196,7 +212,7 @@ TEST(CommandsPanel, ShowsTheCommandsOfTheSelectedMeterAndFollowsIdle)
     EXPECT_FALSE(panel.ReadAction()->isEnabled());
 }
 
-TEST(CommandsPanel, OffersOnlyTheReadoutUntilOtherFlowsExistAndReportsTriggers)
+TEST(CommandsPanel, OffersTheCommandsWithAFlowAndReportsTriggers)
 {
     TFrameCommands panel;
     TMeter meter(2);
@@ -205,7 +221,7 @@ TEST(CommandsPanel, OffersOnlyTheReadoutUntilOtherFlowsExistAndReportsTriggers)
     for (QAction *a : panel.Actions())
         if (a->isVisible())
             visible << a->data().toInt();
-    EXPECT_EQ(visible, QVector<int>{0});
+    EXPECT_EQ(visible, (QVector<int>{0, 13, 28, 30}));
 
     QSignalSpy spy(&panel, &TFrameCommands::CommandTriggered);
     panel.ReadAction()->trigger();

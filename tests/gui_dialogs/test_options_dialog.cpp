@@ -178,3 +178,36 @@ TEST_F(OptionsDialogTest, ButtonsAndLabelsHaveTheirOwnAltKeys)
         if (l->buddy() && l->text().contains(QRegularExpression(QStringLiteral("\\w"))))
             check(l->text());
 }
+
+namespace {
+
+TEST_F(OptionsDialogTest, TooShortAReplyWindowIsWarnedOfAtEachCheckedRate)
+{
+    TDialogOptions d(TOptionsPage::Timeouts, *m_store);
+    EXPECT_TRUE(d.ConfiguredTimingButton()->isChecked());
+    EXPECT_FALSE(d.StandardTimingButton()->isChecked());
+    EXPECT_TRUE(d.TimingWarningLabel()->isHidden()) << "the defaults are long enough";
+
+    d.FirstReactionField()->setValue(0);
+    EXPECT_FALSE(d.TimingWarningLabel()->isHidden());
+    EXPECT_EQ(d.TimingWarningLabel()->text(),
+              QStringLiteral("The reply window of 84 ms at 2400 baud is shorter than the 216 ms in which EN 13757-2 "
+                             "lets a meter answer (330 bit times + 50 ms after the request): meters may be missed."));
+
+    // 300 baud checked as well: its own figure, on a line of its own.
+    d.BaudRateListWidget()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(d.TimingWarningLabel()->text().split(QLatin1Char('\n')).size(), 2);
+    EXPECT_TRUE(d.TimingWarningLabel()->text().contains(QStringLiteral("at 300 baud is shorter than the 1370 ms")));
+
+    // Standard timing does not use the configured values.
+    d.StandardTimingButton()->setChecked(true);
+    EXPECT_TRUE(d.TimingWarningLabel()->isHidden());
+    d.accept();  // a warning never refuses OK
+    EXPECT_EQ(TOptions(*m_store).ReplyTiming(), 1);
+    EXPECT_EQ(TOptions(*m_store).FirstReaction(), 0);
+
+    TDialogOptions again(TOptionsPage::Timeouts, *m_store);
+    EXPECT_TRUE(again.StandardTimingButton()->isChecked());
+}
+
+}  // namespace

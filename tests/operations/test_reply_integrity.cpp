@@ -190,13 +190,16 @@ TEST_P(Overlap, ReadAfterAMeterThatAnswersLateNamesTheMeterAsked)
     for (int i = 0; i < 3; ++i)
         exact += ReadExactlyOrFail(30, reference, "after the late meter") ? 1 : 0;
     EXPECT_GT(exact, 0);
-    // Meter 31's answers did come, and were not taken.
+    // Meter 31 answered every REQ_UD2 it got, late, while meter 30 was read.
     EXPECT_TRUE(sim->Log().WaitFor(
         [](const QVector<TSimLogEntry> &l) {
-            int answers = 0;
-            for (const TSimLogEntry &e : l)
+            int requests = 0, answers = 0;
+            for (const TSimLogEntry &e : l) {
+                requests += e.Dir == TSimDirection::Rx && e.Bytes.size() == 5 && uint8_t(e.Bytes.at(2)) == 31 &&
+                            (uint8_t(e.Bytes.at(1)) & 0x4F) == 0x4B;
                 answers += e.Dir == TSimDirection::Tx && e.Meter == 1 && e.Bytes.size() > 1;
-            return answers == 3;
+            }
+            return requests > 0 && answers == requests;
         },
         std::chrono::seconds(1)));
 }

@@ -77,9 +77,9 @@ TEST_F(Protocol, ReadoutRetriesUntilTheMeterAnswers)
     TCounterList records;
     protocol.ReadMeterPrimary(state, records, -1, TReadLog::Logged, TFcb::Clear);
 
-    // The answer to the third request is confirmed by a fourth: an answer to
-    // one of the two unanswered ones may still have been on its way.
-    EXPECT_EQ(asked.load(), 4);
+    // An answer late for one of the two unanswered requests would be the
+    // answer to the same request: the third request's answer is taken as it is.
+    EXPECT_EQ(asked.load(), 3);
     EXPECT_EQ(records.size(), 1);
     EXPECT_EQ(protocol.RetryCount, 1);
     const QStringList labels = log.filter(QStringLiteral("REQ_UD2"));
@@ -141,9 +141,7 @@ struct TBadReply {
     const char *name;
     QByteArray (*make)();
     const char *message;  // the failure when every attempt gets it
-    // Requests sent when the third one is answered well, and when none is:
-    // another meter's answer in place of the reply leaves the meter's own
-    // underway, so from then on an answer must be confirmed by a second.
+    // Requests sent when the third one is answered well, and when none is.
     int requestsToSucceed;
     int requestsToFail;
 };
@@ -230,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Response is invalid or incomplete. Mbus frame error : Invalid long frame.", 3, 3},
         TBadReply{"cut_short", cutShort, "Timeout expired. Response is invalid or incomplete.", 3, 3},
         TBadReply{"other_address", fromAnotherMeter,
-                  "Response is invalid or incomplete. The reply comes from address 9, not from address 1.", 4, 3}),
+                  "Response is invalid or incomplete. The reply comes from address 9, not from address 1.", 3, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Protocol, RetryOfALaterTelegramKeepsItsFcb)
@@ -276,34 +274,92 @@ TEST_F(Protocol, TelegramRepeatedForAToggledFcbIsALateAnswerAndAskedForAgain)
     EXPECT_DOUBLE_EQ(records[0].RawValue, 1);
     EXPECT_DOUBLE_EQ(records[1].RawValue, 2);
     const auto sent = requests();
-    ASSERT_EQ(sent.size(), 4);
-    EXPECT_TRUE(isShort(sent[1], 0x7B, 2) && sent[2] == sent[1] && sent[3] == sent[1]);
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(isShort(sent[1], 0x7B, 2) && sent[2] == sent[1]);
     EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. The meter repeated a telegram it sent before.")).size(), 1);
 }
 
-TEST_F(Protocol, AfterAMissedAnswerTwoAnswersToTheSameRequestMustAgree)
+TEST_F(Protocol, AfterAReadoutLeftAnAnswerUnderwayTwoAnswersMustAgree)
 {
-    // The first request goes unanswered; its answer may come late. From then
-    // on a telegram is taken only when two answers agree; differing answers
-    // (a late one and the meter's own) cost an attempt.
+    // The first readout gets no answer at all; an answer to it may come late
+    // and must not pass for a telegram of the next readout. There a telegram
+    // is taken only when two answers to the same request agree; differing
+    // answers (a late one and the meter's own) cost an attempt.
     std::atomic<int> asked{0};
     peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
         if (req.size() != 5)
             return {};
         switch (asked++) {
-        case 0: return {};
-        case 1: return {{0, rspUd(3, "04 13 07 00 00 00")}};  // not what the meter holds now
+        case 0:
+        case 1:
+        case 2: return {};
+        case 3: return {{0, rspUd(3, "04 13 07 00 00 00")}};  // late, for the readout before
         default: return {{0, rspUd(3, "04 13 08 00 00 00")}};
         }
     });
     TReadState state;
     state.Address = 3;
     TCounterList records;
+    EXPECT_THROW(protocol.ReadMeterPrimary(state, records, -1, TReadLog::Logged, TFcb::Clear), EComException);
+    EXPECT_TRUE(protocol.AnswerMayBeUnderway());
     protocol.ReadMeterPrimary(state, records, -1, TReadLog::Logged, TFcb::Clear);
     ASSERT_EQ(records.size(), 1);
     EXPECT_DOUBLE_EQ(records[0].RawValue, 8);
-    EXPECT_EQ(requests().size(), 4) << "the second attempt asks twice, the third finds its first answer confirmed";
+    EXPECT_EQ(requests().size(), 3 + 3) << "the first attempt asks twice, the second finds its first answer confirmed";
     EXPECT_EQ(log.filter(QStringLiteral("Response is invalid or incomplete. No second answer confirms the telegram.")).size(), 1);
+}
+
+TEST_F(Protocol, AnAnswerUnderwayFromAnotherPrimaryAddressCannotPassItsAddressCheck)
+{
+    // Meter 4 never answers; its late answer would carry address 4, which a
+    // readout of meter 3 refuses anyway, so meter 3 is read at once. A read
+    // at 254 takes any meter's answer and must wait for a second one.
+    std::atomic<int> asked{0};
+    peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
+        if (req.size() != 5 || uint8_t(req[2]) == 4)
+            return {};
+        ++asked;
+        return {{0, rspUd(3, "04 13 08 00 00 00")}};
+    });
+    TReadState state;
+    state.Address = 4;
+    TCounterList records;
+    EXPECT_THROW(protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear), EComException);
+    struct Case { uint8_t address; int requests; };
+    for (const Case c : {Case{3, 1}, Case{254, 2}}) {
+        asked = 0;
+        state = TReadState();
+        state.Address = c.address;
+        records.clear();
+        protocol.ReadMeterPrimary(state, records, -1, TReadLog::Silent, TFcb::Clear);
+        EXPECT_EQ(records.size(), 1);
+        EXPECT_EQ(asked.load(), c.requests) << "read at " << int(c.address);
+    }
+}
+
+TEST_F(Protocol, AnUnansweredAcknowledgeLeavesNothingThatPassesForATelegram)
+{
+    // A late E5h is no long frame: after a SND_NKE that went unanswered the
+    // readout takes the first good answer.
+    std::atomic<int> asked{0};
+    peer.SetScript([&](const QByteArray &req) -> std::vector<TPeerWrite> {
+        if (isShort(req, 0x40, 3))
+            return {};
+        if (req.size() != 5)
+            return {};
+        ++asked;
+        return {{0, rspUd(3, "04 13 08 00 00 00")}};
+    });
+    protocol.RetryCount = 2;
+    EXPECT_THROW(protocol.SndNke(3), EComException);
+    protocol.RetryCount = 1;
+    EXPECT_FALSE(protocol.AnswerMayBeUnderway());
+    TReadState state;
+    state.Address = 3;
+    TCounterList records;
+    protocol.ReadMeterPrimary(state, records, -1, TReadLog::Logged, TFcb::Clear);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(asked.load(), 1);
 }
 
 TEST_F(Protocol, EveryTelegramOfAReadoutAtAnyAddressComesFromTheFirstOnesMeter)

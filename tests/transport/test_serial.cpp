@@ -87,6 +87,85 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBudgets,
                          ::testing::Values(ReplyCase{"2400", 5, 1, 884, 869}, ReplyCase{"2400", 5, 261, 4460, 0},
                                            ReplyCase{"300", 5, 1, 1460, 1349}, ReplyCase{"300", 5, 261, 30059, 0}));
 
+// Standard timing: the request and the answer on the wire, the 330 bit
+// times + 50 ms the standard gives a meter, and an allowance of 5 ms or one
+// character time; the
+// scale and offset play no part. The gap that ends a reply is 33 bit times
+// plus the converter allowance, and the idle time before a frame 33 bit times.
+struct StandardCase {
+    const char *baud;
+    int replyTime51, replyTimeFor5, replyTime5_261, nextChar, idle;
+};
+
+void PrintTo(const StandardCase &c, std::ostream *os) { *os << c.baud; }
+
+class StandardBudgets : public ::testing::TestWithParam<StandardCase> {};
+
+TEST_P(StandardBudgets, FollowTheBaudRateAlone)
+{
+    const StandardCase &c = GetParam();
+    TSerialCommunicator comm;
+    comm.SetSetting(QStringLiteral("BaudRate"), QLatin1String(c.baud));
+    comm.SetSetting(QStringLiteral("Parity"), QStringLiteral("E"));
+    comm.TimeoutScale = 3;
+    comm.TimeoutOffset = 800;
+    comm.ReplyTiming = TReplyTiming::Standard;
+    EXPECT_EQ(comm.ReplyTime(5, 1), c.replyTime51);
+    EXPECT_EQ(comm.ReplyTimeFor(5), c.replyTimeFor5);
+    EXPECT_EQ(comm.ReplyTime(5, 261), c.replyTime5_261);
+    EXPECT_EQ(comm.NextCharTimeFor(5), c.nextChar);
+    EXPECT_EQ(StandardLineIdleMs(QByteArray(c.baud).toInt()), c.idle);
+    // Configured timing is what it always was.
+    comm.ReplyTiming = TReplyTiming::Configured;
+    EXPECT_EQ(comm.NextCharTimeFor(5), comm.ReplyTimeFor(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandardBudgets,
+    // 2400: 6 chars 28 ms, window 137.5 + 50 -> 188; 266 chars 1220 ms; idle 13.75 -> 14.
+    // 300: 6 chars 220 ms, window 1100 + 50, a character 37 ms; 266 chars 9753 ms; idle 110.
+    // 9600: 6 chars 7 ms, window 34.375 + 50 -> 85; 266 chars 305 ms; idle 3.4375 -> 4.
+    ::testing::Values(StandardCase{"2400", 221, 221, 1413, 34, 14}, StandardCase{"300", 1407, 1407, 10940, 130, 110},
+                      StandardCase{"9600", 97, 97, 395, 24, 4}));
+
+struct WindowWarningCase {
+    int baud, firstReaction;
+    double scale;
+    const char *expected;  // nullptr: no warning
+};
+
+void PrintTo(const WindowWarningCase &c, std::ostream *os) { *os << c.baud << '_' << c.firstReaction << '_' << c.scale; }
+
+class ReplyWindowWarnings : public ::testing::TestWithParam<WindowWarningCase> {};
+
+TEST_P(ReplyWindowWarnings, NameTheStandardsFigure)
+{
+    const WindowWarningCase &c = GetParam();
+    const QString text = ShortReplyWindowWarning(c.baud, c.firstReaction, c.scale);
+    if (!c.expected)
+        EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    else
+        EXPECT_EQ(text.toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyWindowWarnings,
+    ::testing::Values(
+        // The stored defaults are long enough at every rate.
+        WindowWarningCase{300, 800, 3, nullptr}, WindowWarningCase{2400, 800, 3, nullptr},
+        WindowWarningCase{9600, 800, 3, nullptr},
+        // A first reaction of 0 misses every meter.
+        WindowWarningCase{2400, 0, 3,
+                          "The reply window of 84 ms at 2400 baud is shorter than the 216 ms in which EN 13757-2 "
+                          "lets a meter answer (330 bit times + 50 ms after the request): meters may be missed."},
+        // Short enough for 2400, too short for 300 (1150 ms of the standard's window).
+        WindowWarningCase{2400, 200, 1, nullptr},
+        WindowWarningCase{300, 200, 1,
+                          "The reply window of 420 ms at 300 baud is shorter than the 1370 ms in which EN 13757-2 "
+                          "lets a meter answer (330 bit times + 50 ms after the request): meters may be missed."},
+        // Exactly the standard's window is no warning.
+        WindowWarningCase{9600, 85, 1, nullptr}));
+
 TEST(SerialSettings, DefaultsOnlyForTheKnownNames)
 {
     TSerialCommunicator comm;

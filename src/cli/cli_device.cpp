@@ -1,0 +1,298 @@
+// quillon-cli device config [--apply FILE]: the device-specific configuration
+// of a meter as text or JSON, and the write of an edited configuration
+// through the same checks, write and read-back comparison as the window's
+// "Device configuration" command, so the modules of a building can be set up
+// from one file.
+
+#include "cli/cli_common.h"
+#include "cli/cli_line.h"
+#include "cli/cli_meter.h"
+
+#include "devices/modules/un_module_command.h"
+#include "meters/Unit_MeterType.h"
+#include "mbus/un_mbustypes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_device {
+    Q_DECLARE_TR_FUNCTIONS(cli_device)
+};
+
+void printDeviceHelp()
+{
+    out() << "Usage: quillon-cli device config (--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+          << "                                 [--apply FILE] [--password HEX] [--expert]\n"
+          << "                                 [meter options] [line options]\n\n"
+          << "Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19)\n"
+          << "and prints it. With --apply FILE the edited configuration in the same JSON shape\n"
+          << "(the whole --json document or its \"result\" object; fields left out keep their\n"
+          << "value) is checked, the changed settings are written, and the module is read\n"
+          << "again and compared.\n\n"
+          << "  --apply FILE     write the configuration of FILE\n"
+          << "  --password HEX   operator password, up to 8 hexadecimal digits (never shown)\n"
+          << "  --expert         admit the settings of the dialog's expert mode\n\n"
+          << meterOptionsHelp() << '\n'
+          << lineOptionsHelp();
+    out().flush();
+}
+
+QJsonObject TavikToJson(int type, const TTavikConfiguration &c, uint8_t medium)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("Consumption"), c.Consumption);
+    o.insert(QStringLiteral("BackwardBuffer"), c.BackwardBuffer);
+    o.insert(QStringLiteral("Mode"), c.Mode);
+    o.insert(QStringLiteral("DValue"), double(c.DValue));
+    if (type == 14)
+        o.insert(QStringLiteral("Medium"), medium);
+    return o;
+}
+
+// Applies an edited configuration of type 13 or 14; false with error set.
+bool ApplyTavikJson(int type, const QJsonObject &o, TTavikConfiguration &c, uint8_t &medium, QString &error)
+{
+    auto fail = [&error](const QString &field, const QString &why) {
+        error = QStringLiteral("field \"%1\": %2").arg(field, why);
+        return false;
+    };
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString k = it.key();
+        const QJsonValue v = it.value();
+        if (k == QLatin1String("comment"))
+            continue;
+        if (k == QLatin1String("Consumption")) {
+            if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > 99999.999)
+                return fail(k, QStringLiteral("must be a number from 0 to 99999.999"));
+            c.Consumption = v.toDouble();
+        } else if (k == QLatin1String("BackwardBuffer")) {
+            if (!v.isDouble() || (v.toDouble() != -1 && v.toDouble() != c.BackwardBuffer))
+                return fail(k, QStringLiteral("is read-only; -1 clears it"));
+            c.BackwardBuffer = v.toInt();
+        } else if (k == QLatin1String("Mode") && type == 13) {
+            const QString m = v.toString();
+            if (m != QLatin1String("B1") && m != QLatin1String("B2") && m != QLatin1String("B3") && m != QLatin1String("B4"))
+                return fail(k, QStringLiteral("must be \"B1\", \"B2\", \"B3\" or \"B4\""));
+            c.Mode = m;
+        } else if (k == QLatin1String("DValue") && type == 13) {
+            if (!v.isDouble() || !tavik::DValues().contains(v.toDouble()))
+                return fail(k, QStringLiteral("must be one of 1, 2.5, 5, 10, 25, 50, 100, 250, 500, 1000"));
+            c.DValue = float(v.toDouble());
+        } else if (k == QLatin1String("Medium") && type == 14) {
+            if (!v.isDouble() || (v.toInt() != 6 && v.toInt() != 7 && v.toInt() != 22))
+                return fail(k, QStringLiteral("must be 6 (warm water), 7 (water) or 22 (cold water)"));
+            medium = uint8_t(v.toInt());
+        } else if ((k == QLatin1String("Mode") || k == QLatin1String("DValue")) && type == 14) {
+            // The Quenby-M is always written in mode B1 with 1 l per impulse.
+            if (k == QLatin1String("Mode") ? v.toString() != QLatin1String("B1") : v.toDouble() != 1)
+                return fail(k, QStringLiteral("a Quenby-M always runs in mode B1 with 1 l/imp"));
+        } else {
+            return fail(k, QStringLiteral("unknown field"));
+        }
+    }
+    if (type == 14) {
+        c.Mode = QStringLiteral("B1");
+        c.DValue = 1;
+    }
+    if (c.BackwardBuffer != -1)
+        c.BackwardBuffer = 0;
+    return true;
+}
+
+// The user's part from the arguments: the password of --password, the
+// configuration of the file in place of the dialog.
+class CliModuleDialogs : public TModuleDialogs {
+public:
+    std::optional<uint32_t> password;
+    std::optional<QJsonObject> edited;
+    bool expert = false;
+    QString error;  // why a configuration was refused
+
+    std::optional<uint32_t> AskPassword(const TMeter &) override
+    {
+        if (!password)
+            error = QStringLiteral("the module asks for its operator password: give --password HEX");
+        return password;
+    }
+    bool EditModuleConfig(const TMeter &meter, TTavikLumeConfig &config) override
+    {
+        if (!edited)
+            return false;
+        const auto applied = modules::ApplyModuleConfigJson(meter.MeterType, config, *edited, expert, error);
+        if (!applied)
+            return false;
+        config = *applied;
+        return true;
+    }
+    bool EditTavikConfig(const TMeter &meter, TTavikConfiguration &config, uint8_t &medium) override
+    {
+        if (!edited)
+            return false;
+        return ApplyTavikJson(meter.MeterType, *edited, config, medium, error);
+    }
+    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
+};
+
+void PrintJson(const QString &caption, bool ok, const QJsonArray &log, const QJsonObject &result)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("command"), 21);
+    doc.insert(QStringLiteral("caption"), caption);
+    doc.insert(QStringLiteral("ok"), ok);
+    doc.insert(QStringLiteral("log"), log);
+    doc.insert(QStringLiteral("result"), result);
+    out().flush();
+    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int runDevice(const QStringList &args)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printDeviceHelp();
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    if (args.first() != QLatin1String("config"))
+        return usageError(QStringLiteral("device: unknown command '%1' (config)").arg(args.first()));
+    const QString prefix = QStringLiteral("device config: ");
+
+    LineOptions line;
+    MeterOptions meterOptions;
+    CliModuleDialogs dialogs;
+    std::optional<QString> applyFile;
+    auto extra = [&](const QStringList &a, int &i, QString &error) {
+        const QString o = a.at(i);
+        if (o == QLatin1String("--apply")) {
+            applyFile = takeValue(a, i);
+            if (!applyFile) {
+                error = QStringLiteral("--apply needs a file");
+                return OptionParse::Bad;
+            }
+        } else if (o == QLatin1String("--password")) {
+            const auto v = takeValue(a, i);
+            dialogs.password = modules::PasswordFromHex(v.value_or(QString()));
+            if (!dialogs.password) {
+                error = QStringLiteral("--password needs up to 8 hexadecimal digits");
+                return OptionParse::Bad;
+            }
+        } else if (o == QLatin1String("--expert")) {
+            dialogs.expert = true;
+        } else {
+            return OptionParse::NotMine;
+        }
+        return OptionParse::Taken;
+    };
+    if (const auto exit = parseMeterCommand(args, 1, prefix, line, meterOptions, printDeviceHelp, extra))
+        return *exit;
+
+    // The file is read and checked for its form before anything is sent.
+    if (applyFile) {
+        QFile f(*applyFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return usageError(prefix + QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+        if (!doc.isObject())
+            return usageError(prefix + QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
+        QJsonObject o = doc.object();
+        if (o.value(QStringLiteral("result")).isObject())
+            o = o.value(QStringLiteral("result")).toObject();
+        dialogs.edited = o;
+    }
+
+    TMeter meter = makeMeter(meterOptions);
+    if (!HasDeviceConfiguration(meter.MeterType))
+        return failure(cli_device::tr("Command is not supported for this meter type."));
+    // A password given on the command line is the one to use.
+    if (dialogs.password) {
+        meter.CommParams.OperatorPasswordOption = 2;
+        meter.CommParams.OperatorPasswordValue = *dialogs.password;
+    }
+
+    QJsonArray log;
+    LineSession session(line);
+    TSerialCommunicator &com = session.form().Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+    // A read-back that differs is not written again: the question to run
+    // the configuration again is answered No, and the differences reported.
+    TFormCommunication &form = session.form();
+    const QString caption = QCoreApplication::translate("un_commands", "Device configuration");
+
+    QJsonObject result;
+    QStringList lines;
+    bool ok = true;
+    QString failureText;
+    const int type = meter.MeterType;
+    if (type == 13 || type == 14) {
+        if (dialogs.edited) {
+            const auto written = ConfigureTavik(form, meter, dialogs);
+            if (!written)
+                return usageError(prefix + dialogs.error);
+        }
+        TTavikProtocol protocol(form);
+        uint8_t medium = 0;
+        const TTavikConfiguration c =
+            protocol.ReadTavikConfiguration(meter, type == 14 ? TWithMedium::Yes : TWithMedium::No, &medium);
+        result = TavikToJson(type, c, medium);
+        for (auto it = result.begin(); it != result.end(); ++it)
+            lines << it.key() + QStringLiteral(" = ") +
+                         (it.value().isString() ? it.value().toString() : FloatToText(it.value().toDouble()));
+    } else {
+        if (!dialogs.edited) {
+            // Only the first generation opens the module to read it.
+            const auto password = modules::IsSecondGeneration(type) ? std::optional<uint32_t>(0u)
+                                                                     : AskModulePassword(meter, dialogs);
+            if (!password)
+                return failure(dialogs.error);
+            const TTavikLumeConfig c = ReadModuleConfig(form, meter, *password);
+            result = modules::ModuleConfigToJson(type, c);
+            lines = modules::ModuleConfigLines(type, c);
+        } else {
+            const TConfigureOutcome outcome = ConfigureModule(form, meter, dialogs);
+            if (outcome.Result == TConfigureResult::Cancelled)
+                return usageError(prefix + (dialogs.error.isEmpty() ? QStringLiteral("nothing applied") : dialogs.error));
+            result = modules::ModuleConfigToJson(type, outcome.Read);
+            lines = modules::ModuleConfigLines(type, outcome.Read);
+            if (outcome.Result == TConfigureResult::Differs) {
+                ok = false;
+                QJsonArray differences;
+                for (const QString &d : outcome.Differences)
+                    differences.append(d);
+                result.insert(QStringLiteral("differences"), differences);
+                failureText = cli_device::tr("Error during configuration.") + QLatin1Char(' ') +
+                              cli_device::tr("Please check the operator password.") + QStringLiteral(" (") +
+                              outcome.Differences.join(QStringLiteral("; ")) + QLatin1Char(')');
+            }
+        }
+    }
+
+    if (line.json)
+        PrintJson(caption, ok, log, result);
+    else
+        for (const QString &l : std::as_const(lines))
+            out() << l << '\n';
+    if (!ok)
+        return failure(failureText);
+    return ExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,394 @@
+// quillon-cli daily | logger data|hourly|daily: the history a heat meter
+// keeps, read through the same flows as the window's commands 30 and 13, as
+// text for people, as JSON, or as CSV (one header line, one row per entry,
+// ISO dates, '.' as decimal separator) to go straight into a spreadsheet or
+// a database. What was read before a failure is still written, and the exit
+// code says the read did not finish.
+
+#include "cli/cli_common.h"
+#include "cli/cli_line.h"
+#include "cli/cli_meter.h"
+
+#include "devices/fw2/un_fw2_history_flows.h"
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_MeterType.h"
+#include "meters/Unit_Registry.h"
+#include "operations/un_commands.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_history {
+    Q_DECLARE_TR_FUNCTIONS(cli_history)
+};
+
+enum class TOutput { Text, Json, Csv };
+
+struct HistoryOptions {
+    TOutput output = TOutput::Text;
+    std::optional<int> count;  // 0: all available
+    bool baudSwitch = false;
+    bool yes = false;
+};
+
+void printDailyHelp()
+{
+    out() << "Usage: quillon-cli daily (--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+          << "                         [--json|--csv] [--yes] [meter and line options]\n\n"
+          << "Reads the daily consumption of a meter (types 1, 3, 6, 9 and the second-generation\n"
+          << "types 2, 4, 5, 7, 8, 10): one value a day, newest first.\n\n"
+          << "  --json   one JSON document: {\"command\":30, ..., \"result\":{\"NewestDate\", \"IndexUnit\",\n"
+          << "           \"Values\":[{\"index\",\"date\",\"value\"}]}}\n"
+          << "  --csv    index,date,value,unit\n"
+          << "  --yes    switch a meter in compatibility mode out of it without asking\n\n"
+          << meterOptionsHelp() << '\n'
+          << lineOptionsHelp();
+    out().flush();
+}
+
+void printLoggerHelp()
+{
+    out() << "Usage: quillon-cli logger data|hourly|daily (--address N | --secondary-address ID-MAN-VE-ME)\n"
+          << "                         --type N [--count N|all] [--baud-switch] [--json|--csv] [--yes]\n"
+          << "                         [meter and line options]\n\n"
+          << "Reads the data logger of a second-generation meter, newest entry first: 'data' for a\n"
+          << "meter that keeps its records in memory, 'hourly' or 'daily' for one that keeps\n"
+          << "logger blocks.\n\n"
+          << "  --count N|all   records to read (default: the count last used in the window)\n"
+          << "  --baud-switch   read at 19200 baud and switch the meter back afterwards\n"
+          << "                  (only for meters and converters that can do it)\n"
+          << "  --json          one JSON document with the entries (fields named as TFw2LoggerEntry)\n"
+          << "  --csv           one header line, one row per entry\n"
+          << "  --yes           switch a meter in compatibility mode out of it without asking\n\n"
+          << meterOptionsHelp() << '\n'
+          << lineOptionsHelp();
+    out().flush();
+}
+
+ExtraOptionParser historyOptions(HistoryOptions &o, bool logger)
+{
+    return [&o, logger](const QStringList &all, int &i, QString &error) {
+        const QString a = all.at(i);
+        if (a == QLatin1String("--csv")) {
+            o.output = TOutput::Csv;
+        } else if (a == QLatin1String("--yes")) {
+            o.yes = true;
+        } else if (logger && a == QLatin1String("--baud-switch")) {
+            o.baudSwitch = true;
+        } else if (logger && a == QLatin1String("--count")) {
+            const QString v = takeValue(all, i).value_or(QString());
+            if (v == QLatin1String("all")) {
+                o.count = 0;
+            } else if (const auto n = parseInt(v, 1, 65535)) {
+                o.count = *n;
+            } else {
+                error = QStringLiteral("--count needs a number from 1 to 65535 or 'all'");
+                return OptionParse::Bad;
+            }
+        } else {
+            return OptionParse::NotMine;
+        }
+        return OptionParse::Taken;
+    };
+}
+
+QString IsoOf(TDateTime t) { return t == 0 ? QString() : SerialToDateTime(t).toString(Qt::ISODate); }
+QString NumberText(double v) { return QString::number(v, 'g', 15); }
+
+// Progress on a terminal only, so that scripts reading stderr see the messages alone.
+std::function<void(int, int)> TerminalProgress(const char *what)
+{
+    if (!isatty(STDERR_FILENO))
+        return {};
+    return [what](int done, int total) {
+        err() << '\r' << what << ' ' << done << '/' << total << (done == total ? "\n" : "");
+        err().flush();
+    };
+}
+
+void WriteJson(const QJsonObject &doc)
+{
+    out().flush();
+    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+QJsonObject Envelope(int command, const QJsonArray &log, const QString &error, const QJsonObject &result)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("command"), command);
+    doc.insert(QStringLiteral("caption"), CommandCaption(command));
+    doc.insert(QStringLiteral("ok"), error.isEmpty());
+    if (!error.isEmpty())
+        doc.insert(QStringLiteral("error"), error);
+    doc.insert(QStringLiteral("log"), log);
+    doc.insert(QStringLiteral("result"), result);
+    return doc;
+}
+
+// The columns of a logger entry, named as the record's fields.
+struct TEntryColumn {
+    const char *Name;
+    std::function<QJsonValue(const TFw2LoggerEntry &)> Value;
+};
+
+const QVector<TEntryColumn> &EntryColumns()
+{
+    static const QVector<TEntryColumn> columns = [] {
+        QVector<TEntryColumn> c;
+        auto real = [](double TFw2LoggerEntry::*f) {
+            return [f](const TFw2LoggerEntry &e) { return QJsonValue(e.*f); };
+        };
+        c.append({"DateTime", [](const TFw2LoggerEntry &e) {
+                      return e.DateTime == 0 ? QJsonValue() : QJsonValue(IsoOf(e.DateTime));
+                  }});
+        c.append({"Energy", real(&TFw2LoggerEntry::Energy)});
+        c.append({"Volume", real(&TFw2LoggerEntry::Volume)});
+        c.append({"EnergyTariff", real(&TFw2LoggerEntry::EnergyTariff)});
+        c.append({"EnergyCooling", real(&TFw2LoggerEntry::EnergyCooling)});
+        c.append({"Counter1", real(&TFw2LoggerEntry::Counter1)});
+        c.append({"Counter2", real(&TFw2LoggerEntry::Counter2)});
+        c.append({"T1", real(&TFw2LoggerEntry::T1)});
+        c.append({"T2", real(&TFw2LoggerEntry::T2)});
+        c.append({"Td", real(&TFw2LoggerEntry::Td)});
+        c.append({"Flow", real(&TFw2LoggerEntry::Flow)});
+        c.append({"Power", real(&TFw2LoggerEntry::Power)});
+        c.append({"ErrorMask", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.ErrorMask)); }});
+        c.append({"FailureTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.FailureTime)); }});
+        c.append({"PowerFailureTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.PowerFailureTime)); }});
+        c.append({"IdleTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.IdleTime)); }});
+        c.append({"Mass", real(&TFw2LoggerEntry::Mass)});
+        c.append({"MassFlow", real(&TFw2LoggerEntry::MassFlow)});
+        c.append({"Aux1", real(&TFw2LoggerEntry::Aux1)});
+        c.append({"Aux2", real(&TFw2LoggerEntry::Aux2)});
+        c.append({"Aux3", real(&TFw2LoggerEntry::Aux3)});
+        c.append({"Aux4", real(&TFw2LoggerEntry::Aux4)});
+        c.append({"Aux5", real(&TFw2LoggerEntry::Aux5)});
+        return c;
+    }();
+    return columns;
+}
+
+QString CsvCell(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return NumberText(v.toDouble());
+    return v.toString();
+}
+
+// Runs the flow, keeping its failure message; the log lines are collected.
+QString RunKeepingFailure(const std::function<void()> &flow)
+{
+    try {
+        flow();
+    } catch (const EQuillonException &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+struct Prepared {
+    LineOptions line;
+    MeterOptions meterOptions;
+    HistoryOptions history;
+};
+
+}  // namespace
+
+int runDaily(const QStringList &args)
+{
+    Prepared p;
+    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("daily: "), p.line, p.meterOptions,
+                                            printDailyHelp, historyOptions(p.history, false)))
+        return *exit;
+    if (p.line.json && p.history.output == TOutput::Csv)
+        return usageError(QStringLiteral("daily: give --json or --csv, not both"));
+    if (p.line.json)
+        p.history.output = TOutput::Json;
+
+    TMeter meter = makeMeter(p.meterOptions);
+    if (!IsCommandAvailable(meter, CommandNo::DailyConsumptionRead, TBusCreditCommand::Hidden))
+        return failure(cli_history::tr("Command is not supported for this meter type."));
+
+    LineOptions sessionLine = p.line;
+    sessionLine.json = p.history.output != TOutput::Text;  // the log stays off stdout
+    // The log outlives the session, whose closing still logs.
+    QJsonArray log;
+    LineSession session(sessionLine);
+    session.interaction().answerYes(p.history.yes);
+    TSerialCommunicator &com = session.form().Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+
+    THistoryCommands commands(session.form());
+    const QString error = RunKeepingFailure(
+        [&] { commands.ReadDailyConsumption(meter, TerminalProgress("Reading daily consumption values...")); });
+    const TDailyConsumption &d = meter.DailyConsumption;
+    auto dateOf = [&d](int i) { return SerialToDate(d.NewestDate).addDays(-i).toString(Qt::ISODate); };
+
+    if (p.history.output == TOutput::Json) {
+        QJsonArray values;
+        for (int i = 0; i < d.Values.size(); ++i)
+            values.append(QJsonObject{{QStringLiteral("index"), i},
+                                      {QStringLiteral("date"), dateOf(i)},
+                                      {QStringLiteral("value"), d.Values[i]}});
+        QJsonObject result{{QStringLiteral("NewestDate"), d.Values.isEmpty() ? QJsonValue() : QJsonValue(dateOf(0))},
+                           {QStringLiteral("IndexUnit"), meter.IndexUnit},
+                           {QStringLiteral("Values"), values}};
+        WriteJson(Envelope(CommandNo::DailyConsumptionRead, log, error, result));
+    } else {
+        if (p.history.output == TOutput::Csv)
+            out() << "index,date,value,unit\n";
+        for (int i = 0; i < d.Values.size(); ++i) {
+            if (p.history.output == TOutput::Csv)
+                out() << i << ',' << dateOf(i) << ',' << NumberText(d.Values[i]) << ',' << meter.IndexUnit << '\n';
+            else
+                out() << QString::number(i).rightJustified(4) << "  " << dateOf(i) << "  "
+                      << NumberText(d.Values[i]).rightJustified(12) << ' ' << meter.IndexUnit << '\n';
+        }
+    }
+    return error.isEmpty() ? ExitOk : failure(error);
+}
+
+int runLogger(const QStringList &args)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printLoggerHelp();
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const QString what = args.first();
+    TLoggerKind kind;
+    if (what == QLatin1String("data"))
+        kind = TLoggerKind::Data;
+    else if (what == QLatin1String("hourly"))
+        kind = TLoggerKind::Hourly;
+    else if (what == QLatin1String("daily"))
+        kind = TLoggerKind::Daily;
+    else
+        return usageError(QStringLiteral("logger: unknown logger '%1' (data, hourly or daily)").arg(what));
+    const QString prefix = QStringLiteral("logger %1: ").arg(what);
+
+    Prepared p;
+    if (const auto exit = parseMeterCommand(args, 1, prefix, p.line, p.meterOptions, printLoggerHelp,
+                                            historyOptions(p.history, true)))
+        return *exit;
+    if (p.line.json && p.history.output == TOutput::Csv)
+        return usageError(prefix + QStringLiteral("give --json or --csv, not both"));
+    if (p.line.json)
+        p.history.output = TOutput::Json;
+
+    TMeter meter = makeMeter(p.meterOptions);
+    if (!IsCommandAvailable(meter, CommandNo::DataLoggerRead, TBusCreditCommand::Hidden))
+        return failure(cli_history::tr("Command is not supported for this meter type."));
+
+    LineOptions sessionLine = p.line;
+    sessionLine.json = p.history.output != TOutput::Text;
+    // The log outlives the session, whose closing still logs.
+    QJsonArray log;
+    LineSession session(sessionLine);
+    session.interaction().answerYes(p.history.yes);
+    TSerialCommunicator &com = session.form().Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+
+    const TLoggerSelCounts remembered = LoadLoggerSelCounts(RegCurrentUser());
+    THistoryCommands commands(session.form());
+    TLoggerReadSink sink;
+    sink.Progress = TerminalProgress("Reading data logger values...");
+    bool started = false;
+    const QString error = RunKeepingFailure([&] {
+        commands.ReadDataLogger(
+            meter,
+            [&](const TLoggerOffer &offer) -> std::optional<TLoggerChoice> {
+                const bool block = THistoryReader::IsBlockMode(meter);
+                if (kind == TLoggerKind::Data && block)
+                    throw EQuillonActionException(
+                        cli_history::tr("This meter keeps an hourly and a daily logger: read it with 'logger hourly' or 'logger daily'."));
+                if (kind != TLoggerKind::Data && !block)
+                    throw EQuillonActionException(cli_history::tr("This meter keeps one data logger: read it with 'logger data'."));
+                const int available = kind == TLoggerKind::Daily ? offer.DailyAvailable : offer.HourlyAvailable;
+                int count = p.history.count.value_or(kind == TLoggerKind::Daily ? remembered.Daily : remembered.Hourly);
+                if (count == 0 || count > available)
+                    count = available;
+                started = true;
+                return TLoggerChoice{kind == TLoggerKind::Daily ? TLoggerKind::Daily : TLoggerKind::Hourly, count,
+                                     p.history.baudSwitch};
+            },
+            sink);
+    });
+    if (!started && error.isEmpty())
+        return ExitOk;  // no logger: the information is on stderr
+
+    const QVector<TFw2LoggerEntry> &entries = meter.Loggers[size_t(kind)].Values;
+    const QVector<TEntryColumn> &columns = EntryColumns();
+    if (p.history.output == TOutput::Json) {
+        QJsonArray list;
+        for (const TFw2LoggerEntry &e : entries) {
+            QJsonObject o;
+            for (const TEntryColumn &c : columns)
+                o.insert(QLatin1String(c.Name), c.Value(e));
+            QJsonArray track;
+            for (const auto &pair : e.ErrorTrack)
+                if (pair.DateTime != 0)
+                    track.append(QJsonObject{{QStringLiteral("DateTime"), IsoOf(pair.DateTime)},
+                                             {QStringLiteral("Code"), int(pair.Code)}});
+            o.insert(QStringLiteral("ErrorTrack"), track);
+            list.append(o);
+        }
+        const TLoggerParams &lp = meter.LoggerParams;
+        QJsonObject result{{QStringLiteral("logger"), what},
+                           {QStringLiteral("IndexUnit"), meter.IndexUnit},
+                           {QStringLiteral("Counter1Unit"), meter.Counter1Unit},
+                           {QStringLiteral("Counter2Unit"), meter.Counter2Unit},
+                           {QStringLiteral("entries"), list}};
+        if (THistoryReader::IsBlockMode(meter) || meter.MeterType == 4 || meter.MeterType == 5)
+            result.insert(QStringLiteral("LoggerParams"),
+                          QJsonObject{{QStringLiteral("BlockSize"), lp.BlockSize},
+                                      {QStringLiteral("HourlyPointer"), lp.HourlyPointer},
+                                      {QStringLiteral("HourlyFlags"), lp.HourlyFlags},
+                                      {QStringLiteral("HourlyHighestIndex"), lp.HourlyHighestIndex},
+                                      {QStringLiteral("DailyPointer"), lp.DailyPointer},
+                                      {QStringLiteral("DailyFlags"), lp.DailyFlags},
+                                      {QStringLiteral("DailyHighestIndex"), lp.DailyHighestIndex}});
+        WriteJson(Envelope(CommandNo::DataLoggerRead, log, error, result));
+    } else {
+        const QString separator = p.history.output == TOutput::Csv ? QStringLiteral(",") : QStringLiteral("  ");
+        QStringList header{QStringLiteral("index")};
+        for (const TEntryColumn &c : columns)
+            header << QLatin1String(c.Name);
+        for (int n = 1; n <= 9; ++n)
+            header << QStringLiteral("ErrorTrack%1DateTime").arg(n) << QStringLiteral("ErrorTrack%1Code").arg(n);
+        out() << header.join(separator) << '\n';
+        for (int i = 0; i < entries.size(); ++i) {
+            QStringList row{QString::number(i + 1)};
+            for (const TEntryColumn &c : columns)
+                row << CsvCell(c.Value(entries[i]));
+            for (const auto &pair : entries[i].ErrorTrack)
+                row << IsoOf(pair.DateTime) << (pair.DateTime == 0 ? QString() : QString::number(pair.Code));
+            out() << row.join(separator) << '\n';
+        }
+    }
+    return error.isEmpty() ? ExitOk : failure(error);
+}
+
+}  // namespace cli

@@ -1,0 +1,151 @@
+#include "devices/fw2/un_fw2_history_flows.h"
+
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Meter.h"
+#include "meters/Unit_MeterType.h"
+#include "meters/Unit_Registry.h"
+#include "operations/un_commands.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_fw2_history_flows {
+    Q_DECLARE_TR_FUNCTIONS(un_fw2_history_flows)
+};
+
+const QString kSelSection = QStringLiteral("DialogLoggerSel");
+const QString kConfigSection = QStringLiteral("DialogLoggerConfig");
+
+// The readout telegram code the compatibility mode is left with: that of the
+// selection's first item, "All telegrams".
+constexpr uint8_t kAllTelegrams = 2;
+
+// Check B for the lifetime of a read, when there is a panel.
+struct TBusy {
+    explicit TBusy(TCommandCatalogue *c) : catalogue(c)
+    {
+        if (catalogue)
+            catalogue->SetBusy(true);
+    }
+    ~TBusy()
+    {
+        if (catalogue)
+            catalogue->SetBusy(false);
+    }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+    TCommandCatalogue *catalogue;
+};
+
+}  // namespace
+
+TLoggerSelCounts LoadLoggerSelCounts(TRegCurrentUser &store)
+{
+    return {store.ReadIntegerInRange(kSelSection, QStringLiteral("seHourly"), 10, 1, 65535),
+            store.ReadIntegerInRange(kSelSection, QStringLiteral("seDaily"), 10, 1, 65535)};
+}
+
+void SaveLoggerSelCounts(TRegCurrentUser &store, const TLoggerSelCounts &counts)
+{
+    store.WriteInteger(kSelSection, QStringLiteral("seHourly"), counts.Hourly);
+    store.WriteInteger(kSelSection, QStringLiteral("seDaily"), counts.Daily);
+}
+
+TLoggerSettings LoadMemoryLoggerSettings(TRegCurrentUser &store)
+{
+    TLoggerSettings s;
+    s.IntervalMinutes = store.ReadIntegerInRange(kConfigSection, QStringLiteral("seInterval"), 3, 1, 0x7FFF);
+    s.Averaged = store.ReadIntegerInRange(kConfigSection, QStringLiteral("rgAveraging"), 1, 0, 1) == 1;
+    return s;
+}
+
+void SaveMemoryLoggerSettings(TRegCurrentUser &store, const TLoggerSettings &s)
+{
+    store.WriteInteger(kConfigSection, QStringLiteral("seInterval"), s.IntervalMinutes);
+    store.WriteInteger(kConfigSection, QStringLiteral("rgAveraging"), s.Averaged ? 1 : 0);
+}
+
+QString CompatibilityQuestion()
+{
+    return un_fw2_history_flows::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n") +
+           un_fw2_history_flows::tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n") +
+           un_fw2_history_flows::tr("Please do not forget to switch the compatability mode ON when programming is finished.") +
+           QStringLiteral("\r\n") + un_fw2_history_flows::tr("Do you want to continue?");
+}
+
+THistoryCommands::THistoryCommands(TFormCommunication &form, TCommandCatalogue *catalogue)
+    : m_form(form), m_catalogue(catalogue), m_reader(form), m_fw2(form)
+{
+}
+
+void THistoryCommands::RequireSecondGeneration(const TMeter &meter) const
+{
+    if (!IsSecondGenerationType(meter.MeterType))
+        throw EQuillonActionException(un_fw2_history_flows::tr("Command is not supported for this meter type."));
+}
+
+void THistoryCommands::Identify(TMeter &meter, TCompatibility compatibility)
+{
+    const TSndNke reset = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
+    m_fw2.IdentifyFw2(meter, reset);
+    while (compatibility == TCompatibility::Check && meter.Fw2Variant == 3) {
+        if (m_form.Interaction().Ask(TAskKind::Warning, QString(), CompatibilityQuestion(), TAskButtons::YesNo) !=
+            TAskAnswer::Yes)
+            throw EQuillonActionException(un_fw2_history_flows::tr("Communication canceled"));
+        const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
+        try {
+            m_form.Communicator().Log(un_fw2_history_flows::tr("Selecting readout telegrams..."));
+            m_fw2.SendCommand(a, QByteArray("\x20\x5A", 2) + char(kAllTelegrams));
+        } catch (...) {
+            m_form.EndOperation(meter, TRetries::On);
+            throw;
+        }
+        m_form.EndOperation(meter, TRetries::On);
+        if (Report)
+            Report(1001, QStringLiteral("255"));
+        m_fw2.IdentifyFw2(meter, reset);
+    }
+}
+
+void THistoryCommands::ReadDailyConsumption(TMeter &meter, const std::function<void(int, int)> &progress)
+{
+    if (IsSecondGenerationType(meter.MeterType))
+        Identify(meter, TCompatibility::Check);
+    else if (!IsFirstGenerationType(meter.MeterType))
+        throw EQuillonActionException(un_fw2_history_flows::tr("Command is not supported for this meter type."));
+    TBusy busy(m_catalogue);
+    m_reader.ReadDailyConsumption(meter, progress);
+}
+
+void THistoryCommands::ReadDataLogger(TMeter &meter, const TChooser &choose, const TLoggerReadSink &sink)
+{
+    RequireSecondGeneration(meter);
+    Identify(meter, TCompatibility::Check);
+    TBusy busy(m_catalogue);
+    m_reader.ReadDataLogger(meter, choose, sink);
+}
+
+void THistoryCommands::SetupLogger(TMeter &meter, const TSetupEditor &edit)
+{
+    RequireSecondGeneration(meter);
+    Identify(meter, TCompatibility::Check);
+    TLoggerSettings current = m_reader.CurrentLoggerSettings(meter);
+    if (!current.BlockMode) {
+        const TLoggerSettings remembered = LoadMemoryLoggerSettings(m_form.Store());
+        current.IntervalMinutes = remembered.IntervalMinutes;
+        current.Averaged = remembered.Averaged;
+    }
+    const std::optional<TLoggerSettings> chosen = edit(current, meter.LoggerParams);
+    if (!chosen)
+        return;
+    TLoggerSettings s = *chosen;
+    s.BlockMode = current.BlockMode;
+    if (!s.BlockMode)
+        SaveMemoryLoggerSettings(m_form.Store(), s);
+    m_reader.WriteLoggerSettings(meter, s);
+    m_form.Interaction().ShowInformation(
+        un_fw2_history_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required "
+           "changes were made please read the meter again."));
+}

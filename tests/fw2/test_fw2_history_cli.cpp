@@ -1,0 +1,138 @@
+// quillon-cli daily and logger as a script uses them: the built tool against
+// simulated meters with history, its CSV and JSON forms, the refusals, and
+// the entries read before a failure still written with exit code 1.
+
+#include "sim_scenario.h"
+#include "sim_simulator.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString Meter(int type, int address, int version, const QString &device)
+{
+    return QStringLiteral(
+               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":9600,)"
+               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]}],"device":%5})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(device);
+}
+
+struct TRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
+    QList<QByteArray> Lines() const { return out.trimmed().split('\n'); }
+};
+
+class CliHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        const QStringList meters = {
+            Meter(1, 1, 48, QStringLiteral(R"({"history":{"days":30,"seed":1}})")),
+            Meter(7, 7, 8, QStringLiteral(R"({"fw2":{"compiler_version":230,"history":{"records":3,"seed":2}}})")),
+            Meter(5, 5, 16, QStringLiteral(R"({"fw2":{"scaling":3,"history":{"records":20,"hourly_flags":2,"seed":3}}})"))};
+        const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(meters.join(','));
+        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+        sim->StartPty();
+    }
+    void TearDown() override { sim->Stop(); }
+
+    TRun Cli(QStringList args)
+    {
+        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
+             << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
+             << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    std::unique_ptr<TSimulator> sim;
+
+private:
+    QTemporaryDir m_config;
+};
+
+}  // namespace
+
+TEST_F(CliHistory, DailyAsCsvAndJson)
+{
+    TRun r = Cli({"daily", "--address", "1", "--type", "1", "--csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QList<QByteArray> lines = r.Lines();
+    ASSERT_EQ(lines.size(), 1 + 512);
+    EXPECT_EQ(lines[0], "index,date,value,unit");
+    const QByteArray yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate).toLatin1();
+    EXPECT_TRUE(lines[1].startsWith("0," + yesterday + ",")) << lines[1].constData();
+    EXPECT_TRUE(lines[1].endsWith(",kWh"));
+    // Beyond the 30 days written the ring is erased: 0.
+    EXPECT_TRUE(lines[40].endsWith(",0,kWh")) << lines[40].constData();
+
+    r = Cli({"daily", "--address", "7", "--type", "7", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    EXPECT_EQ(doc.value("command").toInt(), 30);
+    EXPECT_TRUE(doc.value("ok").toBool());
+    const QJsonObject result = doc.value("result").toObject();
+    EXPECT_EQ(result.value("NewestDate").toString().toLatin1(), yesterday);
+    EXPECT_EQ(result.value("Values").toArray().size(), 400);
+    EXPECT_GT(result.value("Values").toArray().at(0).toObject().value("value").toDouble(), 0);
+}
+
+TEST_F(CliHistory, LoggerRefusalsAndWrongKind)
+{
+    TRun r = Cli({"logger", "data", "--address", "20", "--type", "20"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Command is not supported for this meter type.")) << r.err.constData();
+    r = Cli({"logger", "weekly", "--address", "7", "--type", "7"});
+    EXPECT_EQ(r.exitCode, 2);
+    r = Cli({"logger", "hourly", "--address", "7", "--type", "7", "--count", "0"});
+    EXPECT_EQ(r.exitCode, 2);
+    r = Cli({"logger", "hourly", "--address", "7", "--type", "7", "--count", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("logger data")) << r.err.constData();
+}
+
+TEST_F(CliHistory, LoggerBlocksAsCsv)
+{
+    const TRun r = Cli({"logger", "hourly", "--address", "5", "--type", "5", "--count", "4", "--csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QList<QByteArray> lines = r.Lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith("index,DateTime,Energy,Volume,")) << lines[0].constData();
+    EXPECT_EQ(lines[0].count(','), lines[1].count(','));
+    EXPECT_TRUE(lines[1].startsWith("1,20")) << lines[1].constData();
+    EXPECT_FALSE(lines[1].contains(';'));
+}
+
+TEST_F(CliHistory, EntriesReadBeforeAFailureAreWritten)
+{
+    // Three records written: the fourth is erased and ends the read.
+    const TRun r = Cli({"logger", "data", "--address", "7", "--type", "7", "--count", "5", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QJsonObject doc = r.Json();
+    EXPECT_FALSE(doc.value("ok").toBool());
+    EXPECT_TRUE(doc.value("error").toString().startsWith("Invalid memory block - not initialized, reading canceled."));
+    EXPECT_EQ(doc.value("result").toObject().value("entries").toArray().size(), 3);
+    EXPECT_TRUE(r.err.contains("Invalid memory block")) << r.err.constData();
+}

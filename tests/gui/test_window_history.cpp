@@ -1,0 +1,71 @@
+// The history commands from the window, offscreen against the simulated bus:
+// "Read daily consumption" fills the grid and the chart, "Read data logger
+// values" asks through its dialog and fills the grid while it reads.
+
+#include "gui_test_support.h"
+
+#include "devices/fw2/Dialog_Logger_Read.h"
+#include "devices/fw2/un_fw2_history_model.h"
+#include "operations/Frame_Commands.h"
+#include "ui/Frame_History.h"
+#include "ui/Frame_Results.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace gui;
+
+namespace {
+
+QString HistoryMeter()
+{
+    return QStringLiteral(R"({"type":7,"address":7,"id":"20260007","manufacturer":"QXC","version":8,"medium":4,)"
+                          R"("baud":2400,"telegrams":[{"records":[{"dib":"04","vib":"06","value":1234}]}],)"
+                          R"("device":{"fw2":{"compiler_version":230,"history":{"days":100,"records":20,"seed":9}}}})");
+}
+
+}  // namespace
+
+TEST_F(TWindowTest, HistoryCommandsFillTheGridsAndTheChart)
+{
+    TFormBrowse *w = Start(Scenario({HistoryMeter()}));
+    ASSERT_NE(w, nullptr);
+    // The supported list's row of type 7.
+    TMeter *meter = nullptr;
+    QTreeWidget *view = w->MeterListView(TMeterList::Supported);
+    for (int r = 0; r < view->topLevelItemCount() && !meter; ++r) {
+        ASSERT_TRUE(Select(w, TMeterList::Supported, r));
+        if (w->SelectedMeter() && w->SelectedMeter()->MeterType == 7)
+            meter = w->SelectedMeter();
+    }
+    ASSERT_NE(meter, nullptr);
+    QAction *daily = w->Commands()->Action(30);
+    ASSERT_NE(daily, nullptr);
+    EXPECT_TRUE(daily->isVisible());
+
+    ASSERT_TRUE(RunAndWait(w, [daily] { daily->trigger(); }, 60000));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(w->Results()->ActiveTab(), TResultTab::DailyConsumption);
+    EXPECT_EQ(w->Results()->DailyModel()->rowCount(), 100);
+    EXPECT_EQ(w->Results()->DailyChart()->Bars().size(), 100);
+    EXPECT_EQ(w->SelectedMeter()->DailyConsumption.Values.size(), 100);
+
+    // The read selection: three records of the (only) logger.
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<TDialogLoggerSel *>(QApplication::activeModalWidget())) {
+            d->HourlyCount()->setValue(3);
+            d->HourlyRead()->click();
+        }
+    });
+    dialogs.start(20);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(13)->trigger(); }, 60000));
+    dialogs.stop();
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(w->Results()->ActiveTab(), TResultTab::DataLogger);
+    EXPECT_EQ(w->Results()->LoggerModel(0)->rowCount(), 3);
+    EXPECT_EQ(w->SelectedMeter()->Loggers[0].Values.size(), 3);
+    EXPECT_EQ(w->Results()->HistoryGrid(TResultTab::DataLogger)->FooterText(), QStringLiteral("Count: 3"));
+    // The remembered count.
+    EXPECT_EQ(LoadLoggerSelCounts(Store()).Hourly, 3);
+}

@@ -1,0 +1,395 @@
+// The pulse modules end to end: the real serial code over a pseudo-terminal
+// against the simulated modules, the bytes on the line as the simulator saw
+// them, the password kept out of the tool's log, the configuration command
+// with scripted answers and through quillon-cli, and the failure cases.
+
+#include "ops_test_support.h"
+
+#include "devices/modules/un_module_command.h"
+#include "mbus/un_mbus.h"
+#include "meters/Unit_BrennUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace ops;
+
+namespace {
+
+constexpr int kBaud = 9600;
+
+QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+QString ModuleMeter(int type, int address, int version, int medium, const QString &module)
+{
+    return QStringLiteral(R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":%5,)"
+                          R"("baud":%6,"device":{"module":{%7}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(medium)
+        .arg(kBaud)
+        .arg(module);
+}
+
+QStringList Modules(const QString &extra15 = {})
+{
+    return {ModuleMeter(13, 13, 64, 7, R"("consumption":12.345,"mode":"B3","d_value":2.5,"status":37)"),
+            ModuleMeter(14, 14, 80, 22, R"("consumption":87.654)"),
+            ModuleMeter(15, 15, 72, 7,
+                        QStringLiteral(R"("password":"12345678","rotations":1234567,"litres_per_rotation":10,)"
+                                       R"("billing_day":15,"fixed_date":"24.12","pulse_mode":1%1)")
+                            .arg(extra15)),
+            ModuleMeter(16, 16, 73, 6, R"("rotations":98765,"litres_per_rotation":100,"key_date":"30.06")"),
+            ModuleMeter(18, 18, 81, 22, R"("rotations":456789,"litres_per_rotation":1,"digits":7)"),
+            ModuleMeter(19, 19, 82, 7, R"("rotations":3141592,"litres_per_rotation":1,"telegram":17)")};
+}
+
+TMeter ModuleAt(uint8_t type, uint8_t address, uint32_t password = 0)
+{
+    TMeter m(type);
+    m.CommParams.Baud = kBaud;
+    m.CommParams.UseWakeup = false;
+    m.CommParams.OperatorPasswordOption = 2;
+    m.CommParams.OperatorPasswordValue = password;
+    m.Address = address;
+    return m;
+}
+
+// Answers for the user from a script: the password and one change of the record.
+class TScriptedDialogs : public TModuleDialogs {
+public:
+    std::optional<uint32_t> Password;
+    std::function<void(TTavikLumeConfig &)> Edit;
+    std::function<void(TTavikConfiguration &, uint8_t &)> EditTavik;
+    int Edits = 0;
+
+    std::optional<uint32_t> AskPassword(const TMeter &) override { return Password; }
+    bool EditModuleConfig(const TMeter &, TTavikLumeConfig &c) override
+    {
+        ++Edits;
+        if (!Edit)
+            return false;
+        Edit(c);
+        return true;
+    }
+    bool EditTavikConfig(const TMeter &, TTavikConfiguration &c, uint8_t &medium) override
+    {
+        if (!EditTavik)
+            return false;
+        EditTavik(c, medium);
+        return true;
+    }
+    std::optional<int> ChooseTelegramSelection(const TMeter &, int preset) override { return preset; }
+};
+
+// The user data of the SND_UD frames the simulator received, after CI.
+QVector<QByteArray> SentUserData(TSimulator &sim)
+{
+    QVector<QByteArray> out;
+    for (const QByteArray &f : ReceivedFrames(sim))
+        if (f.size() > 9 && uint8_t(f.at(0)) == 0x68)
+            out << f.mid(6, f.size() - 8);  // from the CI field on
+    return out;
+}
+
+class ModuleBus : public TBusTest {
+protected:
+    void StartWith(const QStringList &meters)
+    {
+        Start(Scenario(meters));
+        form->SetDebugMode(true);
+    }
+};
+
+}  // namespace
+
+TEST_F(ModuleBus, FirstGenerationReadOpensWithThePasswordThatNeverReachesTheLog)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(15, 15, 0x12345678);
+    const TTavikLumeConfig c = ReadModuleConfig(*form, m, 0x12345678);
+    EXPECT_EQ(c.Rotations, 1234567u);
+    EXPECT_EQ(c.RegisterValue, 12345.67);
+    EXPECT_EQ(c.BillingDay, 15);
+    EXPECT_EQ(c.PulseMode, 1);
+    EXPECT_EQ(c.Medium, 7);
+    EXPECT_EQ(c.Version, 72);
+
+    const QVector<QByteArray> data = SentUserData(*sim);
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 1F 20 20 78 56 34 12"))) << "the open, password last pair first";
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 2F 20 C0")));
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 1F 20 A5")));
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 2F 20 B0")));
+    EXPECT_TRUE(data.contains(Hex("50 10"))) << "the standard telegram for the register";
+    const QString log = Log().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral(">> "))) << "the frame log is on";
+    EXPECT_FALSE(log.contains(QStringLiteral("78|56|34|12"))) << log.toStdString();
+}
+
+TEST_F(ModuleBus, SecondGenerationReadsByRequestWithoutPassword)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(19, 19);
+    const TTavikLumeConfig c = ReadModuleConfig(*form, m, 0);
+    EXPECT_EQ(c.RegisterValue, 3141.592) << "the encoder telegram's second record";
+    EXPECT_EQ(c.TelegramSelection, 0x11);
+    const QVector<QByteArray> data = SentUserData(*sim);
+    EXPECT_TRUE(data.contains(Hex("51 0F 03 2F 20 C0")));
+    for (const QByteArray &d : data)
+        EXPECT_FALSE(d.startsWith(Hex("51 0F 03 1F 20 20"))) << "no bracket for a read";
+}
+
+TEST_F(ModuleBus, MediumOfTheFirstGenerationInServiceMode)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(15, 15, 0x12345678);
+    const TTavikLumeConfig old = ReadModuleConfig(*form, m, 0x12345678);
+    TTavikLumeConfig wanted = old;
+    wanted.Medium = 22;
+    const int before = SentUserData(*sim).size();
+    TModuleProtocol(*form).WriteModuleConfig(m, 0x12345678, wanted, old);
+    const QVector<QByteArray> written = SentUserData(*sim).mid(before);
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written[0], Hex("51 0F 02 1F 20 90 78 56 34 12"));
+    EXPECT_EQ(written[1], Hex("51 07 79 15 00 26 20 01 47 48 16"));
+    EXPECT_EQ(written[2], Hex("51 0F 02 1F 20 98"));
+    EXPECT_EQ(ReadModuleConfig(*form, m, 0x12345678).Medium, 22);
+}
+
+TEST_F(ModuleBus, DigitsAlsoWriteTheRegisterAndNothingChangedSendsOnlyTheBracket)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(16, 16);
+    const TTavikLumeConfig old = ReadModuleConfig(*form, m, 0);
+    int before = SentUserData(*sim).size();
+    TModuleProtocol(*form).WriteModuleConfig(m, 0, old, old);
+    EXPECT_EQ(SentUserData(*sim).mid(before), (QVector<QByteArray>{Hex("51 0F 02 1F 20 20 00 00 00 00"),
+                                                                   Hex("51 0F 02 1F 20 A5")}));
+    TTavikLumeConfig wanted = old;
+    wanted.Digits = 6;
+    wanted.Medium = 22;
+    before = SentUserData(*sim).size();
+    TModuleProtocol(*form).WriteModuleConfig(m, 0, wanted, old);
+    EXPECT_EQ(SentUserData(*sim).mid(before),
+              (QVector<QByteArray>{Hex("51 0F 02 1F 20 20 00 00 00 00"), Hex("51 01 FD 09 16"), Hex("51 0F 02 1F 20 75 06"),
+                                   Hex("51 0F 02 1F 20 70 CD 81 01 00"), Hex("51 0F 02 1F 20 A5")}));
+}
+
+struct TConfigureCase {
+    int type;
+    uint32_t password;
+    std::function<void(TTavikLumeConfig &)> edit;
+};
+
+TEST_F(ModuleBus, ConfigureEachTypeThenAReadoutShowsTheChange)
+{
+    StartWith(Modules());
+    const TConfigureCase cases[] = {
+        {15, 0x12345678, [](TTavikLumeConfig &c) { c.Rotations = 2000000; c.RegisterValue = 20000; c.PulseValueIndex = 5; c.ErrorMask = 0x0401; }},
+        {16, 0, [](TTavikLumeConfig &c) { c.Rotations = 123; c.RegisterValue = 12.3; c.KeyDay = 1; c.KeyMonth = 4; c.TelegramSelection = 0x11; }},
+        {18, 0, [](TTavikLumeConfig &c) { c.Rotations = 777000; c.RegisterValue = 777; c.BreakFlowRot = 1234; c.LeakParam = 33; }},
+        {19, 0, [](TTavikLumeConfig &c) { c.Medium = 6; c.LeakPeriod = 99; c.TelegramSelection = 0; c.ClearRotations = true; c.Rotations = 0; c.RegisterValue = 0; }},
+    };
+    for (const TConfigureCase &k : cases) {
+        TMeter m = ModuleAt(uint8_t(k.type), uint8_t(k.type), k.password);
+        TScriptedDialogs dialogs;
+        dialogs.Edit = k.edit;
+        const TConfigureOutcome outcome = ConfigureModule(*form, m, dialogs);
+        EXPECT_EQ(outcome.Result, TConfigureResult::Done) << k.type << " " << outcome.Differences.join("; ").toStdString();
+        form->ReadoutMeter(m, TSndNke::Skip, TReadLog::Silent, -1, TClearFirst::Clear);
+        double volume = -1;
+        for (const TCounterResult &r : m.Readout)
+            if (r.Quantity == 2)
+                volume = r.Value;
+        EXPECT_NEAR(volume, outcome.Wanted.RegisterValue, 0.0005) << k.type;
+    }
+    EXPECT_EQ(interaction.Informations.count(QStringLiteral("Command executed successfully.")), 4);
+}
+
+TEST_F(ModuleBus, WrongPasswordIsReportedAsADifferenceNeverAsSuccess)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(15, 15, 0x11111111);
+    TScriptedDialogs dialogs;
+    dialogs.Edit = [](TTavikLumeConfig &c) { c.BillingDay = 20; };
+    const TConfigureOutcome outcome = ConfigureModule(*form, m, dialogs);
+    EXPECT_EQ(outcome.Result, TConfigureResult::Differs);
+    EXPECT_EQ(outcome.Differences, QStringList{"BillingDay: wanted 20, read 15"});
+    ASSERT_EQ(interaction.Questions.size(), 1);
+    EXPECT_TRUE(interaction.Questions[0].contains(QStringLiteral("Please check the operator password.")));
+    EXPECT_TRUE(interaction.Informations.isEmpty());
+    EXPECT_EQ(dialogs.Edits, 1) << "No ends the command";
+}
+
+TEST_F(ModuleBus, CancelledPasswordSendsNothing)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(15, 15);
+    m.CommParams.OperatorPasswordOption = 1;
+    TScriptedDialogs dialogs;
+    EXPECT_EQ(ConfigureModule(*form, m, dialogs).Result, TConfigureResult::Cancelled);
+    EXPECT_TRUE(ReceivedFrames(*sim).isEmpty());
+}
+
+TEST_F(ModuleBus, ModuleSilentAfterTheOpenStillGetsTheCloseAndTheFailureIsReported)
+{
+    StartWith(Modules(QStringLiteral(R"(,"fault":"silent_after_open")")));
+    TMeter m = ModuleAt(15, 15, 0x12345678);
+    TScriptedDialogs dialogs;
+    dialogs.Edit = [](TTavikLumeConfig &c) { c.BillingDay = 20; };
+    EXPECT_THROW(ConfigureModule(*form, m, dialogs), EComException);
+    EXPECT_TRUE(SentUserData(*sim).contains(Hex("51 0F 02 1F 20 A5"))) << "the close was attempted";
+    EXPECT_TRUE(interaction.Informations.isEmpty());
+}
+
+TEST_F(ModuleBus, TelegramSelectionAndFixedDateOfTheFirstGeneration)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(18, 18);
+    TModuleProtocol protocol(*form);
+    EXPECT_EQ(protocol.ReadModuleTelegramSelection(m), 1);
+    protocol.WriteModuleTelegramSelection(m, 7);
+    EXPECT_EQ(protocol.ReadModuleTelegramSelection(m), 7);
+    EXPECT_TRUE(SentUserData(*sim).contains(Hex("50 90")));
+    TMeter tl = ModuleAt(15, 15, 0x12345678);
+    const QDate date = protocol.ReadModuleFixedDate(tl, 0x12345678);
+    EXPECT_EQ(date.day(), 24);
+    EXPECT_EQ(date.month(), 12);
+    TMeter gen2 = ModuleAt(16, 16);
+    TScriptedDialogs dialogs;
+    try {
+        RunModuleTelegramSelection(*form, gen2, dialogs);
+        ADD_FAILURE() << "type 16 is refused";
+    } catch (const EQuillonActionException &e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Please use the following command : Device configuration")));
+    }
+}
+
+TEST_F(ModuleBus, TavikAndQuenbyImages)
+{
+    StartWith(Modules());
+    TMeter tavik = ModuleAt(13, 13);
+    TScriptedDialogs dialogs;
+    dialogs.EditTavik = [](TTavikConfiguration &c, uint8_t &) {
+        c.Consumption = 100.5;
+        c.Mode = QStringLiteral("B4");
+        c.DValue = 10;
+        c.BackwardBuffer = -1;
+    };
+    ASSERT_TRUE(ConfigureTavik(*form, tavik, dialogs).has_value());
+    uint8_t medium = 0;
+    const TTavikConfiguration read = TTavikProtocol(*form).ReadTavikConfiguration(tavik, TWithMedium::No, &medium);
+    EXPECT_EQ(read.Consumption, 100.5);
+    EXPECT_EQ(read.Mode, QStringLiteral("B4"));
+    EXPECT_EQ(read.DValue, 10.0f);
+    EXPECT_EQ(read.BackwardBuffer, 0);
+
+    TMeter quenby = ModuleAt(14, 14);
+    const TTavikConfiguration q = TTavikProtocol(*form).ReadTavikConfiguration(quenby, TWithMedium::Yes, &medium);
+    EXPECT_EQ(q.Consumption, 87.654);
+    EXPECT_EQ(medium, 22);
+    dialogs.EditTavik = [](TTavikConfiguration &c, uint8_t &m) {
+        c.Consumption = 5;
+        c.Mode = QStringLiteral("B1");
+        c.DValue = 1;
+        m = 6;
+    };
+    ASSERT_TRUE(ConfigureTavik(*form, quenby, dialogs).has_value());
+    form->ReadoutMeter(quenby, TSndNke::Skip, TReadLog::Silent, -1, TClearFirst::Clear);
+    EXPECT_EQ(quenby.SecondaryAddress.Medium, 6);
+    ASSERT_FALSE(quenby.Readout.isEmpty());
+    EXPECT_EQ(quenby.Readout.first().Value, 5.0);
+}
+
+// --- quillon-cli device config
+
+class CliModules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(Modules().join(','));
+        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+        sim->StartPty();
+    }
+    void TearDown() override { sim->Stop(); }
+
+    QProcess *Cli(QStringList args, QProcess &p)
+    {
+        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
+             << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
+             << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        return &p;
+    }
+    QString File(const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("config.json"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+
+    std::unique_ptr<TSimulator> sim;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliModules, ReadEditApplyAndReadBack)
+{
+    QProcess read;
+    Cli({"device", "config", "--type", "15", "--address", "15", "--password", "12345678", "--json", "--debug"}, read);
+    ASSERT_EQ(read.exitCode(), 0) << read.readAllStandardError().constData();
+    const QByteArray err = read.readAllStandardError();
+    EXPECT_FALSE(err.contains("78|56|34|12")) << "no password in the frame log";
+    QJsonObject doc = QJsonDocument::fromJson(read.readAllStandardOutput()).object();
+    EXPECT_EQ(doc[QStringLiteral("command")].toInt(), 21);
+    QJsonObject result = doc[QStringLiteral("result")].toObject();
+    EXPECT_EQ(result[QStringLiteral("Rotations")].toInt(), 1234567);
+    EXPECT_FALSE(QJsonDocument(doc).toJson().contains("12345678")) << "the password is no part of the JSON";
+
+    // The whole document, edited, goes back.
+    result[QStringLiteral("BillingDay")] = 3;
+    result[QStringLiteral("RegisterValue")] = 5000.5;
+    doc[QStringLiteral("result")] = result;
+    QProcess apply;
+    Cli({"device", "config", "--type", "15", "--address", "15", "--password", "12345678", "--apply",
+         File(QJsonDocument(doc).toJson())}, apply);
+    ASSERT_EQ(apply.exitCode(), 0) << apply.readAllStandardError().constData();
+
+    QProcess readout;
+    Cli({"read", "--type", "15", "--address", "15", "--json"}, readout);
+    ASSERT_EQ(readout.exitCode(), 0);
+    const QJsonArray records = QJsonDocument::fromJson(readout.readAllStandardOutput()).object()[QStringLiteral("records")].toArray();
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records[0].toObject()[QStringLiteral("value")].toDouble(), 5000.5);
+}
+
+TEST_F(CliModules, BadFileRefusedBeforeAnythingIsSent)
+{
+    QProcess p;
+    Cli({"device", "config", "--type", "16", "--address", "16", "--apply", File(R"({"BillingDay":40})")}, p);
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("\"BillingDay\""));
+    for (const QByteArray &d : SentUserData(*sim))
+        EXPECT_FALSE(d.startsWith(Hex("51 0F 02 1F"))) << "nothing written";
+    QProcess q;
+    Cli({"device", "config", "--type", "16", "--address", "16", "--apply", File("not json")}, q);
+    EXPECT_EQ(q.exitCode(), 2);
+}
+
+TEST_F(CliModules, WrongPasswordFailsWithTheFieldsThatDiffer)
+{
+    QProcess p;
+    Cli({"device", "config", "--type", "15", "--address", "15", "--password", "1", "--apply", File(R"({"BillingDay":4})")}, p);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("BillingDay: wanted 4, read 15"));
+}
