@@ -35,5 +35,8 @@ int runRead(const QStringList &args);
 int runSend(const QStringList &args);
 int runFw2(const QStringList &args);
 int runDevice(const QStringList &args);
+int runSet(const QStringList &args);
+int runReset(const QStringList &args);
+int runClear(const QStringList &args);
 
 }  // namespace cli

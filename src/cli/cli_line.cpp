@@ -1,5 +1,8 @@
 #include "cli/cli_line.h"
 
+#include <QJsonDocument>
+#include <cstdio>
+
 #include "cli/cli_common.h"
 
 #include "meters/Unit_Registry.h"
@@ -95,10 +98,14 @@ void CliInteraction::ShowInformation(const QString &text)
 
 TAskAnswer CliInteraction::Ask(TAskKind, const QString &, const QString &text, TAskButtons buttons)
 {
-    // Never waits for a person: a question is answered with its refusing button.
-    const TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
+    // Never waits for a person: a question is answered with its refusing
+    // button, or with its accepting one under --yes.
+    const bool yesNo = buttons == TAskButtons::YesNo;
+    const TAskAnswer answer = yes ? (yesNo ? TAskAnswer::Yes : TAskAnswer::Ok)
+                                  : (yesNo ? TAskAnswer::No : TAskAnswer::Cancel);
+    static const char *const kNames[] = {"Yes", "No", "OK", "Cancel"};
     out().flush();
-    err() << text << ' ' << (answer == TAskAnswer::No ? "No" : "Cancel") << Qt::endl;
+    err() << text << ' ' << kNames[int(answer)] << Qt::endl;
     return answer;
 }
 
@@ -141,5 +148,35 @@ LineSession::LineSession(const LineOptions &options)
 }
 
 LineSession::~LineSession() { out().flush(); }
+
+}  // namespace cli
+
+namespace cli {
+
+void LineSession::collectLog(QJsonArray &log)
+{
+    TSerialCommunicator &com = m_form->Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+}
+
+void printCommandJson(const QJsonValue &command, const QString &caption, bool ok, const QJsonArray &log,
+                      const QJsonObject &result)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("command"), command);
+    doc.insert(QStringLiteral("caption"), caption);
+    doc.insert(QStringLiteral("ok"), ok);
+    doc.insert(QStringLiteral("log"), log);
+    doc.insert(QStringLiteral("result"), result);
+    out().flush();
+    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace cli

@@ -19,6 +19,9 @@ const cli::Command kCommands[] = {
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
     {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
+    {"set", "Change one setting of a meter (address, ID, date and time, ...).", cli::runSet},
+    {"reset", "Reset the minimum and maximum values of a meter (reset min-max).", cli::runReset},
+    {"clear", "Clear the errors of a meter (clear errors).", cli::runClear},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the

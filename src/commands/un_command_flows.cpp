@@ -223,7 +223,8 @@ void TFlow::SetId()
                                           + QStringLiteral("%1").arg(*id, 8, 16, QLatin1Char('0')).toUpper()
                                           + QLatin1Char(')'));
     set.SetMeterId(m, *id);
-    c.Report(ReportCode::MeterId, QStringLiteral("%1").arg(*id, 8, 16, QLatin1Char('0')).toUpper());
+    // The window's readings row takes the ID as the decimal value of its 32 bits.
+    c.Report(ReportCode::MeterId, QString::number(*id));
     VerifyIdentity();
     Confirm(TConfirm::ReadAgain);
 }
@@ -420,4 +421,20 @@ bool HasSetCommandFlow(int number) { return std::find(kFlows.begin(), kFlows.end
 void RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number)
 {
     TFlow(context, meter).Run(number);
+}
+
+std::optional<uint32_t> Fw2PasswordFromHex(const QString &text)
+{
+    if (text.size() > 8)
+        return std::nullopt;
+    const QString padded = text.leftJustified(8, QLatin1Char('0'));
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const uint32_t byte = padded.mid(2 * i, 2).toUInt(&ok, 16);
+        if (!ok || padded.mid(2 * i, 2).contains(QLatin1Char('+')) || padded.mid(2 * i, 2).contains(QLatin1Char('-')))
+            return std::nullopt;
+        value |= byte << (8 * i);
+    }
+    return value;
 }

@@ -95,3 +95,9 @@ struct TCommandFlowContext {
 bool HasSetCommandFlow(int number);
 // Runs the flow of command number on meter (a copy the caller takes back).
 void RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number);
+
+// A "Password (hex)" field of the second generation: up to eight
+// hexadecimal digits, padded on the right with "0", read as four bytes in
+// the order written, the first the least significant; an empty text is 0.
+// Nothing when a character is no hexadecimal digit or the text is too long.
+std::optional<uint32_t> Fw2PasswordFromHex(const QString &text);

@@ -3,7 +3,7 @@
 // unchanged or cancelled value sends nothing, the presets, the refusals
 // before anything is sent, the report and the confirmation after a write).
 
-#include "ops_test_support.h"
+#include "commands_test_support.h"
 
 #include "commands/un_command_flows.h"
 #include "meters/Unit_BrennUtils.h"
@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kBaud = 9600;
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 // Answers from a script; records the presets the flows offered.
 class TScriptedCommandDialogs : public TCommandDialogs {
@@ -66,14 +65,6 @@ public:
     std::optional<int> ChooseTelegramSelection(const TMeter &, int preset) override { return preset; }
 };
 
-QVector<QByteArray> LongFrames(TSimulator &sim)
-{
-    QVector<QByteArray> out;
-    for (const QByteArray &f : ReceivedFrames(sim))
-        if (f.size() >= 9 && uint8_t(f.at(0)) == 0x68)
-            out << f;
-    return out;
-}
 
 class CommandFlows : public TBusTest {
 protected:
@@ -160,7 +151,7 @@ TEST_F(CommandFlows, MeterIdOfAMeterNeverReadStartsAt12345678AndMustBeDecimalDig
     dialogs.Integer = 0x87654321;
     Run(m, 3);
     EXPECT_EQ(LongFrames(*sim), QVector<QByteArray>{BuildSndUD(4, 0x51, Hex("0C 79 21 43 65 87"))});
-    EXPECT_EQ(reports, (QList<QPair<int, QString>>{{3, QStringLiteral("87654321")}}));
+    EXPECT_EQ(reports, (QList<QPair<int, QString>>{{3, QString::number(0x87654321u)}}));
 }
 
 TEST_F(CommandFlows, AveragingOfADayIsSentAsZeroForType3)

@@ -4,7 +4,7 @@
 // readout shows afterwards, the refusals that send nothing, and the
 // password bytes kept out of the log).
 
-#include "ops_test_support.h"
+#include "commands_test_support.h"
 
 #include "commands/un_set_commands.h"
 #include "devices/modules/Unit_Tavik_Lume.h"
@@ -14,7 +14,6 @@ using namespace ops;
 
 namespace {
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 const QDateTime kMarch2 = QDateTime(QDate(2011, 3, 2), QTime(10, 5, 37));
 
@@ -98,15 +97,6 @@ TMeter MeterAt(uint8_t type, uint8_t address, int baud = kBaud)
     return m;
 }
 
-// The SND_UD frames the simulator received, whole.
-QVector<QByteArray> LongFrames(TSimulator &sim)
-{
-    QVector<QByteArray> out;
-    for (const QByteArray &f : ReceivedFrames(sim))
-        if (f.size() >= 9 && uint8_t(f.at(0)) == 0x68)
-            out << f;
-    return out;
-}
 
 QByteArray Frame(uint8_t a, uint8_t ci, const QByteArray &data) { return BuildSndUD(a, ci, data); }
 
