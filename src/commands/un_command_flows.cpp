@@ -429,12 +429,15 @@ std::optional<uint32_t> Fw2PasswordFromHex(const QString &text)
         return std::nullopt;
     const QString padded = text.leftJustified(8, QLatin1Char('0'));
     uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const uint32_t byte = padded.mid(2 * i, 2).toUInt(&ok, 16);
-        if (!ok || padded.mid(2 * i, 2).contains(QLatin1Char('+')) || padded.mid(2 * i, 2).contains(QLatin1Char('-')))
+    for (int i = 0; i < 8; ++i) {
+        const int digit = QStringView(padded).mid(i, 1).toString().toInt(nullptr, 16);
+        const QChar ch = padded.at(i);
+        const bool hex = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('f'))
+                         || (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'));
+        if (!hex)
             return std::nullopt;
-        value |= byte << (8 * i);
+        // Byte i / 2 from the pair in the order written, the first pair the least significant.
+        value |= uint32_t(digit) << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
     }
     return value;
 }

@@ -6,6 +6,7 @@
 
 #include "commands_test_support.h"
 
+#include "commands/un_command_flows.h"
 #include "commands/un_set_commands.h"
 #include "devices/modules/Unit_Tavik_Lume.h"
 #include "meters/Unit_BrennUtils.h"
@@ -72,6 +73,17 @@ TEST(SetCommandData, BaudRateSwitchCodes)
     const std::pair<int, int> cases[] = {{300, 0xB8}, {2400, 0xBB}, {9600, 0xBD}, {19200, 0xBE}, {1200, 0}, {4800, 0}};
     for (auto [rate, ci] : cases)
         EXPECT_EQ(setcmd::BaudRateCI(rate), ci) << rate;
+}
+
+TEST(SetCommandData, SecondGenerationPasswordFieldKeepsThePairsInTheOrderTyped)
+{
+    const std::pair<const char *, std::optional<uint32_t>> cases[] = {
+        {"11223344", 0x44332211u}, {"12", 0x00000012u}, {"", 0u}, {"a1B2", 0x0000B2A1u},
+        {"123456789", std::nullopt}, {"12 4", std::nullopt}, {"+1", std::nullopt}, {"G0", std::nullopt}};
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(Fw2PasswordFromHex(QString::fromLatin1(text)), expected) << text;
+    // Sent as four bytes least significant first, the typed pairs come out in the order typed.
+    EXPECT_EQ(setcmd::PasswordBytes(*Fw2PasswordFromHex(QStringLiteral("11223344"))), Hex("11 22 33 44"));
 }
 
 namespace {
