@@ -21,7 +21,10 @@
 namespace cli {
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("cli_set", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_set {
+    Q_DECLARE_TR_FUNCTIONS(cli_set)
+};
 
 // One subcommand: its words, the command number, the flag it needs.
 struct SetCommand {
@@ -252,7 +255,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
     TMeter meter = makeMeter(meterOptions);
     const int number = baud == 300 ? 41 : baud == 2400 ? 42 : command->number;
     if (!meter.SupportsCommand(number))
-        return failure(tr("Command is not supported for this meter type."));
+        return failure(cli_set::tr("Command is not supported for this meter type."));
     if (moduleDialogs.password) {
         meter.CommParams.OperatorPasswordOption = 2;
         meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;

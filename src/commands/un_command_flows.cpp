@@ -14,7 +14,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_command_flows", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_command_flows {
+    Q_DECLARE_TR_FUNCTIONS(un_command_flows)
+};
 
 using setcmd::TTypeGroup;
 
@@ -26,15 +29,15 @@ constexpr uint8_t kHydraulicSystemFlag = 0x04;
 
 enum class TConfirm { None, ReadAgain, Display, Done };
 
-[[noreturn]] void NotForType() { throw EQuillonActionException(tr("Command is not supported for this meter type.")); }
+[[noreturn]] void NotForType() { throw EQuillonActionException(un_command_flows::tr("Command is not supported for this meter type.")); }
 [[noreturn]] void NotForFirmware()
 {
-    throw EQuillonActionException(tr("Command is not supported for this firmware version."));
+    throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version."));
 }
 [[noreturn]] void UseDeviceConfiguration()
 {
-    throw EQuillonActionException(tr("Command is not supported for this firmware version.") + QLatin1Char(' ')
-                                  + tr("Please use the following command :") + QLatin1Char(' ')
+    throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version.") + QLatin1Char(' ')
+                                  + un_command_flows::tr("Please use the following command :") + QLatin1Char(' ')
                                   + CommandCaption(CommandNo::MeterConfiguration));
 }
 
@@ -58,13 +61,13 @@ private:
     void CheckCompatibility()
     {
         while (m.Fw2Variant == 3) {
-            const QString text = tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n")
-                                 + tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n")
-                                 + tr("Please do not forget to switch the compatability mode ON when programming is "
+            const QString text = un_command_flows::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n")
+                                 + un_command_flows::tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n")
+                                 + un_command_flows::tr("Please do not forget to switch the compatability mode ON when programming is "
                                       "finished.")
-                                 + QStringLiteral("\r\n") + tr("Do you want to continue?");
+                                 + QStringLiteral("\r\n") + un_command_flows::tr("Do you want to continue?");
             if (c.Form.Interaction().Ask(TAskKind::Warning, {}, text, TAskButtons::YesNo) != TAskAnswer::Yes)
-                throw EQuillonActionException(tr("Communication canceled"));
+                throw EQuillonActionException(un_command_flows::tr("Communication canceled"));
             set.SelectTelegrams(m, 0);  // "One telegram"
             c.Report(ReportCode::Compatibility, QStringLiteral("255"));
             Identify();
@@ -80,16 +83,16 @@ private:
         switch (confirm) {
         case TConfirm::ReadAgain:
             c.Form.Interaction().ShowInformation(
-                tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
+                un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
                    "required changes were made please read the meter again."));
             break;
         case TConfirm::Display:
             c.Form.Interaction().ShowInformation(
-                tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
+                un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
                    "required changes were made please check the display of the meter."));
             break;
         case TConfirm::Done:
-            c.Form.Interaction().ShowInformation(tr("Command executed successfully."));
+            c.Form.Interaction().ShowInformation(un_command_flows::tr("Command executed successfully."));
             break;
         case TConfirm::None:
             break;
@@ -103,7 +106,7 @@ private:
         TMeter probe = m;
         c.Form.ReadoutMeter(probe, TSndNke::Skip, TReadLog::Silent, 1, TClearFirst::Clear);
         if (m.SecondaryAddress.Id != kNoId && probe.SecondaryAddress.Id != m.SecondaryAddress.Id)
-            throw EQuillonActionException(tr("The meter acknowledged the change, but a readout afterwards does not "
+            throw EQuillonActionException(un_command_flows::tr("The meter acknowledged the change, but a readout afterwards does not "
                                              "show it."));
     }
 
@@ -199,7 +202,7 @@ void TFlow::SetAddress()
     if (!address)
         return;
     if (*address == m.Address) {
-        c.Form.Interaction().ShowInformation(tr("You have not changed the address. No action will be taken."));
+        c.Form.Interaction().ShowInformation(un_command_flows::tr("You have not changed the address. No action will be taken."));
         return;
     }
     set.SetPrimaryAddress(m, *address);
@@ -214,12 +217,12 @@ void TFlow::SetId()
     CheckReading();
     const uint32_t preset = m.SecondaryAddress.Id == kNoId ? kIdPreset : m.SecondaryAddress.Id;
     const std::optional<uint32_t> id =
-        c.Dialogs.AskInteger(tr("Set meter ID"), tr("Meter ID"), TIntegerBase::Hexadecimal, preset);
+        c.Dialogs.AskInteger(un_command_flows::tr("Set meter ID"), un_command_flows::tr("Meter ID"), TIntegerBase::Hexadecimal, preset);
     if (!id)
         return;
     for (int shift = 0; shift < 32; shift += 4)
         if (((*id >> shift) & 0x0F) > 9)
-            throw EQuillonActionException(tr("Invalid entry") + QStringLiteral(" (")
+            throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (")
                                           + QStringLiteral("%1").arg(*id, 8, 16, QLatin1Char('0')).toUpper()
                                           + QLatin1Char(')'));
     set.SetMeterId(m, *id);
@@ -236,7 +239,7 @@ void TFlow::SetLocation()
     const qlonglong shown = m.CommandValueText(4).Text.toLongLong(&ok);
     const uint32_t preset = ok && shown >= 0 && shown <= 99999999 ? uint32_t(shown) : 0;
     const std::optional<uint32_t> location =
-        c.Dialogs.AskInteger(tr("Set customer location"), tr("Customer location"), TIntegerBase::Decimal, preset);
+        c.Dialogs.AskInteger(un_command_flows::tr("Set customer location"), un_command_flows::tr("Customer location"), TIntegerBase::Decimal, preset);
     if (!location)
         return;
     set.SetCustomerLocation(m, *location);
@@ -258,7 +261,7 @@ void TFlow::SetDateTime()
         return;
     uint32_t password = answer->Password;
     if (group == TTypeGroup::FirstGeneration && ok && answer->Value < currentValue) {
-        c.Form.Interaction().ShowInformation(tr("The date can be set only forward for this type of the meter."));
+        c.Form.Interaction().ShowInformation(un_command_flows::tr("The date can be set only forward for this type of the meter."));
         return;
     }
     if (group == TTypeGroup::SecondGeneration) {
@@ -351,7 +354,7 @@ void TFlow::SetPassword()
     if (group == TTypeGroup::SecondGeneration) {
         IdentifyAndCheck();
         if (TFw2Protocol(c.Form).ReadPassword(m) != 0)
-            throw EQuillonActionException(tr("Password is already set. It is not possible to change it."));
+            throw EQuillonActionException(un_command_flows::tr("Password is already set. It is not possible to change it."));
         const std::optional<uint32_t> password = c.Dialogs.AskNewPassword();
         if (!password)
             return;
@@ -388,10 +391,10 @@ void TFlow::SetFlowThreshold()
         read = fw2.ReadConfiguration(a, m, false);
     }
     if (read != 0 || !(m.Fw2Config.u8_system_flags & kHydraulicSystemFlag)) {
-        form.Interaction().ShowInformation(tr("Command is not supported for this meter type.") + QLatin1Char(' ')
-                                           + tr("Command requires") + QStringLiteral(": ")
-                                           + tr("Open System, primary Circulation") + QLatin1Char(' ')
-                                           + tr("Closed System, Czech Feature"));
+        form.Interaction().ShowInformation(un_command_flows::tr("Command is not supported for this meter type.") + QLatin1Char(' ')
+                                           + un_command_flows::tr("Command requires") + QStringLiteral(": ")
+                                           + un_command_flows::tr("Open System, primary Circulation") + QLatin1Char(' ')
+                                           + un_command_flows::tr("Closed System, Czech Feature"));
         return;
     }
     const auto answer = c.Dialogs.AskFlowThreshold(m.Fw2Config.u32_flow_treshold, std::min<int>(m.Fw2Config.u8_scaling, 3));

@@ -16,7 +16,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("un_set_commands", text); }
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct un_set_commands {
+    Q_DECLARE_TR_FUNCTIONS(un_set_commands)
+};
 
 QByteArray Bytes(std::initializer_list<uint8_t> bytes)
 {
@@ -199,10 +202,10 @@ void TSetCommands::Run(TMeter &meter, bool retries, Step step)
         TRetries r;
         ~TEnd() { form.EndOperation(meter, r); }
     } end{m_form, meter, r};
-    m_form.Communicator().SourceName = tr("M-Bus slave");
+    m_form.Communicator().SourceName = un_set_commands::tr("M-Bus slave");
     m_form.CheckCancel();
     step(a);
-    m_form.Communicator().Log(tr("Command executed successfully."), TLogColour::Success);
+    m_form.Communicator().Log(un_set_commands::tr("Command executed successfully."), TLogColour::Success);
 }
 
 void TSetCommands::Log(const QString &text) { m_form.Communicator().Log(text, TLogColour::WindowText); }
@@ -226,14 +229,14 @@ void TSetCommands::SendWithPasswordAt(uint8_t a, const QByteArray &data)
                                       TLogMask{TSecretSpan{kUserDataAt + setcmd::kManufacturerPasswordAt, 4}, {}});
 }
 
-void TSetCommands::Refuse() { throw EQuillonActionException(tr("Command is not supported for this meter type.")); }
+void TSetCommands::Refuse() { throw EQuillonActionException(un_set_commands::tr("Command is not supported for this meter type.")); }
 
 void TSetCommands::SetPrimaryAddress(TMeter &meter, int newAddress)
 {
     if (newAddress < 0 || newAddress > 250)
-        throw EQuillonActionException(tr("Invalid primary address %1.").arg(newAddress));
+        throw EQuillonActionException(un_set_commands::tr("Invalid primary address %1.").arg(newAddress));
     Run(meter, false, [&](uint8_t a) {
-        Log(tr("Setting address to %1...").arg(newAddress));
+        Log(un_set_commands::tr("Setting address to %1...").arg(newAddress));
         Send(a, setcmd::PrimaryAddressData(uint8_t(newAddress)));
         meter.Address = uint8_t(newAddress);
         meter.LastAddress = uint8_t(newAddress);
@@ -243,7 +246,7 @@ void TSetCommands::SetPrimaryAddress(TMeter &meter, int newAddress)
 void TSetCommands::SetMeterId(TMeter &meter, uint32_t bcdId)
 {
     Run(meter, false, [&](uint8_t a) {
-        Log(tr("Setting ID to %1...").arg(bcdId, 8, 16, QLatin1Char('0')));
+        Log(un_set_commands::tr("Setting ID to %1...").arg(bcdId, 8, 16, QLatin1Char('0')));
         Send(a, setcmd::MeterIdData(bcdId));
         meter.SecondaryAddress.Id = bcdId;
     });
@@ -252,7 +255,7 @@ void TSetCommands::SetMeterId(TMeter &meter, uint32_t bcdId)
 void TSetCommands::SetCustomerLocation(TMeter &meter, uint32_t number)
 {
     Run(meter, false, [&](uint8_t a) {
-        Log(tr("Setting customer location to %1...").arg(number));
+        Log(un_set_commands::tr("Setting customer location to %1...").arg(number));
         Send(a, setcmd::CustomerLocationData(number));
     });
 }
@@ -264,7 +267,7 @@ void TSetCommands::SetDateTime(TMeter &meter, const QDateTime &dateTime, uint32_
     Run(meter, true, [&](uint8_t a) {
         if (data.isEmpty())
             Refuse();
-        Log(tr("Setting date and time to %1...").arg(QLocale().toString(dateTime, QLocale::ShortFormat)));
+        Log(un_set_commands::tr("Setting date and time to %1...").arg(QLocale().toString(dateTime, QLocale::ShortFormat)));
         if (setcmd::GroupOf(type) == setcmd::TTypeGroup::Module) {
             TModuleProtocol module(m_form);
             module.WithModuleOpen(a, modules::CommandByte(type), TModuleMode::Normal, password,
@@ -279,7 +282,7 @@ void TSetCommands::SetStorageDate(TMeter &meter, const QDate &date, uint32_t mod
 {
     const int type = meter.MeterType;
     Run(meter, false, [&](uint8_t a) {
-        Log(tr("Setting fixed date..."));
+        Log(un_set_commands::tr("Setting fixed date..."));
         if (setcmd::GroupOf(type) == setcmd::TTypeGroup::Module) {
             TModuleProtocol module(m_form);
             const uint8_t cb = modules::CommandByte(type);
@@ -298,7 +301,7 @@ void TSetCommands::SetAveragingDuration(TMeter &meter, int minutes)
     // for a day on type 3): a longer duration would arrive cut short.
     if (setcmd::GroupOf(meter.MeterType) == setcmd::TTypeGroup::FirstGeneration
         && (minutes < 0 || minutes > kMaxFirstGenerationMinutes))
-        throw EQuillonActionException(tr("Valid range is from %1 to %2 with step of %3 minutes")
+        throw EQuillonActionException(un_set_commands::tr("Valid range is from %1 to %2 with step of %3 minutes")
                                           .arg(3)
                                           .arg(kMaxFirstGenerationMinutes)
                                           .arg(3));
@@ -308,7 +311,7 @@ void TSetCommands::SetAveragingDuration(TMeter &meter, int minutes)
         // for a write that never happened.
         if (data.isEmpty())
             Refuse();
-        Log(tr("Setting averaging duration to %1 min...").arg(minutes));
+        Log(un_set_commands::tr("Setting averaging duration to %1 min...").arg(minutes));
         Send(a, data);
     });
 }
@@ -321,7 +324,7 @@ void TSetCommands::ResetMinMax(TMeter &meter)
     Run(meter, false, [&](uint8_t a) {
         if (!module && data.isEmpty())
             Refuse();
-        Log(tr("Clearing max values..."));
+        Log(un_set_commands::tr("Clearing max values..."));
         if (module)
             TModuleProtocol(m_form).ModuleWrite(a, modules::CommandByte(type), kModuleResetMinMax);
         else
@@ -336,7 +339,7 @@ void TSetCommands::ClearErrors(TMeter &meter)
     Run(meter, false, [&](uint8_t a) {
         if (group != setcmd::TTypeGroup::SecondGeneration && group != setcmd::TTypeGroup::Module)
             Refuse();
-        Log(tr("Reseting error word/time..."));
+        Log(un_set_commands::tr("Reseting error word/time..."));
         if (group == setcmd::TTypeGroup::Module)
             TModuleProtocol(m_form).ModuleWrite(a, modules::CommandByte(type), kModuleClearErrors);
         else
@@ -349,7 +352,7 @@ void TSetCommands::SelectTelegrams(TMeter &meter, uint8_t code)
     Run(meter, true, [&](uint8_t a) {
         if (setcmd::GroupOf(meter.MeterType) != setcmd::TTypeGroup::SecondGeneration)
             Refuse();
-        Log(tr("Selecting readout telegrams..."));
+        Log(un_set_commands::tr("Selecting readout telegrams..."));
         Send(a, setcmd::SelectTelegramsData(code));
     });
 }
@@ -359,7 +362,7 @@ bool TSetCommands::GetBusCredit(TMeter &meter)
     const int type = meter.MeterType;
     bool on = false;
     Run(meter, true, [&](uint8_t a) {
-        Log(tr("Getting bus credit..."));
+        Log(un_set_commands::tr("Getting bus credit..."));
         TFw2Protocol fw2(m_form);
         if (type == 20) {
             m_busCreditStatus = fw2.ReadWords(a, kType20StatusWord, 1);
@@ -378,7 +381,7 @@ void TSetCommands::SetBusCredit(TMeter &meter, bool on)
         const QByteArray data = setcmd::BusCreditData(type, on);
         if (data.isEmpty() && type != 20)
             Refuse();
-        Log(on ? tr("Turning bus credit on...") : tr("Turning bus credit off..."));
+        Log(on ? un_set_commands::tr("Turning bus credit on...") : un_set_commands::tr("Turning bus credit off..."));
         if (type != 20) {
             Send(a, data);
             return;
@@ -404,7 +407,7 @@ void TSetCommands::SetPassword(TMeter &meter, uint32_t newPassword)
     Run(meter, false, [&](uint8_t a) {
         if (setcmd::GroupOf(meter.MeterType) != setcmd::TTypeGroup::SecondGeneration)
             Refuse();
-        Log(tr("Setting password"));
+        Log(un_set_commands::tr("Setting password"));
         SendWithPasswordRecord(a, kPasswordRecord + setcmd::PasswordBytes(newPassword));
     });
 }
@@ -415,7 +418,7 @@ void TSetCommands::SetModulePassword(TMeter &meter, uint32_t oldPassword, uint32
     Run(meter, false, [&](uint8_t a) {
         if (setcmd::GroupOf(type) != setcmd::TTypeGroup::Module)
             Refuse();
-        Log(tr("Writing password..."));
+        Log(un_set_commands::tr("Writing password..."));
         TModuleProtocol module(m_form);
         module.WithModuleOpen(a, modules::CommandByte(type), TModuleMode::Normal, oldPassword, [&] {
             SendWithPasswordRecord(a, kPasswordRecord + setcmd::PasswordBytes(newPassword));
@@ -426,9 +429,9 @@ void TSetCommands::SetModulePassword(TMeter &meter, uint32_t oldPassword, uint32
 void TSetCommands::SetBatteryType(TMeter &meter, int index)
 {
     if (index != 0 && index != 1)
-        throw EQuillonActionException(tr("Invalid battery type %1.").arg(index));
+        throw EQuillonActionException(un_set_commands::tr("Invalid battery type %1.").arg(index));
     Run(meter, true, [&](uint8_t a) {
-        Log(tr("Writing battery type ..."));
+        Log(un_set_commands::tr("Writing battery type ..."));
         Send(a, setcmd::BatteryTypeData(uint8_t(index)));
     });
 }
@@ -436,7 +439,7 @@ void TSetCommands::SetBatteryType(TMeter &meter, int index)
 void TSetCommands::SetSimulatedTemperatures(TMeter &meter, uint32_t password, int returnTemperature, int difference)
 {
     Run(meter, true, [&](uint8_t a) {
-        Log(tr("Writing simulated temperatures ..."));
+        Log(un_set_commands::tr("Writing simulated temperatures ..."));
         SendWithPasswordAt(a, setcmd::SimulatedTemperaturesData(password, returnTemperature, difference));
     });
 }
@@ -444,7 +447,7 @@ void TSetCommands::SetSimulatedTemperatures(TMeter &meter, uint32_t password, in
 void TSetCommands::SetFlowThreshold(TMeter &meter, uint32_t password)
 {
     Run(meter, true, [&](uint8_t a) {
-        Log(tr("Writing flow treshold ..."));
+        Log(un_set_commands::tr("Writing flow treshold ..."));
         SendWithPasswordAt(a, setcmd::FlowThresholdData(password, meter.Fw2Config.u32_flow_treshold));
     });
 }
@@ -453,9 +456,9 @@ void TSetCommands::SetBaudRate(TMeter &meter, int rate)
 {
     const uint8_t ci = setcmd::BaudRateCI(rate);
     if (ci == 0)
-        throw EQuillonProtocolException(tr("Baud rate not supported by Quillon. ") + QString::number(rate));
+        throw EQuillonProtocolException(un_set_commands::tr("Baud rate not supported by Quillon. ") + QString::number(rate));
     Run(meter, false, [&](uint8_t a) {
-        Log(tr("Setting baud rate..."));
+        Log(un_set_commands::tr("Setting baud rate..."));
         // The meter acknowledges at the old rate and listens at the new one after.
         m_form.Protocol().SendUserDataAck(a, ci, {});
     });
