@@ -716,13 +716,14 @@
         <translation>Wenn ( Durchfluss &gt; Rohrbruchdurchfluss ) während der ganzen Rohrbruchperiode -&gt; Alarm_Break_Flow</translation>
     </message>
     <message>
-        <source>Error calculating the register value.<byte value="xd"/>
-</source>
-        <translation>Wenn ( Durchfluss &gt; Rohrbruchdurchfluss ) während der ganzen Rohrbruchperiode -&gt; Alarm_Break_Flow</translation>
-    </message>
-    <message>
         <source>&apos;%1&apos; is not a valid floating point value</source>
         <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
+    </message>
+    <message>
+        <source>Error calculating the register value.<byte value="xd"/>
+</source>
+        <translation>Fehler beim Berechnen des Zählwerksstands.<byte value="xd"/>
+</translation>
     </message>
 </context>
 <context>
@@ -2137,6 +2138,13 @@
     </message>
 </context>
 <context>
+    <name>cli_set</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Maintenance tool for wired M-Bus meters.</source>
@@ -2340,6 +2348,101 @@
     <message>
         <source>Connection to the gateway lost.</source>
         <translation>Verbindung zum Gateway verloren.</translation>
+    </message>
+</context>
+<context>
+    <name>un_command_flows</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation>Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Please use the following command :</source>
+        <translation>Bitte verwenden Sie folgenden Befehl :</translation>
+    </message>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+    <message>
+        <source>To continue the compatability must be switched OFF.</source>
+        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+    </message>
+    <message>
+        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
+        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
+        <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please check the display of the meter.</source>
+        <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, prüfen Sie bitte die Anzeige des Zählers.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The meter acknowledged the change, but a readout afterwards does not show it.</source>
+        <translation>Der Zähler hat die Änderung bestätigt, aber ein anschließendes Auslesen zeigt sie nicht.</translation>
+    </message>
+    <message>
+        <source>You have not changed the address. No action will be taken.</source>
+        <translation>Sie haben die Adresse nicht geändert. Es wird nichts ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Set meter ID</source>
+        <translation>Zähler-ID setzen</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+    <message>
+        <source>Set customer location</source>
+        <translation>Kundennummer setzen</translation>
+    </message>
+    <message>
+        <source>Customer location</source>
+        <translation>Kundenstandort</translation>
+    </message>
+    <message>
+        <source>The date can be set only forward for this type of the meter.</source>
+        <translation>Bei diesem Zählertyp kann das Datum nur vorwärts gestellt werden.</translation>
+    </message>
+    <message>
+        <source>Password is already set. It is not possible to change it.</source>
+        <translation>Das Passwort ist bereits gesetzt. Es kann nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>Command requires</source>
+        <translation>Der Befehl erfordert</translation>
+    </message>
+    <message>
+        <source>Open System, primary Circulation</source>
+        <translation>Offenes System, Primärzirkulation</translation>
+    </message>
+    <message>
+        <source>Closed System, Czech Feature</source>
+        <translation>Geschlossenes System, tschechische Variante</translation>
     </message>
 </context>
 <context>
@@ -3972,6 +4075,109 @@
     <message>
         <source>Header</source>
         <translation>Kopf</translation>
+    </message>
+</context>
+<context>
+    <name>un_set_commands</name>
+    <message>
+        <source>M-Bus slave</source>
+        <translation>M-Bus-Slave</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Invalid primary address %1.</source>
+        <translation>Ungültige Primäradresse %1.</translation>
+    </message>
+    <message>
+        <source>Setting address to %1...</source>
+        <translation>Adresse wird auf %1 gesetzt...</translation>
+    </message>
+    <message>
+        <source>Setting ID to %1...</source>
+        <translation>ID wird auf %1 gesetzt...</translation>
+    </message>
+    <message>
+        <source>Setting customer location to %1...</source>
+        <translation>Kundenstandort wird auf %1 gesetzt...</translation>
+    </message>
+    <message>
+        <source>Setting date and time to %1...</source>
+        <translation>Datum und Uhrzeit werden auf %1 gesetzt...</translation>
+    </message>
+    <message>
+        <source>Setting fixed date...</source>
+        <translation>Stichtag wird gesetzt...</translation>
+    </message>
+    <message>
+        <source>Valid range is from %1 to %2 with step of %3 minutes</source>
+        <translation>Gültiger Bereich: %1 bis %2 in Schritten von %3 Minuten</translation>
+    </message>
+    <message>
+        <source>Setting averaging duration to %1 min...</source>
+        <translation>Mittelungsdauer wird auf %1 min gesetzt...</translation>
+    </message>
+    <message>
+        <source>Clearing max values...</source>
+        <translation>Höchstwerte werden gelöscht...</translation>
+    </message>
+    <message>
+        <source>Reseting error word/time...</source>
+        <translation>Fehlerwort/-zeit wird zurückgesetzt...</translation>
+    </message>
+    <message>
+        <source>Selecting readout telegrams...</source>
+        <translation>Auslesetelegramme werden ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Getting bus credit...</source>
+        <translation>Bus-Kredit wird gelesen...</translation>
+    </message>
+    <message>
+        <source>Turning bus credit on...</source>
+        <translation>Bus-Kredit wird eingeschaltet...</translation>
+    </message>
+    <message>
+        <source>Turning bus credit off...</source>
+        <translation>Bus-Kredit wird ausgeschaltet...</translation>
+    </message>
+    <message>
+        <source>Setting password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>Writing password...</source>
+        <translation>Passwort wird geschrieben...</translation>
+    </message>
+    <message>
+        <source>Invalid battery type %1.</source>
+        <translation>Ungültiger Batterietyp %1.</translation>
+    </message>
+    <message>
+        <source>Writing battery type ...</source>
+        <translation>Batterietyp wird geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Writing simulated temperatures ...</source>
+        <translation>Simulierte Temperaturen werden geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Writing flow treshold ...</source>
+        <translation>Durchflussschwelle wird geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Baud rate not supported by Quillon. </source>
+        <translation>Baudrate wird von Quillon nicht unterstützt. </translation>
+    </message>
+    <message>
+        <source>Setting baud rate...</source>
+        <translation>Baudrate wird gesetzt...</translation>
     </message>
 </context>
 </TS>

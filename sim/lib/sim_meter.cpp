@@ -170,36 +170,88 @@ QByteArray TSimMeter::SndUd(const TSimFrame &frame)
     return kAck;
 }
 
+namespace {
+
+// One data record of a variable data structure: where its DIB, VIB and data
+// field start and how long the data field is.
+struct TSimRecordSpan {
+    int Dib = 0;
+    int Vib = 0;
+    int Data = 0;
+    int Length = 0;
+};
+
+// The records of variable user data from `from` on, up to manufacturer data,
+// a "more records follow" mark or the first record that cannot be followed.
+QVector<TSimRecordSpan> RecordSpans(const QByteArray &data, int from)
+{
+    QVector<TSimRecordSpan> spans;
+    auto at = [&data](int k) { return static_cast<uint8_t>(data.at(k)); };
+    const int n = static_cast<int>(data.size());
+    int i = from;
+    while (i < n) {
+        TSimRecordSpan r;
+        r.Dib = i;
+        const uint8_t dif = at(i);
+        if (dif == 0x2F) {
+            ++i;  // idle filler
+            continue;
+        }
+        if ((dif & 0x0F) == 0x0F)
+            break;
+        while (i < n && (at(i) & 0x80))
+            ++i;
+        if (++i >= n)
+            break;
+        r.Vib = i;
+        if ((at(i) & 0x7F) == 0x7C)
+            break;  // a plain-text unit: not a record a master writes
+        while (i < n && (at(i) & 0x80))
+            ++i;
+        ++i;
+        r.Data = i;
+        r.Length = kDataLength[dif & 0x0F];
+        if (r.Length < 0 || i + r.Length > n)
+            break;
+        i += r.Length;
+        spans << r;
+    }
+    return spans;
+}
+
+}  // namespace
+
 void TSimMeter::ApplyDataSend(const QByteArray &data)
 {
-    // Walks the records of the written data; the primary address and the
-    // identification number change the meter's answers, everything else is
-    // only acknowledged (and kept in the meter's write list).
-    int i = 0;
+    // Walks the records of the written data. The primary address and the
+    // identification number change the meter's link identity; any other
+    // record replaces the record with the same DIB and VIB in the meter's
+    // telegrams (a customer location, a date and time, a fixed date), so
+    // the next readout shows what was written.
     auto at = [&data](int k) { return static_cast<uint8_t>(data.at(k)); };
-    while (i < data.size()) {
-        const uint8_t dif = at(i);
-        while (i < data.size() && (at(i) & 0x80))
-            ++i;
-        ++i;
-        if (i >= data.size())
-            return;
-        const int vibStart = i;
-        while (i < data.size() && (at(i) & 0x80))
-            ++i;
-        ++i;
-        const int length = kDataLength[dif & 0x0F];
-        if (length < 0 || i + length > data.size())
-            return;
-        const uint8_t vif = at(vibStart);
-        if (vif == kVifAddress && length == 1 && at(i) <= 250) {
-            m_config.Address = at(i);
-        } else if (vif == kVifId && length == 4) {
+    for (const TSimRecordSpan &r : RecordSpans(data, 0)) {
+        const uint8_t vif = at(r.Vib);
+        const int i = r.Data;
+        if (vif == kVifAddress && r.Length == 1) {
+            if (at(i) <= 250)
+                m_config.Address = at(i);
+        } else if (vif == kVifId && r.Length == 4) {
             m_config.Id = static_cast<uint32_t>(at(i) | (at(i + 1) << 8) | (at(i + 2) << 16)
                                                 | (static_cast<uint32_t>(at(i + 3)) << 24));
+        } else {
+            const QByteArray head = data.mid(r.Dib, r.Data - r.Dib);
+            const QByteArray value = data.mid(r.Data, r.Length);
+            for (TSimTelegram &t : m_config.Telegrams) {
+                if ((t.CI & ~0x04) != 0x72)
+                    continue;  // only the variable data structure carries records
+                for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
+                    if (t.UserData.mid(own.Dib, own.Data - own.Dib) == head && own.Length == r.Length)
+                        t.UserData.replace(own.Data, own.Length, value);
+                }
+            }
         }
-        i += length;
     }
+    m_lastAnswer.clear();
 }
 
 void TSimMeter::CommitPending()

@@ -382,6 +382,13 @@ std::optional<QByteArray> TSimModuleDevice::SndUd(uint8_t ci, const QByteArray &
             m_medium = uint8_t(d.at(3));
         return kE5;
     }
+    // A new operator password: 04 FD 16 and four bytes, taken only while
+    // the module is open; a closed module acknowledges and keeps its own.
+    if (d.size() == 7 && d.startsWith(QByteArray("\x04\xFD\x16", 3))) {
+        if (m_open != TOpen::Closed)
+            m_s.Password = LeValue(d, 3, 4);
+        return kE5;
+    }
     if (d.size() == 10 && d.startsWith(QByteArray("\x07\x79", 2)) && !IsGen2(m_s.Type)) {
         if (m_open == TOpen::Service && LeValue(d, 2, 4) == m_config.Id)
             m_medium = uint8_t(d.at(9));

@@ -51,5 +51,8 @@ int runFw2(const QStringList &args);
 int runDevice(const QStringList &args);
 int runDaily(const QStringList &args);
 int runLogger(const QStringList &args);
+int runSet(const QStringList &args);
+int runReset(const QStringList &args);
+int runClear(const QStringList &args);
 
 }  // namespace cli

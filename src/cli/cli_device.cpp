@@ -144,20 +144,6 @@ public:
     std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
 };
 
-void PrintJson(const QString &caption, bool ok, const QJsonArray &log, const QJsonObject &result)
-{
-    QJsonObject doc;
-    doc.insert(QStringLiteral("command"), 21);
-    doc.insert(QStringLiteral("caption"), caption);
-    doc.insert(QStringLiteral("ok"), ok);
-    doc.insert(QStringLiteral("log"), log);
-    doc.insert(QStringLiteral("result"), result);
-    out().flush();
-    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int runDevice(const QStringList &args)
@@ -225,13 +211,8 @@ int runDevice(const QStringList &args)
 
     QJsonArray log;
     LineSession session(line);
-    TSerialCommunicator &com = session.form().Communicator();
-    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
-        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
-            log.append(text);
-        if (shown)
-            shown(text, colour);
-    };
+    session.warnShortReplyWindow({meter.CommParams.Baud});
+    session.collectLog(log);
     // A read-back that differs is not written again: the question to run
     // the configuration again is answered No, and the differences reported.
     TFormCommunication &form = session.form();
@@ -286,7 +267,7 @@ int runDevice(const QStringList &args)
     }
 
     if (line.json)
-        PrintJson(caption, ok, log, result);
+        printCommandJson(21, caption, ok, log, result);
     else
         for (const QString &l : std::as_const(lines))
             out() << l << '\n';

@@ -116,13 +116,7 @@ int runFw2(const QStringList &args)
     QJsonArray log;
     LineSession session(line);
     session.warnShortReplyWindow({meter.CommParams.Baud});
-    TSerialCommunicator &com = session.form().Communicator();
-    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
-        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
-            log.append(text);
-        if (shown)
-            shown(text, colour);
-    };
+    session.collectLog(log);
 
     TFw2Protocol fw2(session.form());
     const TSndNke sndNke = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
@@ -148,16 +142,7 @@ int runFw2(const QStringList &args)
     }
 
     if (line.json) {
-        QJsonObject doc;
-        doc.insert(QStringLiteral("command"), QJsonValue::Null);
-        doc.insert(QStringLiteral("caption"), caption);
-        doc.insert(QStringLiteral("ok"), true);
-        doc.insert(QStringLiteral("log"), log);
-        doc.insert(QStringLiteral("result"), result);
-        out().flush();
-        const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
+        printCommandJson(QJsonValue::Null, caption, true, log, result);
     } else {
         for (const QString &l : std::as_const(lines))
             out() << l << '\n';

@@ -1,5 +1,8 @@
 #include "cli/cli_line.h"
 
+#include <QJsonDocument>
+#include <cstdio>
+
 #include "cli/cli_common.h"
 
 #include "meters/Unit_Registry.h"
@@ -178,7 +181,7 @@ TAskAnswer CliInteraction::Ask(TAskKind, const QString &, const QString &text, T
     TAskAnswer answer = buttons == TAskButtons::YesNo ? TAskAnswer::No : TAskAnswer::Cancel;
     if (m_yes)
         answer = buttons == TAskButtons::OkCancel ? TAskAnswer::Ok : TAskAnswer::Yes;
-    static const char *const names[] = {"Yes", "No", "Ok", "Cancel"};
+    static const char *const names[] = {"Yes", "No", "OK", "Cancel"};
     out().flush();
     err() << text << ' ' << names[int(answer)] << Qt::endl;
     return answer;
@@ -260,6 +263,36 @@ void LineSession::warnShortReplyWindow(const QVector<int> &bauds)
             err() << w << Qt::endl;
         }
     }
+}
+
+}  // namespace cli
+
+namespace cli {
+
+void LineSession::collectLog(QJsonArray &log)
+{
+    TSerialCommunicator &com = m_form->Communicator();
+    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
+        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
+            log.append(text);
+        if (shown)
+            shown(text, colour);
+    };
+}
+
+void printCommandJson(const QJsonValue &command, const QString &caption, bool ok, const QJsonArray &log,
+                      const QJsonObject &result)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("command"), command);
+    doc.insert(QStringLiteral("caption"), caption);
+    doc.insert(QStringLiteral("ok"), ok);
+    doc.insert(QStringLiteral("log"), log);
+    doc.insert(QStringLiteral("result"), result);
+    out().flush();
+    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace cli

@@ -11,6 +11,9 @@
 #include "operations/un_communication.h"
 #include "operations/un_interaction.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +106,11 @@ private:
 // The driver on the port of the options, its log routed for the command:
 // the output-window lines to stdout for people (to stderr with --json and
 // --debug), the frame log to stderr with --debug.
+// The JSON document of a meter command: {"command", "caption", "ok", "log",
+// "result"}, written to stdout in one piece.
+void printCommandJson(const QJsonValue &command, const QString &caption, bool ok, const QJsonArray &log,
+                      const QJsonObject &result);
+
 class LineSession {
 public:
     explicit LineSession(const LineOptions &options);
@@ -117,6 +125,9 @@ public:
     // Telegrams read since the last reset (the readout reports each one).
     int telegrams() const { return m_telegrams; }
     void resetTelegrams() { m_telegrams = 0; }
+    // Keeps the output-window lines (not the frame log) in log as well, for
+    // the "log" of a command's JSON document.
+    void collectLog(QJsonArray &log);
 
 private:
     CliInteraction m_interaction;

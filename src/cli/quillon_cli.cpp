@@ -21,6 +21,9 @@ const cli::Command kCommands[] = {
     {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
     {"daily", "Read the daily consumption of a meter.", cli::runDaily},
     {"logger", "Read a data logger (data, hourly or daily) of a meter.", cli::runLogger},
+    {"set", "Change one setting of a meter (address, ID, date and time, ...).", cli::runSet},
+    {"reset", "Reset the minimum and maximum values of a meter (reset min-max).", cli::runReset},
+    {"clear", "Clear the errors of a meter (clear errors).", cli::runClear},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the

@@ -1,0 +1,303 @@
+// quillon-cli set …, reset min-max, clear errors: the standard set-commands
+// through the same command flows as the window's commands panel, the new
+// values from flags, the questions answered No unless --yes.
+
+#include "cli/cli_common.h"
+#include "cli/cli_line.h"
+#include "cli/cli_meter.h"
+#include "commands/un_command_flows.h"
+#include "meters/Unit_BrennUtils.h"
+#include "meters/Unit_Meter.h"
+#include "operations/un_communication.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_set {
+    Q_DECLARE_TR_FUNCTIONS(cli_set)
+};
+
+// One subcommand: its words, the command number, the flag it needs.
+struct SetCommand {
+    const char *verb;    // "set", "reset", "clear"
+    const char *what;    // "address", "min-max", ...
+    int number;
+    const char *usage;   // what follows the words
+};
+
+const SetCommand kSetCommands[] = {
+    {"set", "address", 1, "--new N"},
+    {"set", "id", 3, "--new HEX8"},
+    {"set", "location", 4, "--new N"},
+    {"set", "datetime", 6, "--new YYYY-MM-DDTHH:MM|now [--password HEX]"},
+    {"set", "averaging", 7, "--new MIN"},
+    {"set", "storage-date", 12, "--new YYYY-MM-DD [--password HEX]"},
+    {"set", "bus-credit", 14, "on|off"},
+    {"set", "collision-detection", 16, "on|off"},
+    {"set", "password", 17, "--new HEX8 [--password HEX]"},
+    {"set", "battery", 29, "small|large"},
+    {"set", "simulated-temperatures", 34, "--return N --difference N [--password HEX]"},
+    {"set", "flow-threshold", 35, "--new X [--password HEX]"},
+    {"set", "baud", 0, "300|2400"},
+    {"reset", "min-max", 8, ""},
+    {"clear", "errors", 9, ""},
+};
+
+void printSetHelp()
+{
+    out() << "Usage: quillon-cli set|reset|clear WHAT [value] (--address N | --secondary-address ID-MAN-VE-ME)\n"
+          << "                   [--type N] [--yes] [meter options] [line options]\n\n"
+          << "Runs a standard set-command through the same checks and confirmations as the\n"
+          << "window's commands panel. Questions are answered No unless --yes is given,\n"
+          << "which also reads a meter never read before the command. Passwords are never\n"
+          << "shown or logged.\n\n";
+    for (const SetCommand &c : kSetCommands)
+        out() << "  " << c.verb << ' ' << c.what << ' ' << c.usage << '\n';
+    out() << '\n' << meterOptionsHelp() << '\n' << lineOptionsHelp();
+    out().flush();
+}
+
+// The values of the flags, handed to the flow as the dialogs' answers.
+class CliCommandDialogs : public TCommandDialogs {
+public:
+    std::optional<QString> newValue, returnTemperature, difference;
+    std::optional<bool> onOff;
+    std::optional<int> battery;
+    uint32_t password = 0;        // --password, second generation
+    QString error;                // a value the flow could not take
+
+    std::optional<int> AskPrimaryAddress(const TMeter &, int) override
+    {
+        return number(0, 250);
+    }
+    std::optional<uint32_t> AskInteger(const QString &, const QString &, TIntegerBase base, uint32_t) override
+    {
+        bool ok = false;
+        const uint32_t v = newValue ? newValue->toUInt(&ok, base == TIntegerBase::Hexadecimal ? 16 : 10) : 0;
+        const bool fits = ok && (base == TIntegerBase::Decimal ? newValue->size() <= 8 : newValue->size() == 8);
+        if (!fits) {
+            error = base == TIntegerBase::Hexadecimal ? QStringLiteral("--new needs 8 hexadecimal digits")
+                                                      : QStringLiteral("--new needs a number of at most 8 digits");
+            return std::nullopt;
+        }
+        return v;
+    }
+    std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override
+    {
+        QDateTime v = newValue == QLatin1String("now") ? QDateTime::currentDateTime()
+                                                       : QDateTime::fromString(newValue.value_or(QString()),
+                                                                               QStringLiteral("yyyy-MM-ddTHH:mm"));
+        if (!v.isValid()) {
+            error = QStringLiteral("--new needs YYYY-MM-DDTHH:MM or now");
+            return std::nullopt;
+        }
+        v.setTime(QTime(v.time().hour(), v.time().minute()));
+        return TDateTimeAnswer{v, password};
+    }
+    std::optional<int> AskAveragingDuration(const TMeter &, int, int maximum, bool dayAsZero) override
+    {
+        const std::optional<int> v = number(3, maximum);
+        if (v && *v % 3 != 0) {
+            error = QStringLiteral("--new must be divisible by 3");
+            return std::nullopt;
+        }
+        return v && dayAsZero && *v == 1440 ? std::optional<int>(0) : v;
+    }
+    std::optional<QDate> AskDate(const QString &, const QDate &) override
+    {
+        const QDate d = QDate::fromString(newValue.value_or(QString()), Qt::ISODate);
+        if (!d.isValid()) {
+            error = QStringLiteral("--new needs YYYY-MM-DD");
+            return std::nullopt;
+        }
+        return d;
+    }
+    std::optional<bool> AskBusCredit(bool) override { return onOff; }
+    std::optional<bool> AskCollisionDetection(bool) override { return onOff; }
+    std::optional<uint32_t> AskNewPassword() override
+    {
+        const auto v = newValue ? Fw2PasswordFromHex(*newValue) : std::nullopt;
+        if (!v)
+            error = QStringLiteral("--new needs up to 8 hexadecimal digits");
+        return v;
+    }
+    std::optional<int> AskBatteryType(int) override { return battery; }
+    std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(const TSimulatedTemperaturesAnswer &) override
+    {
+        const auto r = parseInt(returnTemperature.value_or(QString()), -32768, 32767);
+        const auto d = parseInt(difference.value_or(QString()), -32768, 32767);
+        if (!r || !d) {
+            error = QStringLiteral("--return and --difference need whole numbers");
+            return std::nullopt;
+        }
+        return TSimulatedTemperaturesAnswer{*r, *d, password};
+    }
+    std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int decimals) override
+    {
+        bool ok = false;
+        const double v = newValue ? newValue->toDouble(&ok) : 0;
+        if (!ok || v < 0) {
+            error = QStringLiteral("--new needs a number of m3/h");
+            return std::nullopt;
+        }
+        return TFlowThresholdAnswer{std::trunc(v * std::pow(10.0, decimals)), password};
+    }
+
+private:
+    std::optional<int> number(int min, int max)
+    {
+        const auto v = parseInt(newValue.value_or(QString()), min, max);
+        if (!v)
+            error = QStringLiteral("--new needs a whole number from %1 to %2").arg(min).arg(max);
+        return v;
+    }
+};
+
+// Module passwords come from --password too (most significant pair first, as typed for a module).
+class CliPasswordDialogs : public TModuleDialogs {
+public:
+    std::optional<uint32_t> password;
+    std::optional<uint32_t> AskPassword(const TMeter &) override { return password; }
+    bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
+    bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
+    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
+};
+
+}  // namespace
+
+int runSetCommand(const QString &verb, const QStringList &args)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printSetHelp();
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const SetCommand *command = nullptr;
+    for (const SetCommand &c : kSetCommands)
+        if (verb == QLatin1String(c.verb) && args.first() == QLatin1String(c.what))
+            command = &c;
+    if (!command)
+        return usageError(QStringLiteral("%1: unknown command '%2' (see quillon-cli %1 --help)").arg(verb, args.first()));
+    const QString prefix = verb + QLatin1Char(' ') + args.first() + QStringLiteral(": ");
+    const QString what = args.first();
+
+    LineOptions line;
+    MeterOptions meterOptions;
+    CliCommandDialogs dialogs;
+    CliPasswordDialogs moduleDialogs;
+    bool yes = false;
+    std::optional<QString> passwordText;
+    int first = 1;
+    // The positional value of on|off, small|large and the baud rate.
+    int baud = 0;
+    if (QStringList{QStringLiteral("bus-credit"), QStringLiteral("collision-detection"), QStringLiteral("battery"),
+                    QStringLiteral("baud")}
+            .contains(what)) {
+        const QString v = args.value(1);
+        if (what == QLatin1String("battery") && (v == QLatin1String("small") || v == QLatin1String("large")))
+            dialogs.battery = v == QLatin1String("large") ? 1 : 0;
+        else if (what == QLatin1String("baud") && (v == QLatin1String("300") || v == QLatin1String("2400")))
+            baud = v.toInt();
+        else if ((v == QLatin1String("on") || v == QLatin1String("off")) && what != QLatin1String("battery")
+                 && what != QLatin1String("baud"))
+            dialogs.onOff = v == QLatin1String("on");
+        else
+            return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+        first = 2;
+    }
+    auto extra = [&](const QStringList &a, int &i, QString &error) {
+        const QString o = a.at(i);
+        std::optional<QString> *target = o == QLatin1String("--new")          ? &dialogs.newValue
+                                         : o == QLatin1String("--return")     ? &dialogs.returnTemperature
+                                         : o == QLatin1String("--difference") ? &dialogs.difference
+                                         : o == QLatin1String("--password")   ? &passwordText
+                                                                              : nullptr;
+        if (o == QLatin1String("--yes")) {
+            yes = true;
+            return OptionParse::Taken;
+        }
+        if (!target)
+            return OptionParse::NotMine;
+        *target = takeValue(a, i);
+        if (!*target) {
+            error = o + QStringLiteral(" needs a value");
+            return OptionParse::Bad;
+        }
+        return OptionParse::Taken;
+    };
+    if (const auto exit = parseMeterCommand(args, first, prefix, line, meterOptions, printSetHelp, extra))
+        return *exit;
+    const bool needsNew = QStringList{QStringLiteral("address"), QStringLiteral("id"), QStringLiteral("location"),
+                                      QStringLiteral("datetime"), QStringLiteral("averaging"),
+                                      QStringLiteral("storage-date"), QStringLiteral("password"),
+                                      QStringLiteral("flow-threshold")}
+                              .contains(what);
+    if (needsNew && !dialogs.newValue)
+        return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+    if (what == QLatin1String("simulated-temperatures") && (!dialogs.returnTemperature || !dialogs.difference))
+        return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+    if (passwordText) {
+        const auto fw2 = Fw2PasswordFromHex(*passwordText);
+        moduleDialogs.password = modules::PasswordFromHex(*passwordText);
+        if (!fw2 || !moduleDialogs.password)
+            return usageError(prefix + QStringLiteral("--password needs up to 8 hexadecimal digits"));
+        dialogs.password = *fw2;
+    }
+
+    TMeter meter = makeMeter(meterOptions);
+    const int number = baud == 300 ? 41 : baud == 2400 ? 42 : command->number;
+    if (!meter.SupportsCommand(number))
+        return failure(cli_set::tr("Command is not supported for this meter type."));
+    if (moduleDialogs.password) {
+        meter.CommParams.OperatorPasswordOption = 2;
+        meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;
+    }
+
+    QJsonArray log;
+    QJsonObject result;
+    LineSession session(line);
+    session.interaction().answerYes(yes);
+    session.warnShortReplyWindow({meter.CommParams.Baud});
+    session.collectLog(log);
+    TFormCommunication &form = session.form();
+    TCommandFlowContext context{
+        form, dialogs, moduleDialogs,
+        [yes](const TMeter &) { return yes ? TReadAdvice::ReadFirst : TReadAdvice::Ignore; },
+        [&form](TMeter &m) {
+            form.ReadoutMeter(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged, -1,
+                              TClearFirst::Clear);
+        },
+        [&result](int code, const QString &text) {
+            static const QHash<int, QString> kNames = {{1, QStringLiteral("Address")},
+                                                       {3, QStringLiteral("Id")},
+                                                       {41, QStringLiteral("Baud")},
+                                                       {42, QStringLiteral("Baud")},
+                                                       {1001, QStringLiteral("Compatibility")}};
+            // The ID as people and the read command's JSON write it: eight hexadecimal digits.
+            const QString value = code == ReportCode::MeterId
+                                      ? QStringLiteral("%1").arg(text.toUInt(), 8, 16, QLatin1Char('0')).toUpper()
+                                      : text;
+            result.insert(kNames.value(code, QString::number(code)), value);
+        }};
+    RunSetCommandFlow(context, meter, number);
+    if (!dialogs.error.isEmpty())
+        return usageError(prefix + dialogs.error);
+
+    if (line.json)
+        printCommandJson(number, CommandCaption(number), true, log, result);
+    return ExitOk;
+}
+
+int runSet(const QStringList &args) { return runSetCommand(QStringLiteral("set"), args); }
+int runReset(const QStringList &args) { return runSetCommand(QStringLiteral("reset"), args); }
+int runClear(const QStringList &args) { return runSetCommand(QStringLiteral("clear"), args); }
+
+}  // namespace cli

@@ -1,0 +1,103 @@
+#pragma once
+
+// The command flows of the standard set-commands: for one command number,
+// the checks in their order (selection, addressing, reading recommended,
+// second-generation identification and compatibility), the current value,
+// the dialog, the operation, the report to the window and the confirmation.
+//
+// Every point where the user takes part goes through TCommandDialogs (value
+// dialogs), TModuleDialogs (module passwords) and the driver's TInteraction
+// (questions, information and error boxes), so a flow runs the same from
+// the window, the command-line tool and a test's script. A cancelled dialog
+// ends the flow silently and sends nothing.
+
+#include "devices/modules/un_module_command.h"
+#include "operations/un_commands.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+class TFormCommunication;
+class TMeter;
+
+enum class TIntegerBase { Hexadecimal, Decimal };
+
+struct TDateTimeAnswer {
+    QDateTime Value;        // seconds are 0
+    uint32_t Password = 0;  // second-generation types only
+};
+
+struct TSimulatedTemperaturesAnswer {
+    int ReturnTemperature = 25;
+    int Difference = 10;
+    uint32_t Password = 0;
+};
+
+struct TFlowThresholdAnswer {
+    double RawThreshold = 0;  // the entered value times ten to the decimals, truncated
+    uint32_t Password = 0;
+};
+
+class TCommandDialogs {
+public:
+    virtual ~TCommandDialogs() = default;
+    // "Set primary MBus address", 0 to 250.
+    virtual std::optional<int> AskPrimaryAddress(const TMeter &meter, int preset) = 0;
+    // "Set meter ID" (hexadecimal) or "Set customer location" (decimal).
+    virtual std::optional<uint32_t> AskInteger(const QString &caption, const QString &label, TIntegerBase base,
+                                               uint32_t preset) = 0;
+    // "Change date/time", with the password field for the second generation.
+    virtual std::optional<TDateTimeAnswer> AskDateTime(const TMeter &meter, const QDateTime &preset,
+                                                       bool withPassword) = 0;
+    // "Change averaging duration": the minutes to send (0 for a day where
+    // dayAsZero is set).
+    virtual std::optional<int> AskAveragingDuration(const TMeter &meter, int preset, int maximum, bool dayAsZero) = 0;
+    // "Change date" titled caption.
+    virtual std::optional<QDate> AskDate(const QString &caption, const QDate &preset) = 0;
+    // "Set bus credit": on or off.
+    virtual std::optional<bool> AskBusCredit(bool preset) = 0;
+    // "Collision detection": enabled or disabled.
+    virtual std::optional<bool> AskCollisionDetection(bool preset) = 0;
+    // "Set password" with its retype field.
+    virtual std::optional<uint32_t> AskNewPassword() = 0;
+    // "Choose Battery Type": 0 small (AA), 1 large (C).
+    virtual std::optional<int> AskBatteryType(int preset) = 0;
+    virtual std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(
+        const TSimulatedTemperaturesAnswer &preset) = 0;
+    // "Set flow threshold": the raw threshold and its decimals (0 to 3).
+    virtual std::optional<TFlowThresholdAnswer> AskFlowThreshold(double rawThreshold, int decimals) = 0;
+};
+
+// Codes of the reports a flow gives the window for its readings rows.
+namespace ReportCode {
+inline constexpr int Address = 1;
+inline constexpr int MeterId = 3;
+inline constexpr int BaudRate300 = 41;
+inline constexpr int BaudRate2400 = 42;
+inline constexpr int Compatibility = 1001;
+}  // namespace ReportCode
+
+struct TCommandFlowContext {
+    TFormCommunication &Form;
+    TCommandDialogs &Dialogs;
+    TModuleDialogs &ModuleDialogs;
+    // The "reading recommended" warning and the readout it may start.
+    std::function<TReadAdvice(const TMeter &)> AskReading;
+    std::function<void(TMeter &)> ReadFirst;
+    // A value for the window's readings row of a code (see ReportCode).
+    std::function<void(int code, const QString &text)> Report;
+};
+
+// Whether a command number has its flow here.
+bool HasSetCommandFlow(int number);
+// Runs the flow of command number on meter (a copy the caller takes back).
+void RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number);
+
+// A "Password (hex)" field of the second generation: up to eight
+// hexadecimal digits, padded on the right with "0", read as four bytes in
+// the order written, the first the least significant; an empty text is 0.
+// Nothing when a character is no hexadecimal digit or the text is too long.
+std::optional<uint32_t> Fw2PasswordFromHex(const QString &text);
