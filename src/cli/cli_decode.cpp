@@ -14,6 +14,7 @@
 #include "mbus/un_mbus_json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -64,26 +65,23 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
-// The lines of one chunk of stdin, rendered to JSON by one thread: each
-// telegram as "," and its object, and its failure (empty when it decoded).
+// Telegrams rendered to JSON: each as "," and its object, and its failure
+// (empty when it decoded).
 struct TJsonBatch {
     std::string json;
     std::vector<QString> errors;
-    TDecodedTelegram telegram;  // reused: its record list keeps its room
-    QByteArray frame;
 
     void Clear()
     {
         json.clear();
         errors.clear();
     }
+};
 
-    void Add(const QString &error)
-    {
-        json += ',';
-        AppendTelegramJson(json, telegram);
-        errors.push_back(error);
-    }
+// What one thread reuses from telegram to telegram.
+struct TRenderScratch {
+    TDecodedTelegram telegram;  // its record list keeps its room
+    QByteArray frame;
 };
 
 // One complete input line; the text stays valid until its chunk is merged.
@@ -98,30 +96,55 @@ QString notAFrameText(qint64 lineNo) { return QStringLiteral("line %1 is not a f
 
 // Decodes and renders lines into a batch; blank lines and # comments give
 // no telegram, anything else that is no frame an entry with its failure.
-void RenderLines(const TInputLine *begin, const TInputLine *end, TJsonBatch &batch)
+void RenderLines(const TInputLine *begin, const TInputLine *end, TJsonBatch &batch, TRenderScratch &scratch)
 {
+    TDecodedTelegram &telegram = scratch.telegram;
     for (const TInputLine *l = begin; l != end; ++l) {
-        if (l->tooLong) {
-            batch.telegram = TDecodedTelegram();
-            batch.telegram.Error = notAFrameText(l->number);
-            batch.Add(batch.telegram.Error);
-            continue;
-        }
         const QByteArrayView text = QByteArrayView(l->text, l->size).trimmed();
-        if (text.isEmpty() || text.front() == '#')
+        if (!l->tooLong && (text.isEmpty() || text.front() == '#'))
             continue;
-        if (!HexToBytes(text, batch.frame) || batch.frame.isEmpty()) {
-            batch.telegram = TDecodedTelegram();
-            batch.telegram.Error = notAFrameText(l->number);
+        if (l->tooLong || !HexToBytes(text, scratch.frame) || scratch.frame.isEmpty()) {
+            telegram = TDecodedTelegram();
+            telegram.Error = notAFrameText(l->number);
         } else {
-            DecodeTelegram(batch.frame, batch.telegram);
+            DecodeTelegram(scratch.frame, telegram);
         }
-        batch.Add(batch.telegram.Error);
+        batch.json += ',';
+        AppendTelegramJson(batch.json, telegram);
+        batch.errors.push_back(telegram.Error);
     }
 }
 
-// A second thread that renders the later half of a large chunk while the
-// reading thread renders the first: a day's log decodes on both cores.
+// The lines of one chunk cut into blocks of a few lines, each rendered into
+// its own batch by whichever thread takes it first.
+struct TChunkJob {
+    static constexpr std::size_t kBlockLines = 16;
+
+    const TInputLine *lines = nullptr;
+    std::size_t count = 0;
+    std::size_t blocks = 0;
+    std::atomic<std::size_t> next{0};
+    std::vector<TJsonBatch> *out = nullptr;
+
+    // Renders blocks until none is left.
+    void Run(TRenderScratch &scratch)
+    {
+        for (;;) {
+            const std::size_t b = next.fetch_add(1);
+            if (b >= blocks)
+                return;
+            TJsonBatch &batch = (*out)[b];
+            batch.Clear();
+            const std::size_t first = b * kBlockLines;
+            RenderLines(lines + first, lines + std::min(count, first + kBlockLines), batch, scratch);
+        }
+    }
+};
+
+// A second thread that helps render the blocks of a large chunk: a day's
+// log decodes on both cores. The reading thread never waits for it to
+// start: it renders blocks itself, and waits at most for the one block the
+// helper is still rendering, so a busy machine costs nothing.
 class TRenderWorker {
 public:
     ~TRenderWorker()
@@ -136,53 +159,48 @@ public:
         m_thread.join();
     }
 
-    void Start(const TInputLine *begin, const TInputLine *end)
+    void Run(TChunkJob &job, TRenderScratch &scratch)
     {
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { Run(); });
+            m_thread = std::thread([this] { Loop(); });
         {
             const std::lock_guard lock(m_mutex);
-            m_begin = begin;
-            m_end = end;
-            m_busy = true;
+            m_job = &job;
         }
         m_wake.notify_one();
-    }
-
-    // Waits for the job given last and gives its telegrams.
-    TJsonBatch &Finish()
-    {
+        job.Run(scratch);
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return !m_busy; });
-        return m_batch;
+        m_job = nullptr;  // a helper that wakes only now finds nothing to do
+        m_idle.wait(lock, [this] { return !m_working; });
     }
 
 private:
-    void Run()
+    void Loop()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_busy || m_quit; });
+            m_wake.wait(lock, [this] { return m_job != nullptr || m_quit; });
             if (m_quit)
                 return;
+            TChunkJob *job = m_job;
+            m_job = nullptr;
+            m_working = true;
             lock.unlock();
-            m_batch.Clear();
-            RenderLines(m_begin, m_end, m_batch);
+            job->Run(m_scratch);
             lock.lock();
-            m_busy = false;
-            m_done.notify_one();
+            m_working = false;
+            m_idle.notify_one();
         }
     }
 
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_done;
-    const TInputLine *m_begin = nullptr;
-    const TInputLine *m_end = nullptr;
-    bool m_busy = false;
+    std::condition_variable m_idle;
+    TChunkJob *m_job = nullptr;
+    bool m_working = false;
     bool m_quit = false;
-    TJsonBatch m_batch;
+    TRenderScratch m_scratch;
 };
 
 // Decodes, renders and writes one telegram after the other, and reports the
@@ -355,7 +373,8 @@ int decodeStdin(TDecodeStream &stream, bool json)
     qint64 lineNo = 0;
     std::vector<TInputLine> lines;
     QByteArray frame;
-    TJsonBatch batch;
+    std::vector<TJsonBatch> blocks;  // reused: each keeps its room
+    TRenderScratch scratch;
     TRenderWorker worker;
 
     auto textLine = [&](const TInputLine &l) {
@@ -377,24 +396,19 @@ int decodeStdin(TDecodeStream &stream, bool json)
                 textLine(l);
             return;
         }
-        const TInputLine *const begin = lines.data();
-        const TInputLine *const end = begin + lines.size();
-        const TInputLine *middle = end;
-        if (lines.size() >= kParallelLines) {
-            // Halves of about the same number of characters.
-            qsizetype total = 0;
-            for (const TInputLine &l : lines)
-                total += l.size;
-            qsizetype first = 0;
-            for (middle = begin; middle != end && first < total / 2; ++middle)
-                first += middle->size;
-            worker.Start(middle, end);
-        }
-        batch.Clear();
-        RenderLines(begin, middle, batch);
-        stream.Merge(batch);
-        if (middle != end)
-            stream.Merge(worker.Finish());
+        TChunkJob job;
+        job.lines = lines.data();
+        job.count = lines.size();
+        job.blocks = (job.count + TChunkJob::kBlockLines - 1) / TChunkJob::kBlockLines;
+        if (blocks.size() < job.blocks)
+            blocks.resize(job.blocks);
+        job.out = &blocks;
+        if (job.count >= kParallelLines)
+            worker.Run(job, scratch);
+        else
+            job.Run(scratch);
+        for (std::size_t b = 0; b < job.blocks; ++b)
+            stream.Merge(blocks[b]);
     };
 
     for (;;) {
