@@ -151,6 +151,11 @@ public:
         }
         return TFlowThresholdAnswer{std::trunc(v * std::pow(10.0, decimals)), password};
     }
+    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override
+    {
+        error = QStringLiteral("readout telegrams cannot be chosen here");
+        return std::nullopt;
+    }
 
 private:
     std::optional<int> number(int min, int max)

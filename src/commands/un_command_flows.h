@@ -69,6 +69,10 @@ public:
         const TSimulatedTemperaturesAnswer &preset) = 0;
     // "Set flow threshold": the raw threshold and its decimals (0 to 3).
     virtual std::optional<TFlowThresholdAnswer> AskFlowThreshold(double rawThreshold, int decimals) = 0;
+    // "Select readout telegrams" of the second generation, preset with the
+    // telegram code in force (0 one telegram, 1 one telegram extended,
+    // 2 all telegrams, 3 one telegram with AR compatibility); the code chosen.
+    virtual std::optional<int> AskReadoutTelegrams(const TMeter &meter, int presetCode) = 0;
 };
 
 // Codes of the reports a flow gives the window for its readings rows.

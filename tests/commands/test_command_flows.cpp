@@ -55,6 +55,7 @@ public:
         return {};
     }
     std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int) override { return {}; }
+    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return {}; }
 };
 
 class TNoModuleDialogs : public TModuleDialogs {
