@@ -22,6 +22,9 @@ public:
     virtual std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) = 0;
     // SND_NKE or a selection: a prepared reply is dropped.
     virtual void Reset() = 0;
+    // Whether the readout is cut to the first telegram (a meter set to
+    // answer with one telegram); else all telegrams are sent in turn.
+    virtual bool OneTelegramOnly() const { return false; }
 };
 
 // The device of a meter configuration (nothing when its "device" has none).

@@ -23,6 +23,7 @@ QString tr(const char *text) { return QCoreApplication::translate("sim_fw2", tex
 
 constexpr uint8_t kCounterScaling = 3;  // the external counters count in thousandths
 constexpr uint8_t kCounterMedium = 7;   // water
+constexpr int kBusCreditAt = 0x0263;    // RAM flags byte whose bit 0 keeps the bus credit on
 
 QByteArray Le(uint32_t v, int n)
 {
@@ -180,10 +181,11 @@ TSimFw2Device::TPlaces TSimFw2Device::PlacesFor(int type, bool newLayout)
 TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(0x10000, '\0'), m_eeprom(0x20000, '\0')
 {
+    m_settings.DueDate = QDate(QDate::currentDate().year(), 12, 31);
     const bool newLayout = setup.Type == 2 ? (setup.Version == 13 || setup.Version == 17 || setup.CompatibilityMode)
                                            : setup.CompilerVersion > 520;
     m_at = PlacesFor(setup.Type, newLayout);
-    const bool masked = HasBlocks() || setup.Type == 4 || setup.Type == 5;
+    const bool masked = Masked();
     // A meter with a data logger says so in bit 6 of its system flags.
     if (setup.History.Present)
         m_setup.SystemFlags |= 0x40;
@@ -408,7 +410,7 @@ QByteArray TSimFw2Device::Block60() const
     b += Le(0, 1);                                  // pulse output mode
     b += FloatToReal32(0.01) + FloatToReal32(1.0);  // pulse values
     b += Le(1, 1);                                  // pulse type
-    b += Le(0, 4);                                  // flow threshold
+    b += Le(uint32_t(m_flowThreshold), 4);          // flow threshold
     return b.left(m_setup.Block60Length);
 }
 
@@ -419,14 +421,14 @@ QByteArray TSimFw2Device::Block61() const
     b += Get(m_at.Compiler, 2);
     for (uint32_t flags : {0xFFFFFFFFu, 0x0000FFFFu, 0x000000FFu, 0u, 0u, 0u})  // display words
         b += Le(flags, 4);
-    b += Le(0, 2);                                  // error word
+    b += Le(m_settings.ErrorWord, 2);               // error word
     b += Le(m_dailyPointer, 4) + Le(m_rings[0].Pointer, 2);  // daily ring pointer, logger pointer
     b += Get(m_at.Flags, 1);
     b += Le(m_setup.TelegramType, 1);
     b += Le(stored, 4) + Le(stored, 4) + Le(stored, 4) + Le(stored, 4);  // passwords
     b += FloatToReal32(3.0);                        // bolus temperature threshold
-    b += DateToDateG(QDate(QDate::currentDate().year(), 12, 31));  // due date
-    b += Le(15, 2) + Le(m_logInterval, 2);          // averaging and logger interval (min)
+    b += DateToDateG(m_settings.DueDate);           // due date
+    b += Le(m_settings.Averaging, 2) + Le(m_logInterval, 2);  // averaging and logger interval (min)
     b += Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4);  // tariff malus and cooling bonus
     b += Get(m_at.Correction, 4);
     b += Le(m_setup.SealOpen ? 0xA5 : 0x00, 1);
@@ -447,8 +449,84 @@ void TSimFw2Device::Prepare(const QByteArray &command, const QByteArray &data, T
     m_pending = answer;
 }
 
+bool TSimFw2Device::Masked() const { return HasBlocks() || m_setup.Type == 4 || m_setup.Type == 5; }
+
+uint32_t TSimFw2Device::Password() const
+{
+    const uint32_t stored = LeValue(Get(m_at.Password, 4), 0, 4);
+    return Masked() ? stored ^ kSimFw2PasswordMask : stored;
+}
+
+void TSimFw2Device::SetPassword(uint32_t password)
+{
+    Put(m_at.Password, Le(Masked() ? password ^ kSimFw2PasswordMask : password, 4));
+}
+
+bool TSimFw2Device::BusCredit() const { return (uint8_t(m_ram.at(kBusCreditAt)) & 0x01) != 0; }
+
+bool TSimFw2Device::OneTelegramOnly() const
+{
+    // 0 one telegram, 1 one telegram extended, 3 one telegram with AR compatibility.
+    return m_setup.TelegramType == 0 || m_setup.TelegramType == 1 || m_setup.TelegramType == 3;
+}
+
+std::optional<QByteArray> TSimFw2Device::DataRecords(const QByteArray &d)
+{
+    const int n = int(d.size());
+    auto starts = [&d](const char *hex) { return d.startsWith(QByteArray::fromHex(hex)); };
+    if (n == 7 && starts("04FD16")) {
+        // The password can be set once: only while it is still the factory's 0.
+        if (Password() != 0)
+            return QByteArray();
+        SetPassword(LeValue(d, 3, 4));
+        return kE5;
+    }
+    if (n == 13 && starts("04FD16") && d.mid(7, 2) == QByteArray::fromHex("046D")) {
+        // The date and time go with the meter password; a wrong one is ignored in silence.
+        if (LeValue(d, 3, 4) != Password())
+            return QByteArray();
+        return std::nullopt;  // the link layer sets the date-time record
+    }
+    if (n == 5 && starts("42EC7F")) {
+        TDateTime date = 0;
+        if (!TryDateGToDate(d.mid(3, 2), date))
+            return QByteArray();
+        m_settings.DueDate = SerialToDate(date);
+        return std::nullopt;  // and the storage date record of the telegram
+    }
+    if (n == 7 && starts("0CFD10")) {
+        try {
+            m_setup.CustomerLocation = uint32_t(BcdToFloat(d.mid(3, 4)));
+        } catch (const std::exception &) {
+            return QByteArray();  // no number: the meter ignores it
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QByteArray TSimFw2Device::PasswordCommand(const QByteArray &d)
+{
+    // 0F 04 1F 20 code, the password, then the values; only type 5 knows them.
+    if (m_setup.Type != 5 || d.size() != 13 || LeValue(d, 5, 4) != Password())
+        return QByteArray();
+    const uint8_t code = uint8_t(d.at(4));
+    if (code == 0x43) {
+        m_settings.SimulatedReturn = int16_t(LeValue(d, 9, 2));
+        m_settings.SimulatedDifference = int16_t(LeValue(d, 11, 2));
+        return kE5;
+    }
+    if (code == 0x41) {
+        m_flowThreshold = int32_t(LeValue(d, 9, 4));
+        return kE5;
+    }
+    return QByteArray();
+}
+
 std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
 {
+    if (ci == mbus::CI_DATA_SEND && !d.isEmpty() && uint8_t(d.at(0)) != 0x0F)
+        return DataRecords(d);
     if (ci != mbus::CI_DATA_SEND || d.size() < 2 || uint8_t(d.at(0)) != 0x0F)
         return std::nullopt;
     m_pending.reset();
@@ -533,13 +611,40 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
         } else if (code == 0x8B && n == 7) {
             m_logInterval = word(5);
         } else if (code == 0x5A && n == 6) {
-            m_setup.TelegramType = at(5);
+            const uint8_t selection = at(5);
+            if (selection == 0x80 || selection == 0x40) {
+                // Collision detection: the meters of types 2, 7, 8 and 10 have it.
+                if (m_setup.Type != 2 && m_setup.Type != 7 && m_setup.Type != 8 && m_setup.Type != 10)
+                    return QByteArray();
+                m_settings.CollisionDetection = selection == 0x80;
+                return kE5;
+            }
+            // The telegram with AR compatibility needs the Ardentia firmware that has it.
+            if (selection > 3 || (selection == 3 && !(m_setup.Type == 2 && HasBlocks())))
+                return QByteArray();
+            m_setup.TelegramType = selection;
             // Any telegram other than the one with AR compatibility ends the compatibility mode.
-            if (at(5) != 3)
+            if (selection != 3)
                 m_compat = false;
+        } else if (code == 0x8A && n == 7) {
+            m_settings.Averaging = word(5);
+        } else if (code == 0x10 && n == 5) {
+            ++m_settings.MinMaxResets;
+        } else if (code == 0x18 && n == 5) {
+            m_settings.ErrorWord = 0;
+        } else if ((code == 0x95 || code == 0x9A) && n == 5) {
+            const uint8_t flags = uint8_t(m_ram.at(kBusCreditAt));
+            m_ram[kBusCreditAt] = char(code == 0x95 ? (flags | 0x01) : (flags & ~0x01));
+        } else if (code == 0x9C) {
+            // The battery type: an Ardentia knows small (0) and large (1).
+            if (m_setup.Type != 2 || n != 6 || at(5) > 1)
+                return QByteArray();
+            m_settings.Battery = at(5);
         }
         return kE5;
     }
+    if (n >= 5 && at(1) == 0x04 && at(2) == 0x1F && at(3) == 0x20)
+        return PasswordCommand(d);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "sim_device.h"
 #include "sim_history.h"
 
+#include <QDate>
 #include <QJsonObject>
 
 // The mask the firmware combines a stored password with.
@@ -52,6 +53,24 @@ public:
     std::optional<QByteArray> SndUd(uint8_t ci, const QByteArray &data) override;
     std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
     void Reset() override { m_pending.reset(); }
+    bool OneTelegramOnly() const override;
+
+    // The settings the service commands change, as the meter holds them now.
+    struct TSettings {
+        uint16_t Averaging = 15;       // minutes
+        QDate DueDate;                 // the fixed date
+        uint8_t Battery = 0;           // 0 small (AA), 1 large (C)
+        bool CollisionDetection = true;
+        int16_t SimulatedReturn = 0;   // simulated return temperature
+        int16_t SimulatedDifference = 0;
+        uint16_t ErrorWord = 0;
+        int MinMaxResets = 0;
+    };
+    const TSettings &Settings() const { return m_settings; }
+    bool BusCredit() const;
+    // The meter password in the clear.
+    uint32_t Password() const;
+    int32_t FlowThreshold() const { return m_flowThreshold; }
 
     // For tests: the RAM as the meter holds it now.
     const QByteArray &Ram() const { return m_ram; }
@@ -85,6 +104,16 @@ private:
     QByteArray Get(uint16_t at, int n) const;
     // Prepares the image answer: the request's command bytes, then data.
     void Prepare(const QByteArray &command, const QByteArray &data, TSimFw2Image image = TSimFw2Image::Memory);
+    // The standard records of a data send (password, date-time with its
+    // password, fixed date, customer location); nothing when the link layer
+    // takes them as they are.
+    std::optional<QByteArray> DataRecords(const QByteArray &d);
+    // The manufacturer commands with a password (0F 04 1F 20 ...).
+    QByteArray PasswordCommand(const QByteArray &d);
+    // A service command 0F 01 1F 20 code ...; empty for silence.
+    QByteArray ServiceCommand(const QByteArray &d);
+    bool Masked() const;
+    void SetPassword(uint32_t password);
 
     TSimFw2Setup m_setup;
     TPlaces m_at{};
@@ -102,4 +131,6 @@ private:
     uint16_t m_logInterval = 60;
     uint8_t m_hourlyFlags = 0, m_dailyFlags = 0;
     uint16_t m_memoryRecords = 0, m_memoryPointer = 0;
+    TSettings m_settings;
+    int32_t m_flowThreshold = 0;
 };

@@ -5,6 +5,7 @@
 #include "mbus/un_mbus.h"
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr std::array<TBaudSwitch, 8> kBaudSwitches = {{
 // Records of a data send that change what the meter answers.
 constexpr uint8_t kVifAddress = 0x7A;   // new primary address (1 byte)
 constexpr uint8_t kVifId = 0x79;        // new identification number (BCD)
+constexpr uint8_t kDifMoreFollow = 0x1F;  // last byte of a telegram that has a successor
 
 // Data field lengths by DIF bits 0-3 (variable length and specials as -1).
 constexpr int kDataLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -1};
@@ -146,6 +148,15 @@ QByteArray TSimMeter::ReqUd2(const TSimFrame &frame)
             m_index = (m_index + 1) % m_config.Telegrams.size();
         m_lastFcb = fcb;
     }
+    if (m_device && m_device->OneTelegramOnly()) {
+        // Set to one telegram: always the first, and nothing said to follow it.
+        m_index = 0;
+        TSimTelegram only = m_config.Telegrams.first();
+        if (only.UserData.endsWith(char(kDifMoreFollow)))
+            only.UserData.chop(1);
+        m_lastAnswer = BuildAnswerFrame(only, m_config, static_cast<uint8_t>(m_config.Address), m_access++);
+        return m_lastAnswer;
+    }
     m_lastAnswer = BuildAnswerFrame(m_config.Telegrams.at(m_index), m_config,
                                     static_cast<uint8_t>(m_config.Address), m_access++);
     return m_lastAnswer;
@@ -153,20 +164,26 @@ QByteArray TSimMeter::ReqUd2(const TSimFrame &frame)
 
 QByteArray TSimMeter::SndUd(const TSimFrame &frame)
 {
-    m_writes.append(frame.Raw);
     if (m_device) {
-        if (auto answer = m_device->SndUd(frame.CI, frame.Data))
+        if (auto answer = m_device->SndUd(frame.CI, frame.Data)) {
+            if (!answer->isEmpty())
+                m_writes.append(frame.Raw);
             return *answer;
+        }
     }
     if (frame.CI == mbus::CI_APP_RESET) {
         ResetLink();
     } else if (frame.CI == mbus::CI_DATA_SEND) {
+        // A meter keeps silent on a write its firmware does not know.
+        if (!SimTypeAccepts(m_config.Type, frame.Data))
+            return {};
         ApplyDataSend(frame.Data);
     } else {
         for (const TBaudSwitch &s : kBaudSwitches)
             if (s.CI == frame.CI)
                 m_pendingBaud = s.Baud;
     }
+    m_writes.append(frame.Raw);
     return kAck;
 }
 
@@ -221,6 +238,113 @@ QVector<TSimRecordSpan> RecordSpans(const QByteArray &data, int from)
 
 }  // namespace
 
+namespace {
+
+bool StartsWith(const QByteArray &data, std::initializer_list<uint8_t> prefix)
+{
+    if (data.size() < qsizetype(prefix.size()))
+        return false;
+    int i = 0;
+    for (uint8_t b : prefix)
+        if (static_cast<uint8_t>(data.at(i++)) != b)
+            return false;
+    return true;
+}
+
+bool Is(const QByteArray &data, std::initializer_list<uint8_t> bytes)
+{
+    return data.size() == qsizetype(bytes.size()) && StartsWith(data, bytes);
+}
+
+bool FirstGeneration(int type) { return type == 1 || type == 3 || type == 6 || type == 9; }
+bool SecondGeneration(int type) { return type == 2 || type == 4 || type == 5 || type == 7 || type == 8 || type == 10; }
+
+// The manufacturer writes of the older firmware: 0F 1F 00 65 09 and a
+// parameter (averaging C2 81 in three-minute steps, min/max reset B2, bus
+// credit on 9A 00 and off 95 FF).
+bool FirstGenerationCommand(const QByteArray &d)
+{
+    return (d.size() == 9 && StartsWith(d, {0x0F, 0x1F, 0x00, 0x65, 0x09, 0x02, 0xC2, 0x81}))
+           || Is(d, {0x0F, 0x1F, 0x00, 0x65, 0x09, 0x01, 0xB2})
+           || Is(d, {0x0F, 0x1F, 0x00, 0x65, 0x09, 0x02, 0x9A, 0x00})
+           || Is(d, {0x0F, 0x1F, 0x00, 0x65, 0x09, 0x02, 0x95, 0xFF});
+}
+
+// The date and time of the Morrow E and the KESTREL Duplex: 0F 05 57 04 ED 00 and type F.
+bool DeviceDateTime(const QByteArray &d)
+{
+    return d.size() == 10 && StartsWith(d, {0x0F, 0x05, 0x57, 0x04, 0xED, 0x00});
+}
+
+}  // namespace
+
+bool SimTypeAccepts(int type, const QByteArray &d)
+{
+    // A meter of unknown type takes every record and command, as the
+    // simulator always did; typed meters take what their firmware knows.
+    if (type == 0 || d.isEmpty())
+        return true;
+    const uint8_t first = static_cast<uint8_t>(d.at(0));
+    if (first == 0x0F) {
+        if (FirstGeneration(type))
+            return FirstGenerationCommand(d) || StartsWith(d, {0x0F, 0x2F}) || StartsWith(d, {0x0F, 0x1F});
+        if (SecondGeneration(type))
+            return true;  // the firmware's own forms (a device answers them in detail)
+        switch (type) {
+        case 20:
+            return Is(d, {0x0F, 0x05, 0x45}) || DeviceDateTime(d) || (d.size() == 5 && StartsWith(d, {0x0F, 0x05, 0x49}))
+                   || Is(d, {0x0F, 0x05, 0x54}) || StartsWith(d, {0x0F, 0x07, 0x52});
+        case 21:
+            return Is(d, {0x0F, 0x07, 0x45}) || DeviceDateTime(d);
+        case 25:
+            return Is(d, {0x0F, 0x07, 0x45});
+        case 11: case 12: case 22: case 23: case 24:
+            return false;
+        default:
+            return true;  // the modules and service devices answer through their own device
+        }
+    }
+    if (type == 24) {
+        // The Nimbra's min/max reset: report the codes of volume and flow,
+        // then reset the value of a code.
+        if (Is(d, {0x88, 0x07, 0xFD, 0x3A, 0xC8, 0x07, 0xFD, 0x3A}))
+            return true;
+        if (d.size() == 12 && first == 0x2C && StartsWith(d.mid(2), {0x99, 0x99, 0x99, 0x99, 0x1C})
+            && d.at(1) == d.at(7) && d.mid(8) == QByteArray(4, '\0'))
+            return true;
+    }
+    // Records: each must be one the type keeps.
+    const QVector<TSimRecordSpan> spans = RecordSpans(d, 0);
+    if (spans.isEmpty())
+        return false;
+    int covered = 0;
+    for (const TSimRecordSpan &r : spans) {
+        const QByteArray head = d.mid(r.Dib, r.Data - r.Dib);
+        covered = r.Data + r.Length;
+        const bool address = head == QByteArray::fromHex("017A");
+        const bool id = head == QByteArray::fromHex("0C79");
+        const bool location = head == QByteArray::fromHex("0CFD10");
+        const bool dateTime = head == QByteArray::fromHex("046D");
+        const bool password = head == QByteArray::fromHex("04FD16");
+        const bool fixedDate = head == QByteArray::fromHex("02EC00");
+        const bool dueDate = head == QByteArray::fromHex("42EC7F");
+        bool ok = address;
+        if (id)
+            ok = type != 17 && type != 20 && type != 21 && type != 23 && type != 26;
+        if (location)
+            ok = FirstGeneration(type) || SecondGeneration(type) || (type >= 15 && type <= 19 && type != 17) || type == 24;
+        if (dateTime)
+            ok = FirstGeneration(type) || SecondGeneration(type) || (type >= 15 && type <= 19 && type != 17);
+        if (password || dueDate)
+            ok = SecondGeneration(type);
+        if (fixedDate)
+            ok = type == 20 || type == 21;
+        if (!ok)
+            return false;
+    }
+    return covered == d.size();
+}
+
 void TSimMeter::ApplyDataSend(const QByteArray &data)
 {
     // Walks the records of the written data. The primary address and the
@@ -229,6 +353,22 @@ void TSimMeter::ApplyDataSend(const QByteArray &data)
     // telegrams (a customer location, a date and time, a fixed date), so
     // the next readout shows what was written.
     auto at = [&data](int k) { return static_cast<uint8_t>(data.at(k)); };
+    if (FirstGenerationCommand(data) && at(6) == 0xC2) {
+        // The averaging duration in three-minute steps shows in the
+        // "Averaging Duration" record, in the unit the record uses.
+        SetRecordValue(0x70, 0x73, [&](uint8_t vif) {
+            const int minutes = at(8) * 3;
+            static constexpr int kMinutesPer[4] = {0, 1, 60, 1440};
+            return vif == 0x70 ? minutes * 60 : minutes / kMinutesPer[vif & 0x03];
+        });
+        m_lastAnswer.clear();
+        return;
+    }
+    if (DeviceDateTime(data)) {
+        ReplaceRecordData(QByteArray::fromHex("046D"), data.mid(6, 4));
+        m_lastAnswer.clear();
+        return;
+    }
     for (const TSimRecordSpan &r : RecordSpans(data, 0)) {
         const uint8_t vif = at(r.Vib);
         const int i = r.Data;
@@ -239,19 +379,51 @@ void TSimMeter::ApplyDataSend(const QByteArray &data)
             m_config.Id = static_cast<uint32_t>(at(i) | (at(i + 1) << 8) | (at(i + 2) << 16)
                                                 | (static_cast<uint32_t>(at(i + 3)) << 24));
         } else {
-            const QByteArray head = data.mid(r.Dib, r.Data - r.Dib);
-            const QByteArray value = data.mid(r.Data, r.Length);
-            for (TSimTelegram &t : m_config.Telegrams) {
-                if ((t.CI & ~0x04) != 0x72)
-                    continue;  // only the variable data structure carries records
-                for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
-                    if (t.UserData.mid(own.Dib, own.Data - own.Dib) == head && own.Length == r.Length)
-                        t.UserData.replace(own.Data, own.Length, value);
-                }
-            }
+            QByteArray head = data.mid(r.Dib, r.Data - r.Dib);
+            // A new fixed date is the date the meter stores its values at:
+            // it shows as the storage-1 date record.
+            if (head == QByteArray::fromHex("02EC00") || head == QByteArray::fromHex("42EC7F"))
+                head = QByteArray::fromHex("426C");
+            ReplaceRecordData(head, data.mid(r.Data, r.Length));
         }
     }
     m_lastAnswer.clear();
+}
+
+void TSimMeter::ReplaceRecordData(const QByteArray &head, const QByteArray &value)
+{
+    for (TSimTelegram &t : m_config.Telegrams) {
+        if ((t.CI & ~0x04) != 0x72)
+            continue;  // only the variable data structure carries records
+        for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
+            if (t.UserData.mid(own.Dib, own.Data - own.Dib) == head && own.Length == value.size())
+                t.UserData.replace(own.Data, own.Length, value);
+        }
+    }
+}
+
+void TSimMeter::SetRecordValue(uint8_t vifFrom, uint8_t vifTo, const std::function<int(uint8_t)> &valueFor)
+{
+    for (TSimTelegram &t : m_config.Telegrams) {
+        if ((t.CI & ~0x04) != 0x72)
+            continue;
+        for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
+            const uint8_t vif = static_cast<uint8_t>(t.UserData.at(own.Vib)) & 0x7F;
+            if (vif < vifFrom || vif > vifTo)
+                continue;
+            TSimRecord r;
+            r.DIB = t.UserData.mid(own.Dib, own.Vib - own.Dib);
+            r.VIB = t.UserData.mid(own.Vib, own.Data - own.Vib);
+            r.Value = QJsonValue(valueFor(vif));
+            try {
+                const QByteArray encoded = EncodeRecordData(r, TSimByteOrder::LsbFirst);
+                if (encoded.size() == own.Length)
+                    t.UserData.replace(own.Data, own.Length, encoded);
+            } catch (const ESimFieldError &) {
+                // A value the record cannot hold leaves it as it was.
+            }
+        }
+    }
 }
 
 void TSimMeter::CommitPending()

@@ -10,10 +10,16 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 using TSimClock = std::chrono::steady_clock;
+
+// Whether a meter of a type takes the user data of a data send (CI 51h):
+// the records and manufacturer commands its firmware knows. A meter keeps
+// silent on any other write. Type 0 takes everything.
+bool SimTypeAccepts(int type, const QByteArray &data);
 using TSimTime = TSimClock::time_point;
 
 // A checked link frame as received.
@@ -63,6 +69,10 @@ private:
     QByteArray ReqUd2(const TSimFrame &frame);
     QByteArray SndUd(const TSimFrame &frame);
     void ApplyDataSend(const QByteArray &data);
+    // The data of every record with this DIB and VIB (and as long) becomes value.
+    void ReplaceRecordData(const QByteArray &head, const QByteArray &value);
+    // Every integer record with a VIF in the range takes the value for its VIF.
+    void SetRecordValue(uint8_t vifFrom, uint8_t vifTo, const std::function<int(uint8_t)> &valueFor);
     void ResetLink();
 
     TSimMeterConfig m_config;

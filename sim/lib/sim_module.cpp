@@ -389,6 +389,16 @@ std::optional<QByteArray> TSimModuleDevice::SndUd(uint8_t ci, const QByteArray &
             m_s.Password = LeValue(d, 3, 4);
         return kE5;
     }
+    // The date and time (04 6D and type F), taken only while open; a closed
+    // module acknowledges and keeps its clock.
+    if (d.size() == 6 && d.startsWith(QByteArray("\x04\x6D", 2))) {
+        TDateTime written = 0;
+        if (m_open != TOpen::Closed && TryDateTimeFToDateTime(d.mid(2), written)) {
+            const QDateTime now = QDateTime::currentDateTime();
+            m_clockOffsetSecs = now.secsTo(SerialToDateTime(written));
+        }
+        return kE5;
+    }
     if (d.size() == 10 && d.startsWith(QByteArray("\x07\x79", 2)) && !IsGen2(m_s.Type)) {
         if (m_open == TOpen::Service && LeValue(d, 2, 4) == m_config.Id)
             m_medium = uint8_t(d.at(9));
@@ -413,6 +423,7 @@ QByteArray TSimModuleDevice::Telegram() const
         const QDate d(year, month, day);
         return d.isValid() ? d.toString(Qt::ISODate) : QDate(year, 12, 31).toString(Qt::ISODate);
     };
+    const QJsonValue clock(Clock().toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
     if (IsV1(m_s.Type)) {
         records << record("04", "13", litres) << record("02", "FD17", QJsonValue(0));
     } else if (IsGen2(m_s.Type)) {
@@ -421,18 +432,20 @@ QByteArray TSimModuleDevice::Telegram() const
             records << record("0C", "78", QJsonValue(QString::number(m_config.Id, 16).toDouble()))
                     << record("04", "13", litres);
         } else {
-            records << record("04", "13", litres) << record("04", "6D", QJsonValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm"))))
+            records << record("04", "13", litres) << record("04", "6D", clock)
                     << record("42", "6C", QJsonValue(dateOf(m_s.KeyDay, m_s.KeyMonth)))
                     << record("02", "FD17", QJsonValue(double(m_s.ErrorMask)));
         }
     } else {
-        records << record("04", "13", litres);
+        records << record("04", "13", litres) << record("04", "6D", clock);
         if (m_s.TelegramCode != 0x10)
             records << record("42", "6C", QJsonValue(dateOf(m_s.FixedDay, m_s.FixedMonth)));
         records << record("02", "FD17", QJsonValue(double(m_s.ErrorMask)));
     }
     return BuildVariableUserData(records, 0, TSimByteOrder::LsbFirst, TSimMore::LastTelegram, QByteArray());
 }
+
+QDateTime TSimModuleDevice::Clock() const { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); }
 
 TSimTelegram TSimModuleDevice::CurrentTelegram() const
 {

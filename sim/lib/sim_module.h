@@ -18,6 +18,7 @@
 #include "sim_device.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 
 struct TSimModuleSetup {
@@ -65,6 +66,8 @@ public:
     // For tests: the state as the module holds it now.
     const TSimModuleSetup &State() const { return m_s; }
     uint8_t Medium() const { return m_medium; }
+    // The module's clock: the PC's time as the module was last set.
+    QDateTime Clock() const;
 
 private:
     enum class TOpen { Closed, Operator, Service };
@@ -83,4 +86,5 @@ private:
     QByteArray m_ram;                     // types 13 and 14
     std::optional<QByteArray> m_pending;  // user data after the header of the next REQ_UD2 answer
     TSimMeterConfig m_config;             // identity and address of a direct answer
+    qint64 m_clockOffsetSecs = 0;         // the module's clock ahead of the PC's
 };

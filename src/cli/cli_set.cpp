@@ -42,6 +42,7 @@ const SetCommand kSetCommands[] = {
     {"set", "averaging", 7, "--new MIN"},
     {"set", "storage-date", 12, "--new YYYY-MM-DD [--password HEX]"},
     {"set", "bus-credit", 14, "on|off"},
+    {"set", "telegrams", 15, "--select N"},
     {"set", "collision-detection", 16, "on|off"},
     {"set", "password", 17, "--new HEX8 [--password HEX]"},
     {"set", "battery", 29, "small|large"},
@@ -62,6 +63,13 @@ void printSetHelp()
           << "shown or logged.\n\n";
     for (const SetCommand &c : kSetCommands)
         out() << "  " << c.verb << ' ' << c.what << ' ' << c.usage << '\n';
+    out() << "\nset telegrams --select N: second-generation meters take the readout telegram\n"
+          << "code 0 one telegram, 1 one telegram extended, 2 all telegrams, 3 one telegram\n"
+          << "with AR compatibility (type 2 with that firmware only); the modules of types\n"
+          << "15 and 18 take the index of their list: 0 all (standard, statistic, fixed\n"
+          << "data, all historical data), 1 standard, 2 standard + fixed data, 3 standard +\n"
+          << "all historical data, 4 standard + last month, 5 statistic, 6 standard +\n"
+          << "statistic, 7 test telegram.\n";
     out() << '\n' << meterOptionsHelp() << '\n' << lineOptionsHelp();
     out().flush();
 }
@@ -151,11 +159,9 @@ public:
         }
         return TFlowThresholdAnswer{std::trunc(v * std::pow(10.0, decimals)), password};
     }
-    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override
-    {
-        error = QStringLiteral("readout telegrams cannot be chosen here");
-        return std::nullopt;
-    }
+    // --select: checked against the meter's own list by the flow.
+    std::optional<int> select;
+    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return select; }
 
 private:
     std::optional<int> number(int min, int max)
@@ -174,7 +180,8 @@ public:
     std::optional<uint32_t> AskPassword(const TMeter &) override { return password; }
     bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
     bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
-    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
+    std::optional<int> select;  // --select, the index of the module's list
+    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return select; }
 };
 
 }  // namespace
@@ -200,6 +207,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
     CliPasswordDialogs moduleDialogs;
     bool yes = false;
     std::optional<QString> passwordText;
+    std::optional<QString> selectText;
     int first = 1;
     // The positional value of on|off, small|large and the baud rate.
     int baud = 0;
@@ -220,7 +228,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
     }
     auto extra = [&](const QStringList &a, int &i, QString &error) {
         const QString o = a.at(i);
-        std::optional<QString> *target = o == QLatin1String("--new")          ? &dialogs.newValue
+        std::optional<QString> *target = o == QLatin1String("--select")       ? &selectText
+                                         : o == QLatin1String("--new")        ? &dialogs.newValue
                                          : o == QLatin1String("--return")     ? &dialogs.returnTemperature
                                          : o == QLatin1String("--difference") ? &dialogs.difference
                                          : o == QLatin1String("--password")   ? &passwordText
@@ -249,6 +258,15 @@ int runSetCommand(const QString &verb, const QStringList &args)
         return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
     if (what == QLatin1String("simulated-temperatures") && (!dialogs.returnTemperature || !dialogs.difference))
         return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+    if (what == QLatin1String("telegrams")) {
+        // A code 0 to 3 for the second generation, an index 0 to 7 for the
+        // modules' list; which of them the meter takes is the flow's check.
+        const auto select = parseInt(selectText.value_or(QString()), 0, 7);
+        if (!select)
+            return usageError(prefix + QStringLiteral("--select needs a number from 0 to 7"));
+        dialogs.select = *select;
+        moduleDialogs.select = *select;
+    }
     if (passwordText) {
         const auto fw2 = Fw2PasswordFromHex(*passwordText);
         moduleDialogs.password = modules::PasswordFromHex(*passwordText);
@@ -261,6 +279,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
     const int number = baud == 300 ? 41 : baud == 2400 ? 42 : command->number;
     if (!meter.SupportsCommand(number))
         return failure(cli_set::tr("Command is not supported for this meter type."));
+    if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
+        return usageError(prefix + QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
     if (moduleDialogs.password) {
         meter.CommParams.OperatorPasswordOption = 2;
         meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;
@@ -295,6 +315,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
     RunSetCommandFlow(context, meter, number);
     if (!dialogs.error.isEmpty())
         return usageError(prefix + dialogs.error);
+    if (dialogs.select)
+        result.insert(QStringLiteral("Selection"), *dialogs.select);
 
     if (line.json)
         printCommandJson(number, CommandCaption(number), true, log, result);

@@ -21,7 +21,7 @@ struct un_command_flows {
 
 using setcmd::TTypeGroup;
 
-constexpr std::array<int, 16> kFlows = {1, 3, 4, 6, 7, 8, 9, 12, 14, 16, 17, 29, 34, 35, 41, 42};
+constexpr std::array<int, 17> kFlows = {1, 3, 4, 6, 7, 8, 9, 12, 14, 15, 16, 17, 29, 34, 35, 41, 42};
 constexpr uint32_t kIdPreset = 0x12345678;
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 // Bit of the FW2 system flags that marks a hydraulic system with external circulation.
@@ -117,6 +117,7 @@ private:
     void SetAveraging();
     void SetStorageDate();
     void SetBusCredit();
+    void SelectReadoutTelegrams();
     void SetPassword();
     void SetFlowThreshold();
     void SetBaud(int number, int rate);
@@ -150,6 +151,7 @@ void TFlow::Run(int number)
         break;
     case 12: SetStorageDate(); break;
     case 14: SetBusCredit(); break;
+    case 15: SelectReadoutTelegrams(); break;
     case 16: {
         if (group != TTypeGroup::SecondGeneration)
             NotForType();
@@ -349,6 +351,50 @@ void TFlow::SetBusCredit()
     Confirm(TConfirm::ReadAgain);
 }
 
+void TFlow::SelectReadoutTelegrams()
+{
+    // The modules have a telegram selection of their own (types 16 and 19
+    // are told to use the device configuration).
+    if (group == TTypeGroup::Module) {
+        RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs);
+        return;
+    }
+    if (group != TTypeGroup::SecondGeneration)
+        NotForType();
+    int preset = kAllTelegrams;
+    switch (m.MeterType) {
+    case 2:
+        IdentifyAndCheck();
+        // A meter without configuration blocks has no code to show: the
+        // record may still hold another meter's or nothing at all.
+        if (m.Fw2ConfigValid)
+            preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        break;
+    case 4:
+        Identify();
+        if (m.Fw2Variant == 6)
+            preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        break;
+    case 5:
+        Identify();
+        preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        break;
+    default:
+        break;
+    }
+    const std::optional<int> code = c.Dialogs.AskReadoutTelegrams(m, preset);
+    if (!code)
+        return;
+    // The dialog keeps itself open on a code the meter cannot take; a code
+    // from elsewhere (a script) is refused here before anything is sent.
+    const QString refusal = ReadoutTelegramCodeRefusal(m, *code);
+    if (!refusal.isEmpty())
+        throw EQuillonActionException(refusal);
+    set.SelectTelegrams(m, uint8_t(*code));
+    if (m.MeterType == 2)
+        c.Report(ReportCode::Compatibility, QStringLiteral("255"));
+}
+
 void TFlow::SetPassword()
 {
     if (group == TTypeGroup::SecondGeneration) {
@@ -418,6 +464,27 @@ void TFlow::SetBaud(int number, int rate)
 }
 
 }  // namespace
+
+int ReadoutTelegramCodeOf(uint8_t reqUd2Type)
+{
+    return reqUd2Type == kOneTelegram || reqUd2Type == kOneTelegramExtended || reqUd2Type == kOneTelegramAr
+               ? reqUd2Type
+               : kAllTelegrams;
+}
+
+QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code)
+{
+    if (code < kOneTelegram || code > kOneTelegramAr)
+        return un_command_flows::tr("Command is not supported for this meter type.");
+    if (code != kOneTelegramAr)
+        return {};
+    // Only an Ardentia with the firmware for it offers the telegram with AR compatibility.
+    if (meter.MeterType != 2)
+        return un_command_flows::tr("Command is not supported for this meter type.");
+    if (meter.Fw2Variant != 2 && meter.Fw2Variant != 3)
+        return un_command_flows::tr("Command is not supported for this firmware version.");
+    return {};
+}
 
 bool HasSetCommandFlow(int number) { return std::find(kFlows.begin(), kFlows.end(), number) != kFlows.end(); }
 

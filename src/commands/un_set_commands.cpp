@@ -3,6 +3,7 @@
 #include "devices/fw2/un_fw2.h"
 #include "devices/modules/Unit_Tavik_Lume.h"
 #include "mbus/un_mbus.h"
+#include "mbus/un_mbus_display_utils.h"
 #include "mbus/un_mbusp.h"
 #include "mbus/un_mbustypes.h"
 #include "meters/Unit_BrennUtils.h"
@@ -53,6 +54,10 @@ constexpr int kMaxAveragingMinutes = 1440;
 constexpr int kMaxFirstGenerationMinutes = 255 * 3;
 
 QByteArray Fw2Command(uint8_t code) { return Bytes({0x0F, 0x01, 0x1F, 0x20, code}); }
+
+// The records a Nimbra (type 24) answers after it was asked for the codes of
+// its volume and flow values: the second holds the code its reset takes.
+constexpr int kNimbraSelectionRecords = 2;
 
 }  // namespace
 
@@ -144,6 +149,13 @@ QByteArray setcmd::ResetMinMaxData(int type)
     if (type == 21 || type == 25)
         return Bytes({0x0F, 0x07, 0x45});
     return {};
+}
+
+QByteArray setcmd::NimbraSelectVifData() { return Bytes({0x88, 0x07, 0xFD, 0x3A, 0xC8, 0x07, 0xFD, 0x3A}); }
+
+QByteArray setcmd::NimbraResetData(uint8_t vif)
+{
+    return Bytes({0x2C, vif, 0x99, 0x99, 0x99, 0x99, 0x1C, vif, 0x00, 0x00, 0x00, 0x00});
 }
 
 QByteArray setcmd::SelectTelegramsData(uint8_t code) { return Fw2Command(kCmdSelectTelegrams) + char(code); }
@@ -322,6 +334,10 @@ void TSetCommands::ResetMinMax(TMeter &meter)
     const bool module = setcmd::GroupOf(type) == setcmd::TTypeGroup::Module;
     const QByteArray data = setcmd::ResetMinMaxData(type);
     Run(meter, false, [&](uint8_t a) {
+        if (type == 24) {
+            ResetNimbraMinMax(a);
+            return;
+        }
         if (!module && data.isEmpty())
             Refuse();
         Log(un_set_commands::tr("Clearing max values..."));
@@ -330,6 +346,30 @@ void TSetCommands::ResetMinMax(TMeter &meter)
         else
             Send(a, data);
     });
+}
+
+void TSetCommands::ResetNimbraMinMax(uint8_t a)
+{
+    // The Nimbra resets a minimum and maximum by the code of its value: it is
+    // asked to report the codes of volume and flow, read once, and the code in
+    // its second record goes into the reset.
+    Log(un_set_commands::tr("Nimbra - Select Volume-VIF and Flow-VIF"));
+    Send(a, setcmd::NimbraSelectVifData());
+    // A cancel here ends the command as cancelled, never as a success.
+    m_form.CheckCancel();
+    TReadState state;
+    state.Address = a;
+    TCounterList records;
+    m_form.Protocol().ReadMeter(state, records, 1, TReadLog::Silent, TFcb::Set);
+    if (records.size() != kNimbraSelectionRecords)
+        throw EQuillonProtocolException(un_set_commands::tr("Read error"));
+    bool ok = false;
+    const int vif = RecordValueText(records.at(1)).Value.trimmed().toInt(&ok, 10);
+    // A code that is no byte cannot be sent: the reply was not what the meter gives.
+    if (!ok || vif < 0 || vif > 255)
+        throw EQuillonProtocolException(un_set_commands::tr("Read error"));
+    Log(un_set_commands::tr("Nimbra - Reset min/max values"));
+    Send(a, setcmd::NimbraResetData(uint8_t(vif)));
 }
 
 void TSetCommands::ClearErrors(TMeter &meter)

@@ -43,6 +43,10 @@ QByteArray StorageDateData(int type, const QDate &date);
 QByteArray AveragingData(int type, int minutes);
 // The min/max reset of a type outside the module types and type 24; empty when it has none.
 QByteArray ResetMinMaxData(int type);
+// The two-step min/max reset of type 24: the request for the codes of its
+// volume and flow values, then the reset of the value with code vif.
+QByteArray NimbraSelectVifData();                        // 88 07 FD 3A C8 07 FD 3A
+QByteArray NimbraResetData(uint8_t vif);                 // 2C vif 99 99 99 99 1C vif 00 00 00 00
 QByteArray SelectTelegramsData(uint8_t code);             // 0F 01 1F 20 5A code
 // The bus-credit write of a first- or second-generation type; empty otherwise.
 QByteArray BusCreditData(int type, bool on);
@@ -91,6 +95,8 @@ private:
     // A manufacturer write with its password at kManufacturerPasswordAt, masked.
     void SendWithPasswordAt(uint8_t a, const QByteArray &data);
     [[noreturn]] void Refuse();
+    // The reset of type 24, inside the operation's frame at address a.
+    void ResetNimbraMinMax(uint8_t a);
 
     TFormCommunication &m_form;
     QByteArray m_busCreditStatus;  // the two status bytes of type 20 from the last GetBusCredit
