@@ -413,6 +413,9 @@ void TFlow::SetPassword()
         if (!password)
             return;
         set.SetModulePassword(m, *old, *password);
+        // The module acknowledges a wrong old password too: no success is claimed.
+        c.Form.Interaction().ShowInformation(TSetCommands::ModulePasswordUnconfirmedText());
+        return;
     } else {
         NotForType();
     }

@@ -58,6 +58,8 @@ QByteArray Fw2Command(uint8_t code) { return Bytes({0x0F, 0x01, 0x1F, 0x20, code
 // The records a Nimbra (type 24) answers after it was asked for the codes of
 // its volume and flow values: the second holds the code its reset takes.
 constexpr int kNimbraSelectionRecords = 2;
+// The value kind of a date-time record.
+constexpr uint8_t kValueKindDateTime = 5;
 
 }  // namespace
 
@@ -204,7 +206,7 @@ uint8_t setcmd::BaudRateCI(int rate)
 TSetCommands::TSetCommands(TFormCommunication &form) : m_form(form) {}
 
 template <typename Step>
-void TSetCommands::Run(TMeter &meter, bool retries, Step step)
+void TSetCommands::Run(TMeter &meter, bool retries, Step step, TOutcome outcome)
 {
     const TRetries r = retries ? TRetries::On : TRetries::Off;
     const uint8_t a = m_form.BeginOperation(meter, r);
@@ -217,7 +219,73 @@ void TSetCommands::Run(TMeter &meter, bool retries, Step step)
     m_form.Communicator().SourceName = un_set_commands::tr("M-Bus slave");
     m_form.CheckCancel();
     step(a);
+    if (outcome == TOutcome::Unconfirmed) {
+        m_form.Communicator().Log(ModulePasswordUnconfirmedText(), TLogColour::WindowText);
+        return;
+    }
     m_form.Communicator().Log(un_set_commands::tr("Command executed successfully."), TLogColour::Success);
+}
+
+QString TSetCommands::ModulePasswordUnconfirmedText()
+{
+    return un_set_commands::tr("The module acknowledged the new password. A module acknowledges an old password that "
+                               "is wrong as well and then keeps its password, so the change cannot be confirmed: "
+                               "please check the new password with a command whose value is read back, such as the "
+                               "fixed date.");
+}
+
+void TSetCommands::VerifyModuleDate(uint8_t a, int type, uint32_t password, const QDate &date)
+{
+    // A module acknowledges the writes of a wrong password and ignores
+    // them: what it holds now is read back.
+    TModuleProtocol module(m_form);
+    const uint8_t cb = modules::CommandByte(type);
+    m_form.CheckCancel();
+    QByteArray b;
+    if (modules::IsSecondGeneration(type)) {
+        b = module.ModuleReadByRequest(a, cb, 2, modules::kFixedDateAddress);
+    } else {
+        module.WithModuleOpen(a, cb, TModuleMode::Normal, password, [&] {
+            Log(un_set_commands::tr("Reading") + QStringLiteral(" ") + un_set_commands::tr("fixed date") + QStringLiteral("..."));
+            b = module.ModuleReadDirect(a, cb, 2, modules::kFixedDateAddress);
+        });
+    }
+    if (b.size() < 2)
+        throw EQuillonProtocolException(un_set_commands::tr("Invalid memory image."));
+    const int day = uint8_t(b.at(0)), month = uint8_t(b.at(1));
+    if (day != date.day() || month != date.month())
+        throw EQuillonActionException(
+            un_set_commands::tr("The module acknowledged the new fixed date but did not take it: it holds %1.%2. "
+                                "Please check the operator password.")
+                .arg(day, 2, 10, QLatin1Char('0'))
+                .arg(month, 2, 10, QLatin1Char('0')));
+}
+
+void TSetCommands::VerifyModuleDateTime(uint8_t a, const QDateTime &dateTime)
+{
+    // The module's clock shows in its readout: the next telegram must carry
+    // the time just set (it has run on by the seconds since).
+    constexpr qint64 kToleranceSecs = 3 * 60;
+    m_form.CheckCancel();
+    TReadState state;
+    state.Address = a;
+    TCounterList records;
+    m_form.Protocol().ReadMeter(state, records, 1, TReadLog::Silent, TFcb::Set);
+    for (const TCounterResult &r : std::as_const(records)) {
+        if (r.ValueKind != kValueKindDateTime)
+            continue;
+        bool ok = false;
+        const double serial = r.ValueText.toDouble(&ok);
+        const QDateTime shown = ok ? SerialToDateTime(serial) : QDateTime();
+        if (shown.isValid() && std::abs(dateTime.secsTo(shown)) <= kToleranceSecs)
+            return;
+        throw EQuillonActionException(
+            un_set_commands::tr("The module acknowledged the new date and time but did not take them: it shows %1. "
+                                "Please check the operator password.")
+                .arg(shown.isValid() ? QLocale().toString(shown, QLocale::ShortFormat) : r.ValueText));
+    }
+    // A telegram without a clock cannot show it; the acknowledge is all there is.
+    Log(un_set_commands::tr("The readout of the module holds no date and time to check the new value against."));
 }
 
 void TSetCommands::Log(const QString &text) { m_form.Communicator().Log(text, TLogColour::WindowText); }
@@ -284,6 +352,7 @@ void TSetCommands::SetDateTime(TMeter &meter, const QDateTime &dateTime, uint32_
             TModuleProtocol module(m_form);
             module.WithModuleOpen(a, modules::CommandByte(type), TModuleMode::Normal, password,
                                   [&] { Send(a, data); });
+            VerifyModuleDateTime(a, dateTime);
         } else {
             SendWithPasswordRecord(a, data);
         }
@@ -301,6 +370,7 @@ void TSetCommands::SetStorageDate(TMeter &meter, const QDate &date, uint32_t mod
             module.WithModuleOpen(a, cb, TModuleMode::Normal, modulePassword, [&] {
                 module.ModuleWrite(a, cb, modules::mcKeyDate, Bytes({uint8_t(date.day()), uint8_t(date.month())}));
             });
+            VerifyModuleDate(a, type, modulePassword, date);
         } else {
             Send(a, setcmd::StorageDateData(type, date));
         }
@@ -463,7 +533,7 @@ void TSetCommands::SetModulePassword(TMeter &meter, uint32_t oldPassword, uint32
         module.WithModuleOpen(a, modules::CommandByte(type), TModuleMode::Normal, oldPassword, [&] {
             SendWithPasswordRecord(a, kPasswordRecord + setcmd::PasswordBytes(newPassword));
         });
-    });
+    }, TOutcome::Unconfirmed);
 }
 
 void TSetCommands::SetBatteryType(TMeter &meter, int index)

@@ -85,9 +85,20 @@ public:
     void SetFlowThreshold(TMeter &meter, uint32_t password);
     void SetBaudRate(TMeter &meter, int rate);
 
+    // What SetModulePassword says instead of the success line: a module
+    // acknowledges a wrong old password too, and its password cannot be read.
+    static QString ModulePasswordUnconfirmedText();
+
 private:
+    // Whether the operation ends with the success line, or, where an
+    // acknowledge proves nothing and nothing can be read back, with a note.
+    enum class TOutcome { Confirmed, Unconfirmed };
     template <typename Step>
-    void Run(TMeter &meter, bool retries, Step step);
+    void Run(TMeter &meter, bool retries, Step step, TOutcome outcome = TOutcome::Confirmed);
+    // The module writes read back (a wrong operator password is acknowledged
+    // and ignored): the fixed date, and the clock in the next readout.
+    void VerifyModuleDate(uint8_t a, int type, uint32_t password, const QDate &date);
+    void VerifyModuleDateTime(uint8_t a, const QDateTime &dateTime);
     void Log(const QString &text);
     void Send(uint8_t a, const QByteArray &data);
     // A password record (04 FD 16) in the user data is found and masked.
