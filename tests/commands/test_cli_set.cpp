@@ -22,7 +22,15 @@ protected:
         const QStringList meters = {
             Meter(4, QStringLiteral("44444444"), 9600, QStringLiteral(R"("type":3)"),
                   QStringLiteral(R"({"records":[{"dib":"04","vib":"13","value":5},{"dib":"04","vib":"6D","data":"00000101"}]})")),
-            Meter(23, QStringLiteral("23232323"), 300, QStringLiteral(R"("type":23)"))};
+            Meter(23, QStringLiteral("23232323"), 300, QStringLiteral(R"("type":23)")),
+            // An Ardentia with configuration blocks and two telegrams.
+            QStringLiteral(R"({"type":2,"address":2,"id":"20260002","manufacturer":"QXA","version":13,"medium":4,)"
+                           R"("baud":9600,"telegrams":[{"records":[{"dib":"04","vib":"06","value":44614},)"
+                           R"({"dib":"04","vib":"6D","value":"2026-01-01T00:00"}]},)"
+                           R"({"records":[{"dib":"04","vib":"13","value":1565239}]}],)"
+                           R"("device":{"fw2":{"password":"A1B2C3D4"}}})"),
+            QStringLiteral(R"({"type":15,"address":15,"id":"20260015","manufacturer":"QXA","version":72,"medium":7,)"
+                           R"("baud":9600,"device":{"module":{"password":"12345678","fixed_date":"24.12"}}})")};
         sim = std::make_unique<TSimulator>(Scenario(meters));
         sim->StartPty();
     }
@@ -41,13 +49,22 @@ protected:
         p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
         EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
         lastErr = p.readAllStandardError();
+        lastOut = p.readAllStandardOutput();
         EXPECT_EQ(p.exitCode(), expectedExit) << args.join(' ').toStdString() << "\n" << lastErr.constData();
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        return QJsonDocument::fromJson(lastOut).object();
     }
     int SndUdCount() { return int(LongFrames(*sim).size()); }
+    // The long frames whose user data start with these bytes.
+    int SndUdFrames(const char *start)
+    {
+        int n = 0;
+        for (const QByteArray &f : LongFrames(*sim))
+            n += f.mid(7).startsWith(Hex(start)) ? 1 : 0;
+        return n;
+    }
 
     std::unique_ptr<TSimulator> sim;
-    QByteArray lastErr;
+    QByteArray lastErr, lastOut;
     QTemporaryDir m_dir;
 };
 
@@ -91,5 +108,60 @@ TEST_F(CliSet, BadValuesAreRefusedBeforeAnythingIsSent)
     Cli(QStringList{"set", "baud", "1200"} + meter, 2);
     Cli(QStringList{"set", "battery", "small"} + meter, 1);  // type 3 has no battery command
     EXPECT_TRUE(lastErr.contains("Command is not supported for this meter type."));
+    EXPECT_EQ(SndUdCount(), 0);
+}
+
+TEST_F(CliSet, SecondGenerationAveragingFixedDateAndTelegramsThenTheMeterShowsThem)
+{
+    const QStringList meter = {"--type", "2", "--baud", "9600", "--address", "2"};
+    Cli(QStringList{"set", "averaging", "--new", "60"} + meter);
+    Cli(QStringList{"set", "storage-date", "--new", "2027-06-30"} + meter);
+    QJsonObject doc = Cli(QStringList{"set", "telegrams", "--select", "0", "--json"} + meter);
+    EXPECT_EQ(doc["command"].toInt(), 15);
+    EXPECT_EQ(doc["result"].toObject()["Selection"].toInt(), 0);
+    EXPECT_EQ(doc["result"].toObject()["Compatibility"].toString(), "255");
+    EXPECT_EQ(SndUdFrames("0F 01 1F 20 5A 00"), 1);
+
+    doc = Cli(QStringList{"fw2", "config", "--json"} + meter);
+    const QJsonObject config = doc["result"].toObject()["Fw2Config"].toObject();
+    EXPECT_EQ(config["u16_avg_sample"].toInt(), 60);
+    EXPECT_EQ(config["u16_due_date"].toString(), "2027-06-30");
+    EXPECT_EQ(config["u8_req_ud2_type"].toInt(), 0);
+    doc = Cli({"read", "--address", "2", "--baud", "9600", "--json"});
+    EXPECT_EQ(doc["telegrams"].toInt(), 1) << "one telegram in force";
+}
+
+TEST_F(CliSet, SecondGenerationDateTimeWithAWrongPasswordIsRefused)
+{
+    const QStringList meter = {"--type", "2", "--baud", "9600", "--address", "2", "--new", "2027-01-31T23:59"};
+    Cli(QStringList{"set", "datetime", "--password", "11111111"} + meter, 1);
+    EXPECT_TRUE(lastErr.contains("Password is not correct.")) << lastErr.constData();
+    EXPECT_FALSE(lastOut.contains("Command executed successfully.")) << lastOut.constData();
+    EXPECT_EQ(SndUdFrames("04 FD 16"), 0);
+
+    Cli(QStringList{"set", "datetime", "--password", "A1B2C3D4"} + meter);
+    const QJsonObject doc = Cli({"read", "--address", "2", "--baud", "9600", "--json"});
+    EXPECT_EQ(doc["records"].toArray()[1].toObject()["iso"].toString().left(16), "2027-01-31T23:59");
+}
+
+TEST_F(CliSet, ModuleDatesWithAWrongPasswordAreReportedAsFailures)
+{
+    const QStringList module = {"--type", "15", "--baud", "9600", "--address", "15"};
+    Cli(QStringList{"set", "storage-date", "--new", "2027-06-30", "--password", "11111111"} + module, 1);
+    EXPECT_TRUE(lastErr.contains("did not take")) << lastErr.constData();
+    EXPECT_FALSE(lastOut.contains("Command executed successfully.")) << lastOut.constData();
+    Cli(QStringList{"set", "datetime", "--new", "now", "--password", "11111111"} + module, 1);
+    EXPECT_TRUE(lastErr.contains("did not take")) << lastErr.constData();
+
+    Cli(QStringList{"set", "storage-date", "--new", "2027-06-30", "--password", "12345678"} + module);
+    EXPECT_TRUE(lastOut.contains("Command executed successfully.")) << lastOut.constData();
+}
+
+TEST_F(CliSet, TelegramCodesOutsideTheMeterListAreRefused)
+{
+    const QStringList meter = {"--type", "2", "--baud", "9600", "--address", "2"};
+    Cli(QStringList{"set", "telegrams", "--select", "4"} + meter, 2);
+    Cli(QStringList{"set", "telegrams", "--select", "8", "--type", "15"}, 2);
+    Cli(QStringList{"set", "telegrams"} + meter, 2);
     EXPECT_EQ(SndUdCount(), 0);
 }

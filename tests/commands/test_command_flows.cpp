@@ -55,7 +55,13 @@ public:
         return {};
     }
     std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int) override { return {}; }
-    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return {}; }
+    std::optional<int> AskReadoutTelegrams(const TMeter &, int preset) override
+    {
+        TelegramsPreset = preset;
+        return Telegrams;
+    }
+    std::optional<int> Telegrams;
+    int TelegramsPreset = -1;
 };
 
 class TNoModuleDialogs : public TModuleDialogs {
@@ -72,8 +78,9 @@ protected:
     void SetUp() override
     {
         TBusTest::SetUp();
-        Start(Scenario({Meter(4, QStringLiteral("44444444"), kBaud, QStringLiteral(R"("type":3)"))}));
+        Start(Scenario(Meters()));
     }
+    virtual QStringList Meters() const { return {Meter(4, QStringLiteral("44444444"), kBaud, QStringLiteral(R"("type":3)"))}; }
     TMeter MeterAt(uint8_t type, uint8_t address)
     {
         TMeter m(type);
@@ -185,4 +192,126 @@ TEST_F(CommandFlows, CommandsOfOtherTypesAreRefusedBeforeAnythingIsSent)
     for (int number : {16, 17, 29, 34, 35})
         EXPECT_THROW(Run(m, number), EQuillonActionException) << number;
     EXPECT_TRUE(ReceivedFrames(*sim).isEmpty());
+}
+
+namespace {
+
+// Second-generation meters with their telegram selection, and a module.
+QString Fw2Meter(int type, int address, int version, const QString &fw2)
+{
+    return QStringLiteral(
+               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":%5,)"
+               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]},)"
+               R"({"records":[{"dib":"04","vib":"13","value":1565239}]}],"device":{"fw2":{%6}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(kBaud)
+        .arg(fw2);
+}
+
+class ReadoutTelegramFlows : public CommandFlows {
+protected:
+    QStringList Meters() const override
+    {
+        return {Fw2Meter(5, 5, 16, QStringLiteral(R"("telegram_type":1)")),
+                Fw2Meter(4, 42, 14, QStringLiteral(R"("compiler_version":522,"telegram_type":0)")),
+                Fw2Meter(4, 43, 14, QStringLiteral(R"("compiler_version":523,"telegram_type":0)")),
+                Fw2Meter(7, 7, 9, QStringLiteral(R"("telegram_type":0)")),
+                Fw2Meter(2, 2, 13, QStringLiteral(R"("telegram_type":3)")),
+                Fw2Meter(2, 21, 11, QStringLiteral(R"("telegram_type":0)")),
+                QStringLiteral(R"({"type":15,"address":15,"id":"20260015","manufacturer":"QXA","version":72,"medium":7,)"
+                               R"("baud":%1,"device":{"module":{"telegram":33}}})")
+                    .arg(kBaud)};
+    }
+    bool SentSelection() const
+    {
+        for (const QByteArray &f : LongFrames(*sim))
+            if (f.mid(7, 5) == Hex("0F 01 1F 20 5A"))
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(ReadoutTelegramFlows, PresetFollowsTheTypeAndTheMeterConfiguration)
+{
+    struct TCase {
+        uint8_t type, address;
+        int preset;
+        const char *why;
+    };
+    const TCase cases[] = {
+        {5, 5, 1, "type 5: the code of its configuration"},
+        {4, 42, 0, "type 4 build 522 (variant 6): the code of its configuration"},
+        {4, 43, 2, "type 4 build 523 (variant 7): all telegrams"},
+        {7, 7, 2, "type 7: all telegrams"},
+        {2, 2, 3, "type 2 with configuration blocks: the code of its configuration"},
+        {2, 21, 2, "type 2 without configuration blocks: all telegrams"},
+    };
+    for (const TCase &c : cases) {
+        TMeter m = MeterAt(c.type, c.address);
+        dialogs.TelegramsPreset = -1;
+        Run(m, 15);
+        EXPECT_EQ(dialogs.TelegramsPreset, c.preset) << c.why;
+    }
+    EXPECT_FALSE(SentSelection()) << "a cancelled dialog writes nothing";
+}
+
+TEST_F(ReadoutTelegramFlows, ChosenCodeIsWrittenAndTheMeterThenAnswersWithOneTelegram)
+{
+    TMeter m = MeterAt(5, 5);
+    form->ReadoutMeter(m, TSndNke::Send, TReadLog::Silent, -1, TClearFirst::Clear);
+    EXPECT_EQ(m.Readout.size(), 1) << "one telegram in force";
+    dialogs.Telegrams = 2;
+    Run(m, 15);
+    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(5, 0x51, Hex("0F 01 1F 20 5A 02")));
+    EXPECT_TRUE(reports.isEmpty()) << "only type 2 reports its compatibility";
+    form->ReadoutMeter(m, TSndNke::Send, TReadLog::Silent, -1, TClearFirst::Clear);
+    EXPECT_EQ(m.Readout.size(), 2) << "all telegrams now";
+
+    TMeter ardentia = MeterAt(2, 2);
+    dialogs.Telegrams = 3;
+    Run(ardentia, 15);
+    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(2, 0x51, Hex("0F 01 1F 20 5A 03")));
+    EXPECT_EQ(reports, (QList<QPair<int, QString>>{{1001, QStringLiteral("255")}}));
+}
+
+TEST_F(ReadoutTelegramFlows, RefusalsComeBeforeTheWrite)
+{
+    struct TCase {
+        uint8_t type, address;
+        int code;
+        const char *message;
+    };
+    const TCase cases[] = {
+        {5, 5, 3, "Command is not supported for this meter type."},
+        {2, 21, 3, "Command is not supported for this firmware version."},
+        {3, 4, 0, "Command is not supported for this meter type."},
+        {16, 16, 0,
+         "Command is not supported for this firmware version. Please use the following command : Device configuration"},
+        {19, 19, 0,
+         "Command is not supported for this firmware version. Please use the following command : Device configuration"},
+    };
+    for (const TCase &c : cases) {
+        TMeter m = MeterAt(c.type, c.address);
+        dialogs.Telegrams = c.code;
+        try {
+            Run(m, 15);
+            ADD_FAILURE() << "type " << int(c.type) << " code " << c.code << " refused";
+        } catch (const EQuillonActionException &e) {
+            EXPECT_EQ(e.Message(), QLatin1String(c.message)) << "type " << int(c.type);
+        }
+    }
+    EXPECT_FALSE(SentSelection());
+}
+
+TEST_F(ReadoutTelegramFlows, ModulesOfTheFirstGenerationRunTheirOwnSelection)
+{
+    TMeter m = MeterAt(15, 15);
+    Run(m, 15);  // the scripted module dialog keeps the index read (33 = 21h: index 2)
+    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(15, 0x50, Hex("21")));
+    EXPECT_TRUE(HasSetCommandFlow(15));
 }

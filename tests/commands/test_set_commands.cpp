@@ -10,6 +10,7 @@
 #include "commands/un_set_commands.h"
 #include "devices/modules/Unit_Tavik_Lume.h"
 #include "meters/Unit_BrennUtils.h"
+#include "sim_meter.h"
 
 using namespace ops;
 
@@ -264,4 +265,234 @@ TEST_F(SetCommandBus, ModulePasswordChangesInsideTheBracketAndOpensWithTheNewOne
     EXPECT_EQ(LongFrames(*sim).at(4), Frame(15, 0x51, Hex("0F 02 1F 20 B5 1E 06")));
     EXPECT_EQ(TModuleProtocol(*form).ReadModuleFixedDate(m, 0xCAFEBABE).toString(Qt::ISODate).mid(5),
               QStringLiteral("06-30"));
+}
+
+TEST(SetCommandData, NimbraResetAndTelegramSelection)
+{
+    const TDataCase cases[] = {
+        {"Nimbra: report the codes of volume and flow", setcmd::NimbraSelectVifData(), "88 07 FD 3A C8 07 FD 3A"},
+        {"Nimbra: reset the value of code 3Bh", setcmd::NimbraResetData(0x3B), "2C 3B 99 99 99 99 1C 3B 00 00 00 00"},
+        {"one telegram", setcmd::SelectTelegramsData(0), "0F 01 1F 20 5A 00"},
+        {"one telegram extended", setcmd::SelectTelegramsData(1), "0F 01 1F 20 5A 01"},
+        {"all telegrams", setcmd::SelectTelegramsData(2), "0F 01 1F 20 5A 02"},
+        {"one telegram with AR compatibility", setcmd::SelectTelegramsData(3), "0F 01 1F 20 5A 03"},
+        {"collision detection off", setcmd::SelectTelegramsData(0x40), "0F 01 1F 20 5A 40"},
+    };
+    for (const TDataCase &c : cases)
+        EXPECT_EQ(c.data.toHex(' ').toUpper(), QByteArray(c.expected)) << c.what;
+}
+
+TEST(SetCommandData, ReadoutTelegramCodeInForceAndTheCodesAMeterTakes)
+{
+    const std::pair<int, int> inForce[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 2}, {0x80, 2}, {0xFF, 2}};
+    for (auto [stored, code] : inForce)
+        EXPECT_EQ(ReadoutTelegramCodeOf(uint8_t(stored)), code) << stored;
+
+    const QString type = QStringLiteral("Command is not supported for this meter type.");
+    const QString firmware = QStringLiteral("Command is not supported for this firmware version.");
+    struct TCase {
+        int type, variant, code;
+        QString refusal;
+    };
+    const TCase cases[] = {
+        {2, 1, 0, {}},       {2, 1, 2, {}},       {2, 1, 3, firmware}, {2, 2, 3, {}}, {2, 3, 3, {}},
+        {4, 6, 1, {}},       {4, 6, 3, type},     {5, 0, 3, type},     {7, 0, 3, type},
+        {5, 0, 4, type},     {5, 0, -1, type},
+    };
+    for (const TCase &c : cases) {
+        TMeter m(uint8_t(c.type));
+        m.Fw2Variant = uint8_t(c.variant);
+        EXPECT_EQ(ReadoutTelegramCodeRefusal(m, c.code), c.refusal) << c.type << " v" << c.variant << " code " << c.code;
+    }
+}
+
+// The simulated meters take only the writes their type knows, worked out
+// from the telegrams of each type by hand.
+TEST(SimMeterWrites, EachTypeTakesOnlyWhatItKnows)
+{
+    struct TCase {
+        int type;
+        const char *data;
+        bool taken;
+    };
+    const TCase cases[] = {
+        {0, "0F 99 99", true},                         // a meter of unknown type takes everything
+        {3, "01 7A 05", true},                         // every type takes a new address
+        {20, "01 7A 05", true},
+        {3, "0C 79 78 56 34 12", true},
+        {20, "0C 79 78 56 34 12", false},              // the Morrow E keeps its ID
+        {3, "0C FD 10 23 01 00 00", true},
+        {20, "0C FD 10 23 01 00 00", false},
+        {1, "04 6D 05 0A 62 13", true},
+        {22, "04 6D 05 0A 62 13", false},
+        {20, "0F 05 57 04 ED 00 05 0A 62 13", true},
+        {21, "0F 05 57 04 ED 00 05 0A 62 13", true},
+        {25, "0F 05 57 04 ED 00 05 0A 62 13", false},
+        {20, "02 EC 00 62 13", true},
+        {1, "02 EC 00 62 13", false},
+        {5, "42 EC 7F 62 13", true},
+        {1, "42 EC 7F 62 13", false},
+        {6, "0F 1F 00 65 09 02 C2 81 14", true},
+        {6, "0F 1F 00 65 09 01 B2", true},
+        {6, "0F 1F 00 65 09 02 9A 00", true},
+        {6, "0F 1F 00 65 09 02 95 FF", true},
+        {20, "0F 05 45", true},
+        {20, "0F 07 45", false},
+        {21, "0F 07 45", true},
+        {25, "0F 07 45", true},
+        {25, "0F 05 45", false},
+        {20, "0F 05 49 76 EC", true},
+        {20, "0F 05 54", true},
+        {24, "88 07 FD 3A C8 07 FD 3A", true},
+        {24, "2C 3B 99 99 99 99 1C 3B 00 00 00 00", true},
+        {24, "2C 3B 99 99 99 99 1C 3C 00 00 00 00", false},
+        {23, "0F 1F 00 65 09 01 B2", false},
+        {2, "04 FD 16 44 33 22 11", true},
+        {3, "04 FD 16 44 33 22 11", false},
+        {3, "01 7A 05 0C FD 10 23 01 00 00 FF", false},  // a trailing byte that is no record
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(SimTypeAccepts(c.type, Hex(c.data)), c.taken) << "type " << c.type << ": " << c.data;
+}
+
+namespace {
+
+// A Nimbra that reports the codes of volume and flow in its telegram: the
+// second record holds the code of the value its reset takes (59 = 3Bh).
+QString NimbraMeter(int address, bool thirdRecord)
+{
+    QString records = QStringLiteral(R"({"dib":"04","vib":"13","value":1234},{"dib":"01","vib":"FD3A","value":59})");
+    if (thirdRecord)
+        records += QStringLiteral(R"(,{"dib":"01","vib":"FD3A","value":60})");
+    return Meter(address, QStringLiteral("24242424"), kBaud, QStringLiteral(R"("type":24)"),
+                 QStringLiteral(R"({"records":[%1]})").arg(records));
+}
+
+QString Fw2Meter(int type, int address, int version, const QString &fw2)
+{
+    return QStringLiteral(
+               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":%5,)"
+               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614},{"dib":"04","vib":"6D","value":"2026-01-01T00:00"}]}],)"
+               R"("device":{"fw2":{%6}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(kBaud)
+        .arg(fw2);
+}
+
+QString ModuleMeter(int type, int address, int version)
+{
+    return QStringLiteral(R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":7,)"
+                          R"("baud":%5,"device":{"module":{"password":"12345678","rotations":5,"fixed_date":"24.12"}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(kBaud);
+}
+
+}  // namespace
+
+TEST_F(SetCommandBus, NimbraResetsWithTheCodeOfItsSecondRecord)
+{
+    StartWith({NimbraMeter(24, false), NimbraMeter(25, true)});
+    TMeter m = MeterAt(24, 24);
+    TSetCommands set(*form);
+    set.ResetMinMax(m);
+    QVector<QByteArray> frames = LongFrames(*sim);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0], Frame(24, 0x51, Hex("88 07 FD 3A C8 07 FD 3A")));
+    EXPECT_EQ(frames[1], Frame(24, 0x51, Hex("2C 3B 99 99 99 99 1C 3B 00 00 00 00")));
+    EXPECT_TRUE(JoinedLog().contains(QStringLiteral("Nimbra - Select Volume-VIF and Flow-VIF")));
+    EXPECT_TRUE(JoinedLog().contains(QStringLiteral("Nimbra - Reset min/max values")));
+
+    // Three records: the meter did not answer as asked, and nothing is reset.
+    ClearLog();
+    TMeter three = MeterAt(24, 25);
+    try {
+        set.ResetMinMax(three);
+        FAIL() << "three records must fail";
+    } catch (const EQuillonProtocolException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Read error"));
+    }
+    frames = LongFrames(*sim);
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames[2], Frame(25, 0x51, Hex("88 07 FD 3A C8 07 FD 3A")));
+    EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+}
+
+TEST_F(SetCommandBus, MorrowBusCreditAtAnUnknownAddressUsesTheDefaultStatusBytes)
+{
+    StartWith({RecordMeter(20, 20, QStringLiteral("20202020"))});
+    TMeter m = MeterAt(20, 254);
+    TSetCommands set(*form);
+    set.SetBusCredit(m, false);
+    set.SetBusCredit(m, true);
+    const QVector<QByteArray> frames = LongFrames(*sim);
+    ASSERT_EQ(frames.size(), 4);
+    EXPECT_EQ(frames[0], Frame(254, 0x51, Hex("0F 05 49 56 EC")));
+    EXPECT_EQ(frames[1], Frame(254, 0x51, Hex("0F 05 54")));
+    EXPECT_EQ(frames[2], Frame(254, 0x51, Hex("0F 05 49 76 EC")));
+    EXPECT_EQ(frames[3], Frame(254, 0x51, Hex("0F 05 54")));
+    EXPECT_EQ(ShortC(ReceivedFrames(*sim).last()) & 0x4F, 0x4B) << "a readout request ends the switch";
+}
+
+TEST_F(SetCommandBus, TypedMeterKeepsSilentOnAWriteItsTypeDoesNotKnow)
+{
+    StartWith({RecordMeter(20, 20, QStringLiteral("20202020"))});
+    TMeter m = MeterAt(20, 20);
+    EXPECT_ANY_THROW(TSetCommands(*form).SetCustomerLocation(m, 123));
+    EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+}
+
+TEST_F(SetCommandBus, SecondGenerationDateTimeIsTakenOnlyWithTheMeterPassword)
+{
+    StartWith({Fw2Meter(5, 5, 16, QStringLiteral(R"("password":"A1B2C3D4")"))});
+    TMeter m = MeterAt(5, 5);
+    TSetCommands set(*form);
+    EXPECT_ANY_THROW(set.SetDateTime(m, kMarch2, *Fw2PasswordFromHex(QStringLiteral("11111111"))));
+    EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+    EXPECT_NE(ReadValue(m, "6D").toDouble(), DateTimeToSerial(QDateTime(QDate(2011, 3, 2), QTime(10, 5))));
+
+    set.SetDateTime(m, kMarch2, *Fw2PasswordFromHex(QStringLiteral("A1B2C3D4")));
+    EXPECT_EQ(LongFrames(*sim).last(),
+              Frame(5, 0x51, Hex("04 FD 16 A1 B2 C3 D4 04 6D 05 0A 62 13")));
+    EXPECT_NEAR(ReadValue(m, "6D").toDouble(), DateTimeToSerial(QDateTime(QDate(2011, 3, 2), QTime(10, 5))), 1e-9);
+}
+
+TEST_F(SetCommandBus, ModuleDateWritesWithAWrongPasswordAreFoundByTheReadBack)
+{
+    StartWith({ModuleMeter(15, 15, 72), ModuleMeter(16, 16, 73)});
+    TSetCommands set(*form);
+    const uint32_t wrong = 0x11111111, right = 0x12345678;
+    TMeter m15 = MeterAt(15, 15);
+    try {
+        set.SetStorageDate(m15, QDate(2027, 6, 30), wrong);
+        FAIL() << "a fixed date the module did not take";
+    } catch (const EQuillonActionException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("24.12"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+    set.SetStorageDate(m15, QDate(2027, 6, 30), right);
+    EXPECT_TRUE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+
+    for (TMeter m : {MeterAt(15, 15), MeterAt(16, 16)}) {
+        ClearLog();
+        const QDateTime later = QDateTime::currentDateTime().addDays(3);
+        EXPECT_THROW(set.SetDateTime(m, later, wrong), EQuillonActionException) << int(m.MeterType);
+        EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully."))) << int(m.MeterType);
+        set.SetDateTime(m, later, right);
+        EXPECT_TRUE(JoinedLog().contains(QStringLiteral("Command executed successfully."))) << int(m.MeterType);
+    }
+}
+
+TEST_F(SetCommandBus, ModulePasswordChangeClaimsNoSuccess)
+{
+    StartWith({ModuleMeter(15, 15, 72)});
+    TMeter m = MeterAt(15, 15);
+    TSetCommands(*form).SetModulePassword(m, 0x11111111, 0xCAFEBABE);
+    EXPECT_FALSE(JoinedLog().contains(QStringLiteral("Command executed successfully.")));
+    EXPECT_TRUE(JoinedLog().contains(TSetCommands::ModulePasswordUnconfirmedText()));
 }
