@@ -4179,5 +4179,45 @@
         <source>Setting baud rate...</source>
         <translation>Baudrate wird gesetzt...</translation>
     </message>
+    <message>
+        <source>The module acknowledged the new password. A module acknowledges an old password that is wrong as well and then keeps its password, so the change cannot be confirmed: please check the new password with a command whose value is read back, such as the fixed date.</source>
+        <translation>Das Modul hat das neue Passwort quittiert. Ein Modul quittiert auch ein falsches altes Passwort und behält dann sein Passwort, daher kann die Änderung nicht bestätigt werden: Bitte prüfen Sie das neue Passwort mit einem Befehl, dessen Wert zurückgelesen wird, etwa dem Stichtag.</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Lese</translation>
+    </message>
+    <message>
+        <source>fixed date</source>
+        <translation>Stichtag</translation>
+    </message>
+    <message>
+        <source>Invalid memory image.</source>
+        <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+    <message>
+        <source>The module acknowledged the new fixed date but did not take it: it holds %1.%2. Please check the operator password.</source>
+        <translation>Das Modul hat den neuen Stichtag quittiert, aber nicht übernommen: Es hält %1.%2. Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+    <message>
+        <source>The module acknowledged the new date and time but did not take them: it shows %1. Please check the operator password.</source>
+        <translation>Das Modul hat Datum und Uhrzeit quittiert, aber nicht übernommen: Es zeigt %1. Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+    <message>
+        <source>The readout of the module holds no date and time to check the new value against.</source>
+        <translation>Die Auslesung des Moduls enthält kein Datum und keine Uhrzeit, mit denen der neue Wert geprüft werden könnte.</translation>
+    </message>
+    <message>
+        <source>Nimbra - Select Volume-VIF and Flow-VIF</source>
+        <translation>Nimbra - Volumen-VIF und Durchfluss-VIF wählen</translation>
+    </message>
+    <message>
+        <source>Read error</source>
+        <translation>Lesefehler</translation>
+    </message>
+    <message>
+        <source>Nimbra - Reset min/max values</source>
+        <translation>Nimbra - Min/Max-Werte zurücksetzen</translation>
+    </message>
 </context>
 </TS>
