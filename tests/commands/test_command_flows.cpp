@@ -199,16 +199,7 @@ namespace {
 // Second-generation meters with their telegram selection, and a module.
 QString Fw2Meter(int type, int address, int version, const QString &fw2)
 {
-    return QStringLiteral(
-               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":%5,)"
-               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]},)"
-               R"({"records":[{"dib":"04","vib":"13","value":1565239}]}],"device":{"fw2":{%6}}})")
-        .arg(type)
-        .arg(address)
-        .arg(address, 4, 10, QLatin1Char('0'))
-        .arg(version)
-        .arg(kBaud)
-        .arg(fw2);
+    return ops::Fw2Meter(type, address, version, fw2, QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":44614}]},{"records":[{"dib":"04","vib":"13","value":1565239}]})"));
 }
 
 class ReadoutTelegramFlows : public CommandFlows {

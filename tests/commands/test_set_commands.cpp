@@ -370,16 +370,7 @@ QString NimbraMeter(int address, bool thirdRecord)
 
 QString Fw2Meter(int type, int address, int version, const QString &fw2)
 {
-    return QStringLiteral(
-               R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":%5,)"
-               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614},{"dib":"04","vib":"6D","value":"2026-01-01T00:00"}]}],)"
-               R"("device":{"fw2":{%6}}})")
-        .arg(type)
-        .arg(address)
-        .arg(address, 4, 10, QLatin1Char('0'))
-        .arg(version)
-        .arg(kBaud)
-        .arg(fw2);
+    return ops::Fw2Meter(type, address, version, fw2, QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":44614},{"dib":"04","vib":"6D","value":"2026-01-01T00:00"}]})"));
 }
 
 QString ModuleMeter(int type, int address, int version)
