@@ -136,7 +136,9 @@ TEST_F(CliSet, SecondGenerationDateTimeWithAWrongPasswordIsRefused)
     const QStringList meter = {"--type", "2", "--baud", "9600", "--address", "2", "--new", "2027-01-31T23:59"};
     Cli(QStringList{"set", "datetime", "--password", "11111111"} + meter, 1);
     EXPECT_TRUE(lastErr.contains("Password is not correct.")) << lastErr.constData();
-    EXPECT_FALSE(lastOut.contains("Command executed successfully.")) << lastOut.constData();
+    // The identification before it ends with its own success line; the set never starts.
+    EXPECT_FALSE(lastOut.contains("Setting date and time")) << lastOut.constData();
+    EXPECT_FALSE(lastOut.trimmed().endsWith("Command executed successfully.")) << lastOut.constData();
     EXPECT_EQ(SndUdFrames("04 FD 16"), 0);
 
     Cli(QStringList{"set", "datetime", "--password", "A1B2C3D4"} + meter);
@@ -149,8 +151,11 @@ TEST_F(CliSet, ModuleDatesWithAWrongPasswordAreReportedAsFailures)
     const QStringList module = {"--type", "15", "--baud", "9600", "--address", "15"};
     Cli(QStringList{"set", "storage-date", "--new", "2027-06-30", "--password", "11111111"} + module, 1);
     EXPECT_TRUE(lastErr.contains("did not take")) << lastErr.constData();
-    EXPECT_FALSE(lastOut.contains("Command executed successfully.")) << lastOut.constData();
-    Cli(QStringList{"set", "datetime", "--new", "now", "--password", "11111111"} + module, 1);
+    // The read of the fixed date for the dialog ends with its success line, the write does not.
+    EXPECT_TRUE(lastOut.contains("Setting fixed date...")) << lastOut.constData();
+    EXPECT_FALSE(lastOut.trimmed().endsWith("Command executed successfully.")) << lastOut.constData();
+    const QString later = QDateTime::currentDateTime().addDays(3).toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    Cli(QStringList{"set", "datetime", "--new", later, "--password", "11111111"} + module, 1);
     EXPECT_TRUE(lastErr.contains("did not take")) << lastErr.constData();
 
     Cli(QStringList{"set", "storage-date", "--new", "2027-06-30", "--password", "12345678"} + module);
