@@ -4180,4 +4180,15 @@
         <translation>Baudrate wird gesetzt...</translation>
     </message>
 </context>
+<context>
+    <name>view_month_groups</name>
+    <message>
+        <source>no date</source>
+        <translation>ohne Datum</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+</context>
 </TS>
