@@ -4220,4 +4220,15 @@
         <translation>Nimbra - Min/Max-Werte zurücksetzen</translation>
     </message>
 </context>
+<context>
+    <name>view_month_groups</name>
+    <message>
+        <source>no date</source>
+        <translation>ohne Datum</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+</context>
 </TS>

@@ -6,6 +6,7 @@
 
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Registry.h"
+#include "ui/view_month_groups.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -215,6 +216,11 @@ QString TGridExport::Run(const QTableView &grid, const QString &gridName, const 
     if (fileName.isEmpty())
         return {};
     dialog.SaveSettings(fileName);
+    // Rows inside collapsed groups are exported when asked for: the groups
+    // are expanded first, as the choice's text says.
+    if (dialog.ExpandGroups())
+        if (auto *groups = qobject_cast<TMonthGroupProxy *>(grid.model()))
+            groups->ExpandAll();
     try {
         TExportTable table = ExportTableOfView(grid, dialog.Rows());
         table.GridName = gridName;

@@ -1,6 +1,8 @@
 #include "ui/Frame_History.h"
 
 #include "mbus/un_mbustypes.h"
+#include "meters/Unit_GridExport.h"
+#include "ui/view_month_groups.h"
 #include "ui/view_readings_model.h"
 
 #include <QAction>
@@ -70,6 +72,16 @@ THistoryGrid::THistoryGrid(QAbstractItemModel *model, const QString &gridName, Q
 }
 
 void THistoryGrid::SortNewestFirst(int column) { m_view->sortByColumn(column, Qt::DescendingOrder); }
+
+void THistoryGrid::GroupByMonth(int dateColumn)
+{
+    if (m_groups)
+        return;
+    m_groups = new TMonthGroupProxy(dateColumn, ExportValueRole, this);
+    m_groups->setSourceModel(m_proxy);
+    m_view->setModel(m_groups);
+    TMonthGroupProxy::Attach(m_view, m_groups);
+}
 
 QString THistoryGrid::FooterText() const { return m_footer->text(); }
 

@@ -18,6 +18,7 @@ class QTableView;
 class QToolBar;
 class QValueAxis;
 class TReadingsProxy;
+class TMonthGroupProxy;
 
 // One history grid: filter, table and footer.
 class THistoryGrid : public QWidget {
@@ -31,6 +32,11 @@ public:
     QString FooterText() const;
     // Sorted newest first by the given column.
     void SortNewestFirst(int column);
+    // Shows the rows grouped by the month of a date column (its export
+    // value is the date), the newest month first.
+    void GroupByMonth(int dateColumn);
+    // The month groups, when the grid is grouped.
+    TMonthGroupProxy *Groups() const { return m_groups; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -41,6 +47,7 @@ private:
     QTableView *m_view;
     QLabel *m_footer;
     TReadingsProxy *m_proxy;
+    TMonthGroupProxy *m_groups = nullptr;
 };
 
 // The bar chart of the daily consumption: one bar a day over a date axis,

@@ -434,6 +434,7 @@ void TFrameResults::createHistoryViews()
 {
     m_dailyModel = new TDailyConsumptionModel(this);
     m_dailyGrid = new THistoryGrid(m_dailyModel, GridName(TResultTab::DailyConsumption));
+    m_dailyGrid->GroupByMonth(TDailyConsumptionModel::Date);
     Fill(TabPage(TResultTab::DailyConsumption), m_dailyGrid);
     m_chart = new TDailyChart;
     Fill(TabPage(TResultTab::DailyConsumptionChart), m_chart);

@@ -6,6 +6,7 @@
 // saved settings stay.
 
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
+#include "ui/view_month_groups.h"
 
 #include "csv_reader.h"
 #include "meters_test_support.h"
@@ -259,6 +260,56 @@ TEST_F(ExportDialogTest, TheFileHoldsTheGridAsShown)
         // "Open the file after export" is on by default.
         EXPECT_EQ(run.Opened, QStringList{run.File});
     }
+}
+
+TEST_F(ExportDialogTest, AGroupedGridExportsItsGroupRowsAndOnRequestTheRowsOfCollapsedGroups)
+{
+    QLocale::setDefault(QLocale::c());
+    // Days of two months, grouped by month, February collapsed.
+    QStandardItemModel days;
+    days.setHorizontalHeaderLabels({"Date", "Value"});
+    for (const QDate date : {QDate(2026, 3, 1), QDate(2026, 2, 28), QDate(2026, 2, 27)}) {
+        auto *day = new QStandardItem(date.toString(Qt::ISODate));
+        day->setData(date, ExportValueRole);
+        auto *value = new QStandardItem;
+        value->setData(date.day(), Qt::DisplayRole);
+        days.appendRow({day, value});
+    }
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&days);
+    TMonthGroupProxy groups(0, ExportValueRole);
+    groups.setSourceModel(&sorted);
+    QTableView grid;
+    grid.setModel(&groups);
+    TMonthGroupProxy::Attach(&grid, &groups);
+    ASSERT_TRUE(groups.IsGroupRow(2));
+    groups.ToggleGroup(2);
+    const struct {
+        const char *what;
+        bool expand;
+        QList<QStringList> lines;
+    } cases[] = {
+        {"collapsed left out", false,
+         {{"Date", "Value"}, {"Date: March 2026 (1)", ""}, {"2026-03-01", "1"}, {"Date: February 2026 (2)", ""}}},
+        {"expanded first", true,
+         {{"Date", "Value"}, {"Date: March 2026 (1)", ""}, {"2026-03-01", "1"},
+          {"Date: February 2026 (2)", ""}, {"2026-02-28", "28"}, {"2026-02-27", "27"}}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        TScriptedExport run(m_store.get());
+        run.OnDialog = [&](TDialogcxGridWysiwygExport &d) {
+            d.FormatButton(TExportFormat::Text)->click();
+            d.RowsButton(TExportRows::All)->click();
+            if (d.ExpandGroups() != c.expand)
+                d.ExpandBox()->click();
+            return true;
+        };
+        run.File = out.filePath(QStringLiteral("grouped%1.csv").arg(++n));
+        ASSERT_EQ(run.Run(grid, "GridDailyCns", "Daily Consumption"), run.File) << c.what;
+        EXPECT_EQ(ReadBack(run.File), c.lines) << c.what;
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(ExportDialogTest, AFailedWriteIsShownAndTheSavedSettingsStay)

@@ -7,6 +7,7 @@
 #include "meters/Unit_Meter.h"
 #include "ui/Frame_History.h"
 #include "ui/Frame_Results.h"
+#include "ui/view_month_groups.h"
 
 #include <QChart>
 #include <QCheckBox>
@@ -43,11 +44,27 @@ TMeter MeterWithHistory()
     return m;
 }
 
+// The cells of a column, the month groups' rows left out.
 QStringList Column(QTableView *view, int column)
 {
+    const auto *groups = qobject_cast<const TMonthGroupProxy *>(view->model());
     QStringList out;
     for (int r = 0; r < view->model()->rowCount(); ++r)
-        out << view->model()->index(r, column).data().toString();
+        if (!groups || !groups->IsGroupRow(r))
+            out << view->model()->index(r, column).data().toString();
+    return out;
+}
+
+// The rows as the grid lists them: a month group as "[caption]", a day as its "#".
+QStringList Rows(QTableView *view)
+{
+    const auto *groups = qobject_cast<const TMonthGroupProxy *>(view->model());
+    QStringList out;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QModelIndex first = view->model()->index(r, 0);
+        out << (groups && groups->IsGroupRow(r) ? QLatin1Char('[') + first.data(Qt::ToolTipRole).toString() + QLatin1Char(']')
+                                                : first.data().toString());
+    }
     return out;
 }
 
@@ -73,6 +90,54 @@ TEST(FrameHistory, DailyConsumptionNewestFirstWithFooterAndFilter)
     EXPECT_EQ(Column(grid, 0), (QStringList{"2", "1", "0"}));
     h->FilterEdit()->setText(QStringLiteral("3.000"));
     EXPECT_EQ(h->FooterText(), QStringLiteral("Count: 1"));
+}
+
+TEST(FrameHistory, DailyConsumptionGroupedByMonthNewestFirst)
+{
+    QLocale::setDefault(QLocale::c());
+    TFrameResults frame;
+    TMeter meter = MeterWithHistory();
+    // 2 March back to 26 February 2026, and one day of January after a gap.
+    meter.DailyConsumption = {DateToSerial(QDate(2026, 3, 2)), {1, 2, 3, 4, 5}};
+    for (int i = 5; i < 33; ++i)
+        meter.DailyConsumption.Values.append(0.5);
+    frame.ShowDailyConsumption(meter);
+    QTableView *grid = frame.ResultGrid(TResultTab::DailyConsumption);
+    THistoryGrid *h = frame.HistoryGrid(TResultTab::DailyConsumption);
+    ASSERT_NE(h->Groups(), nullptr);
+    const QStringList rows = Rows(grid);
+    ASSERT_EQ(rows.size(), 33 + 3);
+    EXPECT_EQ(rows.mid(0, 4), (QStringList{"[Date: March 2026 (2)]", "0", "1", "[Date: February 2026 (28)]"}));
+    EXPECT_EQ(rows.at(4), QStringLiteral("2"));
+    EXPECT_EQ(rows.at(32), QStringLiteral("[Date: January 2026 (3)]"));
+    EXPECT_EQ(h->FooterText(), QStringLiteral("Count: 33")) << "the footer counts days, not groups";
+    // A group row spans the grid and shows whether its days are shown.
+    EXPECT_EQ(grid->columnSpan(0, 0), grid->model()->columnCount());
+    EXPECT_EQ(grid->model()->headerData(TDailyConsumptionModel::Value, Qt::Horizontal).toString(), QStringLiteral("Value"));
+    EXPECT_TRUE(h->Groups()->IsExpanded(0));
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Date: March 2026 (2)"));
+
+    // Sorting by value sorts inside each month; the newest month stays first.
+    grid->sortByColumn(TDailyConsumptionModel::Value, Qt::DescendingOrder);
+    EXPECT_EQ(Rows(grid).mid(0, 3), (QStringList{"[Date: March 2026 (2)]", "1", "0"}));
+    // Sorting by date ascending puts the oldest month first.
+    grid->sortByColumn(TDailyConsumptionModel::Date, Qt::AscendingOrder);
+    EXPECT_EQ(Rows(grid).mid(0, 2), (QStringList{"[Date: January 2026 (3)]", "32"}));
+    grid->sortByColumn(TDailyConsumptionModel::Date, Qt::DescendingOrder);
+
+    // Enter on a month collapses it, again expands it; the filter keeps only
+    // the months with a day that passes.
+    const int rowsBefore = grid->model()->rowCount();
+    emit grid->activated(grid->model()->index(3, 0));
+    EXPECT_EQ(grid->model()->rowCount(), rowsBefore - 28);
+    EXPECT_FALSE(h->Groups()->IsExpanded(3));
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    h->FilterEdit()->setText(QStringLiteral("5.000"));
+    EXPECT_EQ(Rows(grid), (QStringList{"[Date: February 2026 (1)]"})) << "collapsed stays collapsed";
+    h->FilterEdit()->clear();
+    emit grid->activated(grid->model()->index(3, 0));
+    EXPECT_EQ(grid->model()->rowCount(), rowsBefore);
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(FrameHistory, ChartBarsFromAKnownRing)
