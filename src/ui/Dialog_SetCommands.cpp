@@ -79,6 +79,15 @@ void ShowEntryError(QWidget *dialog, QWidget *field, const QString &message)
     field->setFocus();
 }
 
+bool PasswordAccepted(QWidget *dialog, THexPasswordEdit *edit)
+{
+    const QString error = edit->Error();
+    if (error.isEmpty())
+        return true;
+    ShowEntryError(dialog, edit, error);
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 
 TDialogAddressPrimary::TDialogAddressPrimary(int preset, QWidget *parent) : QDialog(parent)
@@ -267,14 +276,8 @@ uint32_t TDialogDateTimeSetup::Password() const { return edPassword->Password().
 
 void TDialogDateTimeSetup::accept()
 {
-    if (edPassword->isVisibleTo(this)) {
-        const QString error = edPassword->Error();
-        if (!error.isEmpty()) {
-            ShowEntryError(this, edPassword, error);
-            return;
-        }
-    }
-    QDialog::accept();
+    if (!edPassword->isVisibleTo(this) || PasswordAccepted(this, edPassword))
+        QDialog::accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -440,12 +443,8 @@ uint32_t TDialogSimulatedTemperatures::Password() const { return edPassword->Pas
 
 void TDialogSimulatedTemperatures::accept()
 {
-    const QString error = edPassword->Error();
-    if (!error.isEmpty()) {
-        ShowEntryError(this, edPassword, error);
-        return;
-    }
-    QDialog::accept();
+    if (PasswordAccepted(this, edPassword))
+        QDialog::accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -509,10 +508,6 @@ uint32_t TDialogFlowThreshold::Password() const { return edPassword->Password().
 
 void TDialogFlowThreshold::accept()
 {
-    const QString error = edPassword->Error();
-    if (!error.isEmpty()) {
-        ShowEntryError(this, edPassword, error);
-        return;
-    }
-    QDialog::accept();
+    if (PasswordAccepted(this, edPassword))
+        QDialog::accept();
 }

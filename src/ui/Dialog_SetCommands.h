@@ -41,6 +41,8 @@ public:
 
 // Shows the error of a failed entry and puts the focus back on its field.
 void ShowEntryError(QWidget *dialog, QWidget *field, const QString &message);
+// True when the password field converts; else its error is shown.
+bool PasswordAccepted(QWidget *dialog, THexPasswordEdit *edit);
 
 // "Set primary MBus address".
 class TDialogAddressPrimary : public QDialog {

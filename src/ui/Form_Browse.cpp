@@ -1,5 +1,6 @@
 #include "ui/Form_Browse.h"
 
+#include "ui/ui_blocking_call.h"
 #include "ui/ui_command_dialogs.h"
 #include "ui/ui_module_dialogs.h"
 
@@ -941,6 +942,17 @@ void TFormBrowse::OnCommand(int number)
         StartSetCommand(number);
 }
 
+bool TFormBrowse::IsMeterSelected(const TMeter *meter)
+{
+    try {
+        CheckSelection(meter);
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return false;
+    }
+    return true;
+}
+
 void TFormBrowse::StartSetCommand(int number)
 {
     if (!IsIdle())
@@ -949,12 +961,8 @@ void TFormBrowse::StartSetCommand(int number)
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
     m_cancelAsked = false;
-    try {
-        CheckSelection(meter);
-    } catch (const EQuillonException &e) {
-        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+    if (!IsMeterSelected(meter))
         return;
-    }
 
     // The flow works on a copy of the meter; its dialogs and questions come
     // up on this thread while the operation thread waits for the answer.
@@ -971,13 +979,7 @@ void TFormBrowse::StartSetCommand(int number)
             return nullptr;
         return target;
     };
-    auto onGui = [self](auto f) {
-        using R = decltype(f());
-        R result{};
-        if (self)
-            QMetaObject::invokeMethod(self.data(), std::move(f), Qt::BlockingQueuedConnection, &result);
-        return result;
-    };
+    auto onGui = [self](auto f) { return CallInThreadOf(self.data(), std::move(f)); };
     TFormCommunication *driver = &m_driver;
 
     m_runner.Start(
@@ -1055,12 +1057,8 @@ void TFormBrowse::StartDeviceConfiguration(int number)
     int row = -1;
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
-    try {
-        CheckSelection(meter);
-    } catch (const EQuillonException &e) {
-        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+    if (!IsMeterSelected(meter))
         return;
-    }
     // The command works on a copy; the dialogs come up on this thread.
     auto work = std::make_shared<TMeter>(*meter);
     auto dialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
@@ -1087,12 +1085,8 @@ void TFormBrowse::StartHistoryCommand(int number)
 {
     if (!IsIdle())
         return;
-    try {
-        CheckSelection(SelectedMeter());
-    } catch (const EQuillonException &e) {
-        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+    if (!IsMeterSelected(SelectedMeter()))
         return;
-    }
     if (!m_history) {
         m_history = new THistoryCommandsGui(*this, m_driver, m_runner, m_progress);
         m_history->Finished = [this](const QString &error) { ShowFailure(error); };
@@ -1108,14 +1102,8 @@ void TFormBrowse::StartReadout()
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
     m_cancelAsked = false;
-    if (!meter) {
-        try {
-            CheckSelection(nullptr);
-        } catch (const EQuillonException &e) {
-            QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
-        }
+    if (!IsMeterSelected(meter))
         return;
-    }
 
     // The readout works on a copy; after each telegram, and at the end, the
     // copy comes back to the window, which runs the post-read processing.

@@ -166,6 +166,8 @@ private:
     // A standard set-command (primary address, meter ID, ...) on the selected
     // meter through its command flow.
     void StartSetCommand(int number);
+    // Check S: true when a meter is selected, else the error box.
+    bool IsMeterSelected(const TMeter *meter);
     // A report of a command for meter (at row of list): its record and, when
     // it is the meter shown, its "Readings" rows.
     void ApplyReport(TMeter &meter, TMeterList list, int row, int code, const QString &value);

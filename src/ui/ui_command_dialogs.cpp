@@ -3,9 +3,7 @@
 #include "devices/fw2/Dialog_Telegram_FW2.h"
 #include "meters/Unit_Meter.h"
 #include "ui/Dialog_SetCommands.h"
-
-#include <QMetaObject>
-#include <QThread>
+#include "ui/ui_blocking_call.h"
 
 #include <memory>
 
@@ -31,12 +29,7 @@ TGuiCommandDialogs::TGuiCommandDialogs(QWidget *parent, int meterType) : m_paren
 template <typename F>
 auto TGuiCommandDialogs::OnGuiThread(F f) -> decltype(f())
 {
-    using R = decltype(f());
-    if (QThread::currentThread() == thread())
-        return f();
-    R result{};
-    QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
-    return result;
+    return CallInThreadOf(this, std::move(f));
 }
 
 std::optional<int> TGuiCommandDialogs::AskPrimaryAddress(const TMeter &, int preset)
