@@ -981,13 +981,17 @@ void TFormBrowse::StartSetCommand(int number)
     };
     auto onGui = [self](auto f) { return CallInThreadOf(self.data(), std::move(f)); };
     TFormCommunication *driver = &m_driver;
+    // The completion owns the dialogs, so they end on this thread; the
+    // operation, which ends before it, uses them through these.
+    TGuiCommandDialogs *commandDialogs = dialogs.get();
+    TGuiModuleDialogs *passwordDialogs = moduleDialogs.get();
 
     m_runner.Start(
         [=] {
             TCommandFlowContext context{
                 *driver,
-                *dialogs,
-                *moduleDialogs,
+                *commandDialogs,
+                *passwordDialogs,
                 [=](const TMeter &) {
                     return onGui([self] {
                         return self ? TFrameCommands::AskReadingRecommended(self) : TReadAdvice::Ignore;
@@ -1023,7 +1027,7 @@ void TFormBrowse::StartSetCommand(int number)
             };
             RunSetCommandFlow(context, *work, number);
         },
-        [=, this](const QString &error) {
+        [=, this, keep = std::make_pair(dialogs, moduleDialogs)](const QString &error) {
             if (!self)
                 return;
             if (TMeter *shown = targetAt()) {

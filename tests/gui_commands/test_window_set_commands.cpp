@@ -61,7 +61,10 @@ protected:
     TFormBrowse *ScanAndSelect(const QString &meter)
     {
         TFormBrowse *w = Start(Scenario({meter}));
-        if (!w || !RunAndWait(w, [w] { w->StartScan(); }) || w->MeterCount(TMeterList::Scanned) != 1)
+        if (!w || !RunAndWait(w, [w] { w->StartScan(); }))
+            return nullptr;
+        EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 1) << boxes.Texts.join('|').toStdString();
+        if (w->MeterCount(TMeterList::Scanned) != 1)
             return nullptr;
         return Select(w, TMeterList::Scanned, 0) ? w : nullptr;
     }
@@ -76,10 +79,10 @@ const QString kReadAgain = QStringLiteral(
 
 TEST_F(TSetCommandWindowTest, PrimaryAddressFromTheCommandsPanel)
 {
-    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(5, QStringLiteral("20260005")));
+    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(3, QStringLiteral("20260003")));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
-    EXPECT_EQ(ReadingValue(w, QStringLiteral("Bus Address")), QStringLiteral("5"));
+    EXPECT_EQ(ReadingValue(w, QStringLiteral("Bus Address")), QStringLiteral("3"));
     QAction *setAddress = w->Commands()->Action(1);
     ASSERT_NE(setAddress, nullptr);
     ASSERT_TRUE(setAddress->isVisible());
@@ -89,7 +92,7 @@ TEST_F(TSetCommandWindowTest, PrimaryAddressFromTheCommandsPanel)
     TAddressAnswer answer(7);
     ASSERT_TRUE(RunAndWait(w, [setAddress] { setAddress->trigger(); }));
     EXPECT_EQ(answer.Shown, 1);
-    EXPECT_EQ(answer.Preset, 5);
+    EXPECT_EQ(answer.Preset, 3);
     EXPECT_EQ(boxes.Texts, QStringList{kReadAgain});
     // The meter record, its list row and the readings follow the report.
     const TMeter &meter = w->MeterAt(TMeterList::Scanned, 0);
@@ -107,21 +110,21 @@ TEST_F(TSetCommandWindowTest, PrimaryAddressFromTheCommandsPanel)
 
 TEST_F(TSetCommandWindowTest, AnUnchangedAddressSendsNothing)
 {
-    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(5, QStringLiteral("20260005")));
+    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(3, QStringLiteral("20260003")));
     ASSERT_NE(w, nullptr);
     boxes.Texts.clear();
     const qsizetype received = sim->Log().Entries().size();
-    TAddressAnswer answer(5);
+    TAddressAnswer answer(3);
     ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(1)->trigger(); }));
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("You have not changed the address. No action will be taken.")});
     EXPECT_EQ(sim->Log().Entries().size(), received);
-    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).Address, 5);
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).Address, 3);
 }
 
 // In German the rows show translated names; a report still finds its row.
 TEST_F(TSetCommandWindowTest, TheBusAddressRowIsUpdatedInGerman)
 {
-    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(5, QStringLiteral("20260005")));
+    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(3, QStringLiteral("20260003")));
     ASSERT_NE(w, nullptr);
     QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
     base->ChangeLanguage(QStringLiteral("de"));
@@ -132,7 +135,7 @@ TEST_F(TSetCommandWindowTest, TheBusAddressRowIsUpdatedInGerman)
     ASSERT_NE(busAddress, QStringLiteral("Bus Address"));  // else this test shows nothing
     ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
     ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
-    ASSERT_EQ(w->FindReadingValue(busAddress, 1), QStringLiteral("5"));
+    ASSERT_EQ(w->FindReadingValue(busAddress, 1), QStringLiteral("3"));
 
     TAddressAnswer answer(9);
     ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(1)->trigger(); }));
@@ -147,7 +150,7 @@ TEST_F(TSetCommandWindowTest, TheBusAddressRowIsUpdatedInGerman)
 // the meter keeps its address.
 TEST_F(TSetCommandWindowTest, AFailedCommandKeepsTheMeter)
 {
-    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(5, QStringLiteral("20260005")));
+    TFormBrowse *w = ScanAndSelect(MeterWithBusAddress(3, QStringLiteral("20260003")));
     ASSERT_NE(w, nullptr);
     sim->Stop();
     boxes.Texts.clear();
@@ -158,7 +161,7 @@ TEST_F(TSetCommandWindowTest, AFailedCommandKeepsTheMeter)
     EXPECT_FALSE(finished.first().first().toString().isEmpty());
     EXPECT_EQ(boxes.Texts.size(), 1);
     EXPECT_FALSE(boxes.Texts.contains(kReadAgain));
-    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).Address, 5);
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).Address, 3);
 }
 
 // Closing the "Communication" window only hides it: the scan goes on and
