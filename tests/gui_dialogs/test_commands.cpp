@@ -233,7 +233,7 @@ TEST(CommandsPanel, OffersTheCommandsWithAFlowAndReportsTriggers)
     for (QAction *a : panel.Actions())
         if (a->isVisible())
             visible << a->data().toInt();
-    EXPECT_EQ(visible, (QVector<int>{0, 13, 28, 30}));
+    EXPECT_EQ(visible, (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 12, 13, 15, 16, 17, 28, 29, 30, 42}));
 
     QSignalSpy spy(&panel, &TFrameCommands::CommandTriggered);
     panel.ReadAction()->trigger();
