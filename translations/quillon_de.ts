@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Dialog_SetCommands</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_TavikLume_Configuration</name>
     <message>
         <source>Warm Water</source>
@@ -157,6 +168,112 @@
     <message>
         <source>Log file: %1</source>
         <translation>Protokolldatei: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogAddressPrimary</name>
+    <message>
+        <source>Set primary MBus address</source>
+        <translation>Primäre M-Bus-Adresse setzen</translation>
+    </message>
+    <message>
+        <source>New primary MBus address</source>
+        <translation>Neue primäre M-Bus-Adresse</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogAveragingDuration</name>
+    <message>
+        <source>Change averaging duration</source>
+        <translation>Mittelungsdauer ändern</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>New averaging duration</source>
+        <translation>Neue Mittelungsdauer</translation>
+    </message>
+    <message>
+        <source>Valid range is from %1 to %2 with step of %3 minutes</source>
+        <translation>Gültiger Bereich: %1 bis %2 in Schritten von %3 Minuten</translation>
+    </message>
+    <message>
+        <source>One hour (60 min)</source>
+        <translation>Eine Stunde (60 min)</translation>
+    </message>
+    <message>
+        <source>One day (1440 min)</source>
+        <translation>Ein Tag (1440 min)</translation>
+    </message>
+    <message>
+        <source>Value must be changed to the nearest lower value which is divisible by 3 (%1 min).</source>
+        <translation>Der Wert muss auf den nächstkleineren durch 3 teilbaren Wert geändert werden (%1 min).</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogDateSetup</name>
+    <message>
+        <source>New date</source>
+        <translation>Neues Datum</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogDateTimeSetup</name>
+    <message>
+        <source>Change date/time</source>
+        <translation>Datum/Uhrzeit ändern</translation>
+    </message>
+    <message>
+        <source>New system date</source>
+        <translation>Neues Systemdatum</translation>
+    </message>
+    <message>
+        <source>New system time</source>
+        <translation>Neue Systemzeit</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
+    </message>
+    <message>
+        <source>Use PC date and time</source>
+        <translation>Datum und Uhrzeit des PCs verwenden</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogFlowThreshold</name>
+    <message>
+        <source>Set flow threshold</source>
+        <translation>Durchflussschwelle setzen</translation>
+    </message>
+    <message>
+        <source>Flow threshold</source>
+        <translation>Durchflussschwelle</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogInteger</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; ist kein gültiger ganzzahliger Wert</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
     </message>
 </context>
 <context>
@@ -500,6 +617,44 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogSetPassword</name>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
+    </message>
+    <message>
+        <source>Retype password</source>
+        <translation>Passwort wiederholen</translation>
+    </message>
+    <message>
+        <source>Warning: Password can be set only once. If it already differs from the default manufacturer value (0) it will not be able to change it again.</source>
+        <translation>Warnung: Das Passwort kann nur einmal gesetzt werden. Weicht es bereits vom Herstellerwert (0) ab, kann es nicht mehr geändert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogSimulatedTemperatures</name>
+    <message>
+        <source>Set simulated temperatures</source>
+        <translation>Simulierte Temperaturen setzen</translation>
+    </message>
+    <message>
+        <source>Simulated return temperature</source>
+        <translation>Simulierte Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>Simulated minimal temperature difference</source>
+        <translation>Simulierte minimale Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
     </message>
 </context>
 <context>
@@ -865,6 +1020,96 @@
     <message>
         <source>Error converting hexadecimal value.</source>
         <translation>Fehler beim Umwandeln des Hexadezimalwerts.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTelegramFW2</name>
+    <message>
+        <source>Select readout telegrams</source>
+        <translation>Auslesetelegramme auswählen</translation>
+    </message>
+    <message>
+        <source>Readout telegrams</source>
+        <translation>Auslesetelegramme</translation>
+    </message>
+    <message>
+        <source>All telegrams</source>
+        <translation>Alle Telegramme</translation>
+    </message>
+    <message>
+        <source>One telegram</source>
+        <translation>Ein Telegramm</translation>
+    </message>
+    <message>
+        <source>One telegram extended</source>
+        <translation>Ein Telegramm, erweitert</translation>
+    </message>
+    <message>
+        <source>One telegram with AR compatibility</source>
+        <translation>Ein Telegramm mit AR-Kompatibilität</translation>
+    </message>
+    <message>
+        <source>One telegram with AR compatibility - this item is available only for the Ardentia meter with the appropriate firmware version.</source>
+        <translation>Ein Telegramm mit AR-Kompatibilität - diese Auswahl gibt es nur für den Ardentia-Zähler mit passender Firmwareversion.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this firmware version.</source>
+        <translation>Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTwoChoices</name>
+    <message>
+        <source>Set bus credit</source>
+        <translation>Bus-Kredit setzen</translation>
+    </message>
+    <message>
+        <source>Set bus credit on</source>
+        <translation>Bus-Kredit einschalten</translation>
+    </message>
+    <message>
+        <source>Set bus credit off</source>
+        <translation>Bus-Kredit ausschalten</translation>
+    </message>
+    <message>
+        <source>Setting the bus credit off can decrease battery lifetime </source>
+        <translation>Das Ausschalten des Bus-Kredits kann die Batterielebensdauer </translation>
+    </message>
+    <message>
+        <source>depending on the frequency of reading.</source>
+        <translation>je nach Häufigkeit der Auslesung verkürzen.</translation>
+    </message>
+    <message>
+        <source>Collision detection</source>
+        <translation>Kollisionserkennung</translation>
+    </message>
+    <message>
+        <source>Collision detection is ENABLED</source>
+        <translation>Kollisionserkennung ist EINGESCHALTET</translation>
+    </message>
+    <message>
+        <source>Collision detection is DISABLED</source>
+        <translation>Kollisionserkennung ist AUSGESCHALTET</translation>
+    </message>
+    <message>
+        <source>Choose Battery Type</source>
+        <translation>Batterietyp wählen</translation>
+    </message>
+    <message>
+        <source>Select battery type small (AA)</source>
+        <translation>Batterietyp klein (AA) wählen</translation>
+    </message>
+    <message>
+        <source>Select battery type large (C)</source>
+        <translation>Batterietyp groß (C) wählen</translation>
     </message>
 </context>
 <context>
@@ -1587,6 +1832,13 @@
     <message>
         <source>Confirmation</source>
         <translation>Bestätigung</translation>
+    </message>
+</context>
+<context>
+    <name>THexPasswordEdit</name>
+    <message>
+        <source>Error converting hexadecimal value.</source>
+        <translation>Fehler beim Umwandeln des Hexadezimalwerts.</translation>
     </message>
 </context>
 <context>
@@ -2553,7 +2805,7 @@
     </message>
     <message>
         <source>Select readout telegrams</source>
-        <translation>Auslesetelegramme wählen</translation>
+        <translation>Auslesetelegramme auswählen</translation>
     </message>
     <message>
         <source>This command specifies the format of REQ_UD2 answer telegram.</source>

@@ -314,6 +314,12 @@ const QString &RecordName(const TCounterResult &record)
     return record.Quantity == 21 ? ExtensionTextOf(record.ExtensionText) : QuantityText(record.Quantity);
 }
 
+QString RecordKey(const TCounterResult &record)
+{
+    return QString::fromUtf8(record.Quantity == 21 ? ExtensionSourceText(record.ExtensionText)
+                                                   : QuantitySourceText(record.Quantity));
+}
+
 const QString &RecordValue(const TCounterResult &record, QString &formatted)
 {
     if (!record.ErrorText.isEmpty())

@@ -25,6 +25,8 @@ const QString &DataTypeName(int dataField);
 
 // The record's quantity or extension text; it lives as long as the program.
 const QString &RecordName(const TCounterResult &record);
+// The record's name untranslated, the same in every interface language.
+QString RecordKey(const TCounterResult &record);
 TRecordValue RecordValueText(const TCounterResult &record);
 // The same without copies, for hot paths: the value is the record's own
 // text, or a date or time written into `formatted`; the unit is the record's

@@ -1044,6 +1044,20 @@ const QString &VifeText(int index)
     return tableText<kVifeTexts>(index, kUnknownVife);
 }
 
+const char *QuantitySourceText(int quantity)
+{
+    if (quantity < 0 || std::size_t(quantity) >= std::size(kQuantityTexts))
+        return kUnknownQuantity;
+    return kQuantityTexts[std::size_t(quantity)];
+}
+
+const char *ExtensionSourceText(int index)
+{
+    if (index < 0 || std::size_t(index) >= std::size(kExtensionTexts))
+        return kUnknownExtension;
+    return kExtensionTexts[std::size_t(index)];
+}
+
 int FixedMediumCode(int medium4)
 {
     return kFixedMedia[medium4 & 0x0F];

@@ -35,6 +35,11 @@ const QString &FunctionText(int function);
 const QString &MediumText(int medium);
 // The VIFE text as a format, with its %s and %d places still open.
 const QString &VifeText(int index);
+// The same quantity and extension texts untranslated (the source language),
+// which stay the same in every interface language: keys for finding a
+// record's row whatever language shows it.
+const char *QuantitySourceText(int quantity);
+const char *ExtensionSourceText(int index);
 // Medium code of the 4-bit medium of a fixed-structure block.
 int FixedMediumCode(int medium4);
 // Unit symbol 0 to 27 (0 is the empty text); other indices give the empty text.

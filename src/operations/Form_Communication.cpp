@@ -1,5 +1,6 @@
 #include "operations/Form_Communication.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -87,6 +88,12 @@ void TFormCommunicationView::RequestCancel()
 {
     m_driver.RequestCancel();
     emit CancelRequested();
+}
+
+void TFormCommunicationView::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    hide();
 }
 
 void TFormCommunicationView::reject()

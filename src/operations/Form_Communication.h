@@ -28,12 +28,15 @@ public:
     QPushButton *CancelButton() const { return buCancel; }
 
 signals:
-    // The user asked to stop the scan here (Cancel, F7, Escape, closing).
+    // The user asked to stop the scan here (Cancel, F7, Escape).
     void CancelRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
-    // Closing the window while a scan runs cancels it, as Cancel does.
+    // Closing the window only hides it: the scan goes on, and Cancel, F7
+    // and "Abort communication" still stop it.
+    void closeEvent(QCloseEvent *event) override;
+    // Escape cancels the scan, as Cancel does.
     void reject() override;
 
 private:

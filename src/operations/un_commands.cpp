@@ -18,35 +18,35 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {0, "ac00_Read", QT_TRANSLATE_NOOP("un_commands", "Readout Start"),
      QT_TRANSLATE_NOOP("un_commands", "This command reads the meter using REQ_UD2 request and current meter parameters. If successful then obtained results are shown in a result window."), B},
     {1, "ac01_AddressPrimary", QT_TRANSLATE_NOOP("un_commands", "Set primary MBus address"),
-     QT_TRANSLATE_NOOP("un_commands", "Primary address is used to distinguish meters while sending mbus requests. It should be unique among meters connected to the same serial line (COM). Its range is from 0 to 250. Every meter listen also at broadcast address 254. If  the search utility (File/Search for meters) cannot find any meter, it could be due to primary address conflict. In this case connect the meters one by one and set their addresses to be unique or use secondary address scan method (Tools/Options - Scanning)."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Primary address is used to distinguish meters while sending mbus requests. It should be unique among meters connected to the same serial line (COM). Its range is from 0 to 250. Every meter listen also at broadcast address 254. If  the search utility (File/Search for meters) cannot find any meter, it could be due to primary address conflict. In this case connect the meters one by one and set their addresses to be unique or use secondary address scan method (Tools/Options - Scanning)."), B},
     {3, "ac03_MeterID", QT_TRANSLATE_NOOP("un_commands", "Set meter ID"),
-     QT_TRANSLATE_NOOP("un_commands", "Use this command to change the meter identification number. Together with manufacturer code, version number and medium code forms a secondary MBus address. Secondary address should be unique among all meters."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Use this command to change the meter identification number. Together with manufacturer code, version number and medium code forms a secondary MBus address. Secondary address should be unique among all meters."), B},
     {4, "ac04_CustomerLocation", QT_TRANSLATE_NOOP("un_commands", "Set customer location"),
-     QT_TRANSLATE_NOOP("un_commands", "This number is an additional value to identify the meter."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This number is an additional value to identify the meter."), B},
     {6, "ac06_SystemDateTime", QT_TRANSLATE_NOOP("un_commands", "Set system date and time"),
-     QT_TRANSLATE_NOOP("un_commands", "This command sets meter's system date and time."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command sets meter's system date and time."), B},
     {7, "ac07_AveragingDuration", QT_TRANSLATE_NOOP("un_commands", "Set averaging duration"),
-     QT_TRANSLATE_NOOP("un_commands", "It is the time interval in which the values dependent on time change (e.g. flow rate, power) are calculated. The smallest unit  of this interval is approximatelly 3 minutes."), N},
+     QT_TRANSLATE_NOOP("un_commands", "It is the time interval in which the values dependent on time change (e.g. flow rate, power) are calculated. The smallest unit  of this interval is approximatelly 3 minutes."), B},
     {8, "ac08_ResetMinMax", QT_TRANSLATE_NOOP("un_commands", "Reset min/max values"),
-     QT_TRANSLATE_NOOP("un_commands", "Use this command to clear all maximum and minimum values stored in meter's memory."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Use this command to clear all maximum and minimum values stored in meter's memory."), B},
     {9, "ac09_ClearErrors", QT_TRANSLATE_NOOP("un_commands", "Clear errors"),
-     QT_TRANSLATE_NOOP("un_commands", "Clears several errorwords and counted up errorstates."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Clears several errorwords and counted up errorstates."), B},
     {10, "ac10_SetLCD", QT_TRANSLATE_NOOP("un_commands", "Set LCD option"),
      QT_TRANSLATE_NOOP("un_commands", "Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values)."), N},
     {11, "ac11_TariffSet", QT_TRANSLATE_NOOP("un_commands", "Set tariff parameters"),
      QT_TRANSLATE_NOOP("un_commands", "Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff."), N},
     {12, "ac12_SetFixedDate", QT_TRANSLATE_NOOP("un_commands", "Set storage date"),
-     QT_TRANSLATE_NOOP("un_commands", "At that date, the meter copies the registered amount and stores it in a second memory."), N},
+     QT_TRANSLATE_NOOP("un_commands", "At that date, the meter copies the registered amount and stores it in a second memory."), B},
     {13, "ac13_DataLoggerRead", QT_TRANSLATE_NOOP("un_commands", "Read data logger values"),
      QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored data logger values."), B},
     {14, "ac14_BusCreditSet", QT_TRANSLATE_NOOP("un_commands", "Set bus credit"),
-     QT_TRANSLATE_NOOP("un_commands", "When you set buss credit on, the meter will answer only 16 mbus requests a day. After  answering the last request thhe meter turns to a sleep mode and save so the battery power. The meter will then wake up again at midnight next day."), N},
+     QT_TRANSLATE_NOOP("un_commands", "When you set buss credit on, the meter will answer only 16 mbus requests a day. After  answering the last request thhe meter turns to a sleep mode and save so the battery power. The meter will then wake up again at midnight next day."), B},
     {15, "ac15_TelegramsSelect", QT_TRANSLATE_NOOP("un_commands", "Select readout telegrams"),
-     QT_TRANSLATE_NOOP("un_commands", "This command specifies the format of REQ_UD2 answer telegram."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command specifies the format of REQ_UD2 answer telegram."), B},
     {16, "ac16_CollissionDetect", QT_TRANSLATE_NOOP("un_commands", "Collision detection"),
-     QT_TRANSLATE_NOOP("un_commands", "This command allows to enable or disable collision detection"), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command allows to enable or disable collision detection"), B},
     {17, "ac17_PasswordSet", QT_TRANSLATE_NOOP("un_commands", "Set password"),
-     QT_TRANSLATE_NOOP("un_commands", "This command sets a password for changing meter's system date and time."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command sets a password for changing meter's system date and time."), B},
     {18, "ac18_CoolingSet", QT_TRANSLATE_NOOP("un_commands", "Set cooling meter params"),
      QT_TRANSLATE_NOOP("un_commands", "This command programs the meter to count consumption of cooling energy."), N},
     {19, "ac19_PulseInputSet", QT_TRANSLATE_NOOP("un_commands", "Set pulse input params"), nullptr, N},
@@ -56,19 +56,19 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {28, "ac28_DataLoggerSetup", QT_TRANSLATE_NOOP("un_commands", "Data Logger Setup"),
      QT_TRANSLATE_NOOP("un_commands", "Set the parameters for data logger"), B},
     {29, "ac29_ChooseBatteryType", QT_TRANSLATE_NOOP("un_commands", "Choose Battery Type"),
-     QT_TRANSLATE_NOOP("un_commands", "Choose battery type of the meter battery"), N},
+     QT_TRANSLATE_NOOP("un_commands", "Choose battery type of the meter battery"), B},
     {30, "ac30_DailyConsumptionRead", QT_TRANSLATE_NOOP("un_commands", "Read daily consumption"),
      QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window."), B},
     {33, "ac33_CorrectionFactorSet", QT_TRANSLATE_NOOP("un_commands", "Set correction factor"),
      QT_TRANSLATE_NOOP("un_commands", "This command programs the meter correction factor for water-antifreeze-mixtures."), N},
     {34, "ac34_SimulatedTemperaturesSet", QT_TRANSLATE_NOOP("un_commands", "Set simulated temperatures"),
-     QT_TRANSLATE_NOOP("un_commands", "This command sets the simulated return temperature and the (simulated) minimal temperature difference."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command sets the simulated return temperature and the (simulated) minimal temperature difference."), B},
     {35, "ac35_TresholdExternalWater", QT_TRANSLATE_NOOP("un_commands", "Set flow threshold"),
-     QT_TRANSLATE_NOOP("un_commands", "This command sets the flow threshold for counting volume difference of external water circulation."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command sets the flow threshold for counting volume difference of external water circulation."), B},
     {41, "ac41_BaudRate000300", QT_TRANSLATE_NOOP("un_commands", "Set Baud Rate 300"),
-     QT_TRANSLATE_NOOP("un_commands", "Change baud rate to 300 Baud."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Change baud rate to 300 Baud."), B},
     {42, "ac42_Baudrate002400", QT_TRANSLATE_NOOP("un_commands", "Set Baud Rate 2400"),
-     QT_TRANSLATE_NOOP("un_commands", "Change baud rate to 2400 Baud."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Change baud rate to 2400 Baud."), B},
 }};
 // clang-format on
 
@@ -87,16 +87,14 @@ static_assert(NumbersAscendingAndInRange());
 
 // Commands whose flow exists for some types only so far: device
 // configuration for the pulse modules (the service devices 17, 24 and 26
-// get theirs with their own protocols), the readout telegram selection for
-// the modules that keep it in their memory (15, 18).
+// get theirs with their own protocols).
 struct TTypeLimitedFlow {
     int Number;
     std::array<uint8_t, 6> Types;
     std::size_t Count;
 };
-constexpr std::array<TTypeLimitedFlow, 2> kTypeLimitedFlows{{
+constexpr std::array<TTypeLimitedFlow, 1> kTypeLimitedFlows{{
     {CommandNo::MeterConfiguration, {13, 14, 15, 16, 18, 19}, 6},
-    {CommandNo::TelegramsSelect, {15, 18}, 2},
 }};
 
 bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)

@@ -175,6 +175,7 @@ QVector<TReadingRow> BuildReadingRows(const TMeter &meter)
         TReadingRow row;
         row.Number = static_cast<int>(k + 1);
         row.Name = RecordName(record);
+        row.Key = RecordKey(record);
         row.Remark = record.Remark;
         row.Value = value.Value;
         row.TypedValue = typedValue(record, row.Value);

@@ -42,9 +42,9 @@ struct TReadingRow {
     // (QDate), time (QTime) or date-time (QDateTime), for exports that keep
     // numbers and dates as such; invalid for texts, codes and header rows.
     QVariant TypedValue;
-    // The untranslated name of a header row ("Meter ID", "Status", ...), so
-    // that a reported value finds its row whatever the interface language;
-    // empty for record rows.
+    // The untranslated name of the row ("Meter ID", "Status", "Bus Address",
+    // ...), so that a reported value finds its row whatever the interface
+    // language shows.
     QString Key;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/Form_Browse.h"
 
+#include "ui/ui_blocking_call.h"
+#include "ui/ui_command_dialogs.h"
 #include "ui/ui_module_dialogs.h"
 
 #include "ui/ui_interaction.h"
@@ -12,6 +14,7 @@
 #include "ui/Frame_Results.h"
 #include "ui/ui_history_commands.h"
 
+#include "commands/un_command_flows.h"
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
@@ -915,14 +918,140 @@ void TFormBrowse::StartScan()
         });
 }
 
+namespace {
+
+// The pulse-interface modules keep "Device configuration" and their own
+// telegram selection; every other type selects its telegrams through the
+// set-command flow.
+bool IsModuleType(int type) { return type >= 13 && type <= 19; }
+
+}  // namespace
+
 void TFormBrowse::OnCommand(int number)
 {
+    const TMeter *meter = SelectedMeter();
     if (number == CommandNo::Read)
         StartReadout();
-    else if (number == CommandNo::MeterConfiguration || number == CommandNo::TelegramsSelect)
+    else if (number == CommandNo::MeterConfiguration)
+        StartDeviceConfiguration(number);
+    else if (number == CommandNo::TelegramsSelect && (!meter || IsModuleType(meter->MeterType)))
         StartDeviceConfiguration(number);
     else if (THistoryCommandsGui::Handles(number))
         StartHistoryCommand(number);
+    else if (number == CommandNo::TelegramsSelect || HasSetCommandFlow(number))
+        StartSetCommand(number);
+}
+
+bool TFormBrowse::IsMeterSelected(const TMeter *meter)
+{
+    try {
+        CheckSelection(meter);
+    } catch (const EQuillonException &e) {
+        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+        return false;
+    }
+    return true;
+}
+
+void TFormBrowse::StartSetCommand(int number)
+{
+    if (!IsIdle())
+        return;
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    TMeter *meter = SelectedMeter(&row, &list);
+    m_cancelAsked = false;
+    if (!IsMeterSelected(meter))
+        return;
+
+    // The flow works on a copy of the meter; its dialogs and questions come
+    // up on this thread while the operation thread waits for the answer.
+    auto work = std::make_shared<TMeter>(*meter);
+    auto dialogs = std::make_shared<TGuiCommandDialogs>(this, meter->MeterType);
+    auto moduleDialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
+    // The reports of the flow, applied to the meter and its readings when it ends.
+    auto reports = std::make_shared<std::vector<std::pair<int, QString>>>();
+    QPointer<TFormBrowse> self(this);
+    TMeter *target = meter;
+    // Whether the meter the command started on is still at its place in the list.
+    auto targetAt = [self, list, row, target]() -> TMeter * {
+        if (!self || row >= self->MeterCount(list) || &self->MeterAt(list, row) != target)
+            return nullptr;
+        return target;
+    };
+    auto onGui = [self](auto f) { return CallInThreadOf(self.data(), std::move(f)); };
+    TFormCommunication *driver = &m_driver;
+    // The completion owns the dialogs, so they end on this thread; the
+    // operation, which ends before it, uses them through these.
+    TGuiCommandDialogs *commandDialogs = dialogs.get();
+    TGuiModuleDialogs *passwordDialogs = moduleDialogs.get();
+
+    m_runner.Start(
+        [=] {
+            TCommandFlowContext context{
+                *driver,
+                *commandDialogs,
+                *passwordDialogs,
+                [=](const TMeter &) {
+                    return onGui([self] {
+                        return self ? TFrameCommands::AskReadingRecommended(self) : TReadAdvice::Ignore;
+                    });
+                },
+                [=](TMeter &m) {
+                    // The read command and the window's post-read processing,
+                    // before the command goes on.
+                    driver->ReadoutMeter(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
+                                         -1, TClearFirst::Clear);
+                    const TMeter snapshot = m;
+                    const QString failure = onGui([=]() -> QString {
+                        TMeter *shown = targetAt();
+                        if (!shown)
+                            return {};
+                        *shown = snapshot;
+                        try {
+                            if (self->SelectedMeter() == shown)
+                                self->RefreshAfterReadout();
+                            else
+                                CheckMeterType(*shown);
+                            self->ApplyReport(*shown, list, row, CommandNo::AddressPrimary,
+                                              QString::number(shown->LastAddress));
+                        } catch (const EQuillonException &e) {
+                            return e.Message();
+                        }
+                        return {};
+                    });
+                    if (!failure.isEmpty())
+                        throw EQuillonActionException(failure);
+                },
+                [reports](int code, const QString &text) { reports->emplace_back(code, text); },
+            };
+            RunSetCommandFlow(context, *work, number);
+        },
+        [=, this, keep = std::make_pair(dialogs, moduleDialogs)](const QString &error) {
+            if (!self)
+                return;
+            if (TMeter *shown = targetAt()) {
+                if (error.isEmpty()) {
+                    *shown = *work;
+                } else {
+                    // A failed command keeps the meter as it was, but for what
+                    // the flow learnt or set before the failing step.
+                    shown->BusCreditTime = work->BusCreditTime;
+                    shown->TariffReadTime = work->TariffReadTime;
+                    shown->Fw2Variant = work->Fw2Variant;
+                    shown->Fw2ConfigValid = work->Fw2ConfigValid;
+                    shown->Fw2Config = work->Fw2Config;
+                }
+                for (const auto &[code, text] : *reports)
+                    ApplyReport(*shown, list, row, code, text);
+                if (error.isEmpty() && IsSupportedMeter(shown))
+                    shown->SaveParams(m_store);
+                UpdateRow(list, row);
+                if (SelectedMeter() == shown)
+                    ShowMeterInfo(shown);
+            }
+            ShowFailure(error);
+        });
 }
 
 void TFormBrowse::StartDeviceConfiguration(int number)
@@ -932,12 +1061,8 @@ void TFormBrowse::StartDeviceConfiguration(int number)
     int row = -1;
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
-    try {
-        CheckSelection(meter);
-    } catch (const EQuillonException &e) {
-        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+    if (!IsMeterSelected(meter))
         return;
-    }
     // The command works on a copy; the dialogs come up on this thread.
     auto work = std::make_shared<TMeter>(*meter);
     auto dialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
@@ -964,12 +1089,8 @@ void TFormBrowse::StartHistoryCommand(int number)
 {
     if (!IsIdle())
         return;
-    try {
-        CheckSelection(SelectedMeter());
-    } catch (const EQuillonException &e) {
-        QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
+    if (!IsMeterSelected(SelectedMeter()))
         return;
-    }
     if (!m_history) {
         m_history = new THistoryCommandsGui(*this, m_driver, m_runner, m_progress);
         m_history->Finished = [this](const QString &error) { ShowFailure(error); };
@@ -985,14 +1106,8 @@ void TFormBrowse::StartReadout()
     TMeterList list = TMeterList::Supported;
     TMeter *meter = SelectedMeter(&row, &list);
     m_cancelAsked = false;
-    if (!meter) {
-        try {
-            CheckSelection(nullptr);
-        } catch (const EQuillonException &e) {
-            QMessageBox::critical(this, ApplicationInfo().ProductName, e.Message());
-        }
+    if (!IsMeterSelected(meter))
         return;
-    }
 
     // The readout works on a copy; after each telegram, and at the end, the
     // copy comes back to the window, which runs the post-read processing.
@@ -1071,15 +1186,26 @@ void TFormBrowse::RefreshAfterReadout()
 
 void TFormBrowse::ReportValue(int code, const QString &value)
 {
-    if (code == 1) {
-        ReportNamedValue(QStringLiteral("Address"), 1, value);
-        ReportNamedValue(QStringLiteral("Bus Address"), 1, value);
-    } else if (code == 3) {
-        ReportNamedValue(QStringLiteral("Meter ID"), 1, value);
+    int row = -1;
+    TMeterList list = TMeterList::Supported;
+    if (TMeter *meter = SelectedMeter(&row, &list))
+        ApplyReport(*meter, list, row, code, value);
+}
+
+void TFormBrowse::ApplyReport(TMeter &meter, TMeterList list, int row, int code, const QString &value)
+{
+    if (code == ReportCode::Address) {
+        ApplyNamedValue(meter, list, row, QStringLiteral("Address"), 1, value);
+        ApplyNamedValue(meter, list, row, QStringLiteral("Bus Address"), 1, value);
+    } else if (code == ReportCode::MeterId) {
+        ApplyNamedValue(meter, list, row, QStringLiteral("Meter ID"), 1, value);
     } else if (code >= 41 && code <= 50) {
-        ReportNamedValue(QStringLiteral("Baudrate"), 1, value);
-    } else if (code == 1001) {
-        ReportNamedValue(QStringLiteral("Generation"), 1, value);
+        ApplyNamedValue(meter, list, row, QStringLiteral("Baudrate"), 1, value);
+        // The meter's own baud-rate record carries its unit in the name.
+        if (SelectedMeter() == &meter && m_results->FindReadingValue(QStringLiteral("Baudrate"), 1).isEmpty())
+            m_results->ReportNamedValueInGrid(QStringLiteral("Baudrate [Baud]"), 1, value);
+    } else if (code == ReportCode::Compatibility) {
+        ApplyNamedValue(meter, list, row, QStringLiteral("Generation"), 1, value);
     }
 }
 
@@ -1087,36 +1213,42 @@ void TFormBrowse::ReportNamedValue(const QString &name, int occurrence, const QS
 {
     int row = -1;
     TMeterList list = TMeterList::Supported;
-    TMeter *meter = SelectedMeter(&row, &list);
-    if (!meter)
-        return;
+    if (TMeter *meter = SelectedMeter(&row, &list))
+        ApplyNamedValue(*meter, list, row, name, occurrence, value);
+}
+
+void TFormBrowse::ApplyNamedValue(TMeter &meter, TMeterList list, int row, const QString &name, int occurrence,
+                                  const QString &value)
+{
     bool ok = false;
     QString gridValue = value;
     if (name == QLatin1String("Meter ID")) {
         const qlonglong id = value.toLongLong(&ok);
-        meter->SecondaryAddress.Id = uint32_t(ok ? id : -1);
+        meter.SecondaryAddress.Id = uint32_t(ok ? id : -1);
         gridValue = QString::number(ok ? id : -1, 16).toUpper();
         UpdateRow(list, row);
     } else if (name == QLatin1String("Generation")) {
         const int v = value.toInt(&ok);
-        meter->SecondaryAddress.Version = uint8_t(ok ? v : 255);
+        meter.SecondaryAddress.Version = uint8_t(ok ? v : 255);
         UpdateRow(list, row);
     } else if (name == QLatin1String("Address")) {
         if (TOptions(m_store).UpdateAddress()) {
             const int v = value.toInt(&ok);
-            meter->Address = uint8_t(ok ? v : 254);
-            if (IsSupportedMeter(meter))
-                meter->SaveParams(m_store);
+            meter.Address = uint8_t(ok ? v : 254);
+            if (IsSupportedMeter(&meter))
+                meter.SaveParams(m_store);
             UpdateRow(list, row);
         }
     } else if (name == QLatin1String("Baudrate") && !value.isEmpty()) {
         const int v = value.toInt(&ok);
-        meter->CommParams.Baud = ok ? v : 2400;
-        if (IsSupportedMeter(meter))
-            meter->SaveParams(m_store);
+        meter.CommParams.Baud = ok ? v : 2400;
+        if (IsSupportedMeter(&meter))
+            meter.SaveParams(m_store);
         UpdateRow(list, row);
     }
-    m_results->ReportNamedValueInGrid(name, occurrence, gridValue);
+    // The grid shows the selected meter's readout only.
+    if (SelectedMeter() == &meter)
+        m_results->ReportNamedValueInGrid(name, occurrence, gridValue);
 }
 
 QString TFormBrowse::FindReadingValue(const QString &name, int n) const

@@ -163,6 +163,16 @@ private:
     void OnExport();
     QTableView *ExportableGrid() const;
     void OnCommand(int number);
+    // A standard set-command (primary address, meter ID, ...) on the selected
+    // meter through its command flow.
+    void StartSetCommand(int number);
+    // Check S: true when a meter is selected, else the error box.
+    bool IsMeterSelected(const TMeter *meter);
+    // A report of a command for meter (at row of list): its record and, when
+    // it is the meter shown, its "Readings" rows.
+    void ApplyReport(TMeter &meter, TMeterList list, int row, int code, const QString &value);
+    void ApplyNamedValue(TMeter &meter, TMeterList list, int row, const QString &name, int occurrence,
+                         const QString &value);
     void ShowMetersContextMenu(TMeterList list, const QPoint &pos);
     void AppendLog(const QString &text, TLogColour colour);
     void ShowFailure(const QString &error);

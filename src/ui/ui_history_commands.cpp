@@ -10,6 +10,7 @@
 #include "ui/Frame_Results.h"
 #include "meters/Unit_Registry.h"
 #include "ui/ui_operation_runner.h"
+#include "ui/ui_blocking_call.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -61,13 +62,7 @@ void THistoryCommandsGui::Run(int command)
             QMetaObject::invokeMethod(self.data(), std::move(f), Qt::QueuedConnection);
     };
     // A dialog from the operation thread: the thread waits for the answer.
-    auto ask = [self](auto f) {
-        using R = decltype(f());
-        R result{};
-        if (self)
-            QMetaObject::invokeMethod(self.data(), std::move(f), Qt::BlockingQueuedConnection, &result);
-        return result;
-    };
+    auto ask = [self](auto f) { return CallInThreadOf(self.data(), std::move(f)); };
     TFormCommunication *driver = &m_driver;
     TCommandCatalogue *catalogue = &m_window.Commands()->Catalogue();
     QWidget *parent = &m_window;

@@ -1,5 +1,7 @@
 #include "ui/ui_interaction.h"
 
+#include "ui/ui_blocking_call.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -10,16 +12,7 @@ TGuiInteraction::TGuiInteraction(QObject *parent) : QObject(parent) {}
 template <typename F>
 auto TGuiInteraction::OnGuiThread(F f) -> decltype(f())
 {
-    using R = decltype(f());
-    if (QThread::currentThread() == thread())
-        return f();
-    if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection);
-    } else {
-        R result{};
-        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
-        return result;
-    }
+    return CallInThreadOf(this, std::move(f));
 }
 
 namespace {

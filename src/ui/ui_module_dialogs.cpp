@@ -1,5 +1,7 @@
 #include "ui/ui_module_dialogs.h"
 
+#include "ui/ui_blocking_call.h"
+
 #include "devices/modules/Dialog_TavikLume49_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
@@ -16,12 +18,7 @@ TGuiModuleDialogs::TGuiModuleDialogs(QWidget *parent, TRegCurrentUser &store)
 template <typename F>
 auto TGuiModuleDialogs::OnGuiThread(F f) -> decltype(f())
 {
-    using R = decltype(f());
-    if (QThread::currentThread() == thread())
-        return f();
-    R result{};
-    QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
-    return result;
+    return CallInThreadOf(this, std::move(f));
 }
 
 std::optional<uint32_t> TGuiModuleDialogs::AskPassword(const TMeter &)

@@ -69,24 +69,36 @@ TEST(CommandCatalogue, AvailabilityPerType)
 
 TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
-    // The readout and, where the type offers them, the history commands;
-    // device configuration so far for the pulse modules only, and the
-    // telegram selection of the modules that keep it.
-    auto withHistory = [](uint8_t type, QVector<int> expected) {
-        for (int n : {13, 28, 30})
-            if (TMeter(type).SupportsCommand(n))
+    using V = QVector<int>;
+    // Every command the type offers but those whose flow is not built (LCD,
+    // tariff, cooling, pulse inputs and outputs, correction factor); device
+    // configuration so far for the pulse modules only.
+    const QVector<int> notBuilt{10, 11, 18, 19, 20, 33};
+    for (int type = 0; type <= 26; ++type) {
+        QVector<int> expected;
+        for (int n : Visible(uint8_t(type), TBusCreditCommand::Shown))
+            if (!notBuilt.contains(n) && (n != 21 || (type >= 13 && type <= 16) || type == 18 || type == 19))
                 expected << n;
-        std::sort(expected.begin(), expected.end());
-        return expected;
+        EXPECT_EQ(Visible(uint8_t(type), TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), expected) << type;
+    }
+    // A few types spelled out: the baud rates of type 23, a first-generation
+    // meter with and without "SetBusCredit", the flow threshold of type 5,
+    // telegram selection and password of the modules that keep them.
+    const struct {
+        uint8_t type;
+        TBusCreditCommand busCredit;
+        V commands;
+    } cases[] = {
+        {23, TBusCreditCommand::Shown, V{0, 1, 41, 42}},
+        {1, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 30}},
+        {1, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 7, 8, 14, 30}},
+        {5, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 8, 9, 12, 13, 15, 17, 28, 30, 35, 42}},
+        {2, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 9, 12, 13, 15, 16, 17, 28, 29, 30, 42}},
+        {15, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 8, 9, 12, 15, 17, 21}},
+        {17, TBusCreditCommand::Shown, V{0}},
     };
-    for (uint8_t type : {1, 2, 17, 23, 26})
-        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0})) << int(type);
-    EXPECT_EQ(Visible(1, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), (QVector<int>{0, 30}));
-    EXPECT_EQ(Visible(23, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), QVector<int>{0});
-    for (uint8_t type : {13, 14, 16, 19})
-        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0, 21})) << int(type);
-    for (uint8_t type : {15, 18})
-        EXPECT_EQ(Visible(type, TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), withHistory(type, {0, 15, 21})) << int(type);
+    for (const auto &c : cases)
+        EXPECT_EQ(Visible(c.type, c.busCredit, TFlowFilter::BuiltFlowsOnly), c.commands) << int(c.type);
     TCommandCatalogue catalogue;
     catalogue.UpdateForMeter(nullptr);
     EXPECT_TRUE(catalogue.VisibleCommands().isEmpty());
@@ -221,7 +233,7 @@ TEST(CommandsPanel, OffersTheCommandsWithAFlowAndReportsTriggers)
     for (QAction *a : panel.Actions())
         if (a->isVisible())
             visible << a->data().toInt();
-    EXPECT_EQ(visible, (QVector<int>{0, 13, 28, 30}));
+    EXPECT_EQ(visible, (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 12, 13, 15, 16, 17, 28, 29, 30, 42}));
 
     QSignalSpy spy(&panel, &TFrameCommands::CommandTriggered);
     panel.ReadAction()->trigger();

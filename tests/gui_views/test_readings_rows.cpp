@@ -5,6 +5,9 @@
 #include "mbus/un_mbus_display_utils.h"
 #include "mbus/un_mbus_vife.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,4 +170,35 @@ TEST(ReadingRows, ReportedMeterIdIsShownInHexadecimal)
     EXPECT_EQ(ReportedReadingText("Meter ID", "255"), "FF");
     EXPECT_EQ(ReportedReadingText("Meter ID", "abc"), "abc");
     EXPECT_EQ(ReportedReadingText("Address", "17"), "17");
+}
+
+// In another interface language the rows show translated names; a report
+// still finds its row by the untranslated one.
+TEST(ReadingRows, ReportsFindRecordRowsByTheirUntranslatedName)
+{
+    class TPrefixTranslator : public QTranslator {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            return qstrcmp(context, "un_mbus_vife") == 0 ? QStringLiteral("xx ") + QString::fromUtf8(source) : QString();
+        }
+    } translator;
+    QCoreApplication::installTranslator(&translator);
+    TMeter meter = MakeMeter(1, 0, 0);
+    meter.Readout.append(MakeRecord(1, "2", "kWh"));
+    meter.Readout.append(MakeRecord(20, "5", ""));  // the bus address
+    TCounterResult baud = MakeRecord(21, "2400", "");
+    baud.ExtensionText = 21;                        // "Baudrate [Baud]"
+    meter.Readout.append(baud);
+    const QVector<TReadingRow> rows = BuildReadingRows(meter);
+    QCoreApplication::removeTranslator(&translator);
+
+    ASSERT_EQ(rows.size(), kReadingHeaderRows + 3);
+    EXPECT_EQ(rows[7].Name, QStringLiteral("xx Bus Address"));
+    EXPECT_EQ(rows[7].Key, QStringLiteral("Bus Address"));
+    EXPECT_EQ(FindReadingRow(rows, QStringLiteral("Bus Address"), 1), 7);
+    EXPECT_EQ(FindReadingRow(rows, QStringLiteral("xx Bus Address"), 1), 7);
+    EXPECT_EQ(FindReadingRow(rows, QStringLiteral("Baudrate [Baud]"), 1), 8);
+    EXPECT_EQ(FindReadingRow(rows, QStringLiteral("Energy"), 1), 6);
 }
