@@ -142,6 +142,7 @@ public:
         return ApplyTavikJson(meter.MeterType, *edited, config, medium, error);
     }
     std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -182,6 +182,24 @@ public:
     bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
     std::optional<int> select;  // --select, the index of the module's list
     std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return select; }
+    // set password of a module: --password the old one, --new the new one,
+    // eight hexadecimal digits each as the module's own dialog takes them.
+    std::optional<QString> newText;
+    QString error;
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override
+    {
+        const auto eight = [](const std::optional<QString> &t) {
+            return t && t->size() == 8 ? modules::PasswordFromHex(*t) : std::nullopt;
+        };
+        const auto old = eight(oldText), now = eight(newText);
+        if (!old || !now) {
+            error = QStringLiteral("a module's password change needs --password (the old one) and --new, "
+                                   "8 hexadecimal digits each");
+            return std::nullopt;
+        }
+        return TModulePasswordChange{*old, *now};
+    }
+    std::optional<QString> oldText;
 };
 
 }  // namespace
@@ -281,6 +299,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
         return failure(cli_set::tr("Command is not supported for this meter type."));
     if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
         return usageError(prefix + QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
+    moduleDialogs.oldText = passwordText;
+    moduleDialogs.newText = dialogs.newValue;
     if (moduleDialogs.password) {
         meter.CommParams.OperatorPasswordOption = 2;
         meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;
@@ -313,8 +333,9 @@ int runSetCommand(const QString &verb, const QStringList &args)
             result.insert(kNames.value(code, QString::number(code)), value);
         }};
     RunSetCommandFlow(context, meter, number);
-    if (!dialogs.error.isEmpty())
-        return usageError(prefix + dialogs.error);
+    for (const QString &error : {dialogs.error, moduleDialogs.error})
+        if (!error.isEmpty())
+            return usageError(prefix + error);
     if (dialogs.select)
         result.insert(QStringLiteral("Selection"), *dialogs.select);
 

@@ -406,13 +406,12 @@ void TFlow::SetPassword()
             return;
         set.SetPassword(m, *password);
     } else if (group == TTypeGroup::Module) {
-        const std::optional<uint32_t> old = AskModulePassword(m, c.ModuleDialogs);
-        if (!old)
+        // The module's own dialog asks the old password beside the new one,
+        // both as a module reads them (most significant pair first).
+        const std::optional<TModulePasswordChange> change = c.ModuleDialogs.AskPasswordChange(m);
+        if (!change)
             return;
-        const std::optional<uint32_t> password = c.Dialogs.AskNewPassword();
-        if (!password)
-            return;
-        set.SetModulePassword(m, *old, *password);
+        set.SetModulePassword(m, change->Old, change->New);
         // The module acknowledges a wrong old password too: no success is claimed.
         c.Form.Interaction().ShowInformation(TSetCommands::ModulePasswordUnconfirmedText());
         return;

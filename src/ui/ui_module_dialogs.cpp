@@ -5,6 +5,7 @@
 #include "devices/modules/Dialog_TavikLume49_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
+#include "devices/modules/Dialog_TavikLume_SetPassword.h"
 #include "devices/modules/Dialog_Tavik_AB_Configuration.h"
 
 #include <QMetaObject>
@@ -70,4 +71,14 @@ bool TGuiModuleDialogs::EditTavikConfig(const TMeter &meter, TTavikConfiguration
 std::optional<int> TGuiModuleDialogs::ChooseTelegramSelection(const TMeter &, int preset)
 {
     return OnGuiThread([this, preset] { return ChooseModuleTelegramDialog(m_parent, preset); });
+}
+
+std::optional<TModulePasswordChange> TGuiModuleDialogs::AskPasswordChange(const TMeter &)
+{
+    return OnGuiThread([this]() -> std::optional<TModulePasswordChange> {
+        TDialogTavikLume_SetPassword dialog(m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return TModulePasswordChange{dialog.OldPassword(), dialog.NewPassword()};
+    });
 }

@@ -24,6 +24,7 @@ public:
     bool EditModuleConfig(const TMeter &meter, TTavikLumeConfig &config) override;
     bool EditTavikConfig(const TMeter &meter, TTavikConfiguration &config, uint8_t &medium) override;
     std::optional<int> ChooseTelegramSelection(const TMeter &meter, int preset) override;
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &meter) override;
 
 private:
     template <typename F>

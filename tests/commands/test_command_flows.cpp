@@ -6,6 +6,7 @@
 #include "commands_test_support.h"
 
 #include "commands/un_command_flows.h"
+#include "commands/un_set_commands.h"
 #include "meters/Unit_BrennUtils.h"
 
 using namespace ops;
@@ -70,6 +71,8 @@ public:
     bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
     bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
     std::optional<int> ChooseTelegramSelection(const TMeter &, int preset) override { return preset; }
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return PasswordChange; }
+    std::optional<TModulePasswordChange> PasswordChange;
 };
 
 
@@ -305,4 +308,34 @@ TEST_F(ReadoutTelegramFlows, ModulesOfTheFirstGenerationRunTheirOwnSelection)
     Run(m, 15);  // the scripted module dialog keeps the index read (33 = 21h: index 2)
     EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(15, 0x50, Hex("21")));
     EXPECT_TRUE(HasSetCommandFlow(15));
+}
+
+namespace {
+
+class ModulePasswordFlow : public CommandFlows {
+protected:
+    QStringList Meters() const override
+    {
+        return {QStringLiteral(R"({"type":15,"address":15,"id":"20260015","manufacturer":"QXA","version":72,"medium":7,)"
+                               R"("baud":%1,"device":{"module":{"password":"12345678"}}})")
+                    .arg(kBaud)};
+    }
+};
+
+}  // namespace
+
+// The module's own "Set password" dialog gives both passwords; the flow
+// opens with the old one and writes the new one, each as the module reads it.
+TEST_F(ModulePasswordFlow, BothPasswordsComeFromTheModulesDialog)
+{
+    TMeter m = MeterAt(15, 15);
+    Run(m, 17);
+    EXPECT_TRUE(LongFrames(*sim).isEmpty()) << "a cancelled dialog sends nothing";
+
+    modules.PasswordChange = TModulePasswordChange{0x12345678, 0xCAFEBABE};
+    Run(m, 17);
+    EXPECT_EQ(LongFrames(*sim), (QVector<QByteArray>{BuildSndUD(15, 0x51, Hex("0F 02 1F 20 20 78 56 34 12")),
+                                                     BuildSndUD(15, 0x51, Hex("04 FD 16 BE BA FE CA")),
+                                                     BuildSndUD(15, 0x51, Hex("0F 02 1F 20 A5"))}));
+    EXPECT_EQ(interaction.Informations, QStringList{TSetCommands::ModulePasswordUnconfirmedText()});
 }

@@ -84,6 +84,8 @@ public:
         return true;
     }
     std::optional<int> ChooseTelegramSelection(const TMeter &, int preset) override { return preset; }
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return PasswordChange; }
+    std::optional<TModulePasswordChange> PasswordChange;
 };
 
 // The user data of the SND_UD frames the simulator received, after CI.

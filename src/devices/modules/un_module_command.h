@@ -15,6 +15,11 @@
 #include <QStringList>
 #include <optional>
 
+struct TModulePasswordChange {
+    uint32_t Old = 0;
+    uint32_t New = 0;
+};
+
 class TModuleDialogs {
 public:
     virtual ~TModuleDialogs() = default;
@@ -27,6 +32,10 @@ public:
     virtual bool EditTavikConfig(const TMeter &meter, TTavikConfiguration &config, uint8_t &medium) = 0;
     // "Select readout telegrams" preset with an index 0 to 7; the chosen one.
     virtual std::optional<int> ChooseTelegramSelection(const TMeter &meter, int preset) = 0;
+    // "Set password" of a module: the old and the new operator password,
+    // eight hexadecimal digits each, read most significant pair first;
+    // nothing when cancelled.
+    virtual std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &meter) = 0;
 };
 
 // The operator password by the meter's password option: 0 gives 0, 2 the
