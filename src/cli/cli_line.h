@@ -8,6 +8,7 @@
 // SIGINT and SIGTERM cancel the running operation as "Abort communication"
 // does, and every later one.
 
+#include "cli/cli_args.h"
 #include "operations/un_communication.h"
 #include "operations/un_interaction.h"
 
@@ -31,6 +32,12 @@ struct LineOptions {
     bool debug = false;
     bool json = false;
 };
+
+// Adds the line options to a command's command line, under their heading.
+void addLineOptions(CommandLine &commandLine);
+// The line options given; returns the usage message of a bad one, empty when
+// they are fine.
+QString readLineOptions(const CommandLine &commandLine, LineOptions &options);
 
 // Help lines of the line options.
 QString lineOptionsHelp();

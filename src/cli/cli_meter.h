@@ -33,6 +33,18 @@ struct MeterOptions {
 // Whether a command takes one meter or a list of them.
 enum class MeterCount { One, Many };
 
+// Adds the meter options to a command's command line, under their heading
+// (--address takes a list where the command reads many meters).
+void addMeterOptions(CommandLine &commandLine, MeterCount count = MeterCount::One);
+// The meter options given, checked as checkMeterOptions does; returns the
+// usage message, empty when they are fine.
+QString readMeterOptions(const CommandLine &commandLine, MeterOptions &options, MeterCount count = MeterCount::One);
+// Parses the arguments of a meter command on its command line (which has the
+// line and meter options added) and reads the line and meter options. Nothing
+// when the command may run, else its exit code (help, version, usage error).
+std::optional<int> parseMeterCommand(CommandLine &commandLine, const QStringList &args, LineOptions &line,
+                                     MeterOptions &meter, MeterCount count = MeterCount::One);
+
 // Help lines of the meter options.
 QString meterOptionsHelp();
 // Takes args[i] (and its value) when it is a meter option; Bad sets error.
