@@ -73,28 +73,6 @@ void ProgressLine::redraw()
     m_shown = true;
 }
 
-QString lineOptionsHelp()
-{
-    return QStringLiteral(
-        "Line options:\n"
-        "  --port P               COM7, a device path such as /dev/ttyUSB0, or tcp://host:port\n"
-        "                         (default: the stored COMNumber)\n"
-        "  --first-reaction MS    reply offset in ms (default: the stored FirstReaction)\n"
-        "  --timeout-scale N      factor on the transmission time (default: the stored TimeoutScl)\n"
-        "  --timing T             scan and read timing: configured (the two options above) or\n"
-        "                         standard (EN 13757-2 at the baud rate: 330 bit times + 50 ms\n"
-        "                         for the reply); default: the stored ReplyTiming\n"
-        "  --debug                write the frame log (>> sent, << received) to stderr\n"
-        "  --json                 one JSON document on stdout instead of the output for people\n");
-}
-
-std::optional<QString> takeValue(const QStringList &args, int &i)
-{
-    if (i + 1 >= args.size())
-        return std::nullopt;
-    return args.at(++i);
-}
-
 std::optional<int> parseInt(const QString &text, int min, int max)
 {
     bool ok = false;
@@ -175,29 +153,6 @@ QString readLineOptions(const CommandLine &commandLine, LineOptions &options)
             return error;
     }
     return {};
-}
-
-OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &options, QString &error)
-{
-    const QString a = args.at(i);
-    if (a == QLatin1String("--debug")) {
-        options.debug = true;
-        return OptionParse::Taken;
-    }
-    if (a == QLatin1String("--json")) {
-        options.json = true;
-        return OptionParse::Taken;
-    }
-    if (a != QLatin1String("--port") && a != QLatin1String("--first-reaction") &&
-        a != QLatin1String("--timeout-scale") && a != QLatin1String("--timing"))
-        return OptionParse::NotMine;
-    const std::optional<QString> value = takeValue(args, i);
-    if (!value) {
-        error = QStringLiteral("%1 needs a value").arg(a);
-        return OptionParse::Bad;
-    }
-    error = takeLineValue(a.mid(2), *value, options);
-    return error.isEmpty() ? OptionParse::Taken : OptionParse::Bad;
 }
 
 void CliInteraction::ShowError(const QString &text)

@@ -39,16 +39,6 @@ void addLineOptions(CommandLine &commandLine);
 // they are fine.
 QString readLineOptions(const CommandLine &commandLine, LineOptions &options);
 
-// Help lines of the line options.
-QString lineOptionsHelp();
-
-// The result of offering args[i] to the line options.
-enum class OptionParse { NotMine, Taken, Bad };
-// Takes args[i] (and its value, advancing i) when it is a line option;
-// Bad sets error to the one-line usage message.
-OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &options, QString &error);
-// The value after args[i] (advancing i); nothing when there is none.
-std::optional<QString> takeValue(const QStringList &args, int &i);
 // A whole number in [min, max]; nothing when text is none.
 std::optional<int> parseInt(const QString &text, int min, int max);
 

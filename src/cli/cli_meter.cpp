@@ -139,37 +139,6 @@ std::optional<int> parseMeterCommand(CommandLine &commandLine, const QStringList
     return std::nullopt;
 }
 
-QString meterOptionsHelp()
-{
-    return QStringLiteral(
-        "Meter options:\n"
-        "  --address N                primary address (0-254; 254 reaches any single meter)\n"
-        "  --secondary-address TEXT   ID-MAN-VE-ME in hexadecimal (F digits are wildcards),\n"
-        "                             e.g. 12345678-1234-01-07 or just 12345678\n"
-        "  --baud B                   baud rate of the meter\n"
-        "  --type N                   meter type 0-26\n"
-        "  --snd-nke, --no-snd-nke    send SND_NKE before reading (default: the type's row)\n"
-        "  --wakeup, --no-wakeup      send the type's wake-up sequence first (default: the row)\n");
-}
-
-OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &options, QString &error)
-{
-    const QString a = args.at(i);
-    if (a == QLatin1String("--snd-nke") || a == QLatin1String("--no-snd-nke")) {
-        options.sndNke = a == QLatin1String("--snd-nke");
-    } else if (a == QLatin1String("--wakeup") || a == QLatin1String("--no-wakeup")) {
-        options.wakeup = a == QLatin1String("--wakeup");
-    } else if (a == QLatin1String("--secondary-address") || a == QLatin1String("--address") ||
-               a == QLatin1String("--baud") || a == QLatin1String("--type")) {
-        error = takeMeterValue(a.mid(2), takeValue(args, i).value_or(QString()), options);
-        if (!error.isEmpty())
-            return OptionParse::Bad;
-    } else {
-        return OptionParse::NotMine;
-    }
-    return OptionParse::Taken;
-}
-
 QString checkMeterOptions(const MeterOptions &options, MeterCount count)
 {
     if (count == MeterCount::Many) {
@@ -185,32 +154,6 @@ QString checkMeterOptions(const MeterOptions &options, MeterCount count)
                                   *options.baud) == TSerialCommunicator::kBaudRates.end())
         return QStringLiteral("--baud: %1 is no supported baud rate").arg(*options.baud);
     return {};
-}
-
-std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra,
-                                     MeterCount count)
-{
-    for (int i = from; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            help();
-            return ExitOk;
-        }
-        QString error;
-        OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::NotMine)
-            p = parseMeterOption(args, i, meter, error);
-        if (p == OptionParse::NotMine && extra)
-            p = extra(args, i, error);
-        if (p == OptionParse::Bad)
-            return usageError(prefix + error);
-        if (p == OptionParse::NotMine)
-            return usageError(prefix + QStringLiteral("unknown option '%1'").arg(a));
-    }
-    if (const QString error = checkMeterOptions(meter, count); !error.isEmpty())
-        return usageError(prefix + error);
-    return std::nullopt;
 }
 
 TMeter makeMeter(const MeterOptions &options)
