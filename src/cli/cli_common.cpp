@@ -18,21 +18,6 @@ QTextStream &err()
     return s;
 }
 
-QStringList splitOptionValues(const QStringList &args)
-{
-    QStringList split;
-    split.reserve(args.size());
-    for (const QString &a : args) {
-        const qsizetype eq = a.indexOf(QLatin1Char('='));
-        if (a.startsWith(QLatin1String("--")) && eq > 2) {
-            split << a.left(eq) << a.mid(eq + 1);
-        } else {
-            split << a;
-        }
-    }
-    return split;
-}
-
 void putLine(const QString &text)
 {
     out() << text << '\n';

@@ -30,10 +30,6 @@ void putLine(const QString &text);
 // Writes text (whole lines, or a JSON piece) to stdout and flushes it.
 void putText(const std::string &text);
 
-// The arguments with every "--name=value" split into "--name" and "value",
-// so that both spellings of an option with a value work everywhere.
-QStringList splitOptionValues(const QStringList &args);
-
 // Refuses bad usage with one line on stderr; returns ExitUsage.
 int usageError(const QString &message);
 // Reports a failed operation with its message on stderr; returns ExitFailed.

@@ -7,6 +7,7 @@
 // gateway takes no more memory than one chunk of its lines, and a live pipe
 // sees each answer as soon as its line arrived.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 
 #include "mbus/un_mbus_decode.h"
@@ -28,19 +29,6 @@
 namespace cli {
 
 namespace {
-
-void printDecodeHelp()
-{
-    out() << "Usage: quillon-cli decode [--json] [HEX...]\n\n"
-          << "Decodes RSP_UD long frames given as arguments, or one frame per line on stdin\n"
-          << "when no frame is given (blanks between bytes optional, lines starting with #\n"
-          << "ignored). A frame given one byte an argument (decode 68 3C 3C 68 ...) is\n"
-          << "taken as one frame.\n\n"
-          << "Options:\n"
-          << "  --json    one JSON document {\"telegrams\":[...]} instead of the dumps\n"
-          << "  --help    this text\n";
-    out().flush();
-}
 
 // Output is handed to stdout in pieces of about this size; the same bound
 // holds for the input read at once.
@@ -468,20 +456,23 @@ int decodeStdin(TDecodeStream &stream, bool json)
 
 int runDecode(const QStringList &args)
 {
-    bool json = false;
-    QStringList inputs;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printDecodeHelp();
-            return ExitOk;
-        }
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1String("--")))
-            return usageError(QStringLiteral("decode: unknown option '%1'").arg(a));
-        else
-            inputs << a;
-    }
+    CommandLine commandLine(QStringLiteral("decode"));
+    commandLine.setUsage(
+        QStringLiteral("[--json] [HEX...|-]"),
+        QStringLiteral("Decodes RSP_UD long frames given as arguments, or one frame per line on stdin\n"
+                       "when no frame is given or the only argument is - (blanks between bytes optional,\n"
+                       "lines starting with # ignored). A frame given one byte an argument\n"
+                       "(decode 68 3C 3C 68 ...) is taken as one frame."));
+    commandLine.addOptions(QStringLiteral("Options"),
+                           {QCommandLineOption(QStringLiteral("json"),
+                                               QStringLiteral("one JSON document {\"telegrams\":[...]} instead of the dumps"))});
+    commandLine.setPositionalLimit(-1);
+    if (const auto exit = commandLine.parse(args))
+        return *exit;
+    const bool json = commandLine.isSet(QStringLiteral("json"));
+    QStringList inputs = commandLine.positional();
+    if (inputs == QStringList{QStringLiteral("-")})
+        inputs.clear();
     TDecodeStream stream(json);
     return inputs.isEmpty() ? decodeStdin(stream, json) : decodeArguments(inputs, stream);
 }

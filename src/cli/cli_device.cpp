@@ -4,6 +4,7 @@
 // "Device configuration" command, so the modules of a building can be set up
 // from one file.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
@@ -29,24 +30,6 @@ namespace {
 struct cli_device {
     Q_DECLARE_TR_FUNCTIONS(cli_device)
 };
-
-void printDeviceHelp()
-{
-    out() << "Usage: quillon-cli device config (--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
-          << "                                 [--apply FILE] [--password HEX] [--expert]\n"
-          << "                                 [meter options] [line options]\n\n"
-          << "Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19)\n"
-          << "and prints it. With --apply FILE the edited configuration in the same JSON shape\n"
-          << "(the whole --json document or its \"result\" object; fields left out keep their\n"
-          << "value) is checked, the changed settings are written, and the module is read\n"
-          << "again and compared.\n\n"
-          << "  --apply FILE     write the configuration of FILE\n"
-          << "  --password HEX   operator password, up to 8 hexadecimal digits (never shown)\n"
-          << "  --expert         admit the settings of the dialog's expert mode\n\n"
-          << meterOptionsHelp() << '\n'
-          << lineOptionsHelp();
-    out().flush();
-}
 
 QJsonObject TavikToJson(int type, const TTavikConfiguration &c, uint8_t medium)
 {
@@ -149,52 +132,53 @@ public:
 
 int runDevice(const QStringList &args)
 {
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printDeviceHelp();
-        return args.isEmpty() ? ExitUsage : ExitOk;
-    }
-    if (args.first() != QLatin1String("config"))
-        return usageError(QStringLiteral("device: unknown command '%1' (config)").arg(args.first()));
-    const QString prefix = QStringLiteral("device config: ");
-
+    const QString synopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+                                            "[--apply FILE] [--password HEX] [--expert]\n"
+                                            "[meter options] [line options]");
+    CommandLine commandLine(QStringLiteral("device"));
+    commandLine.setUsage(QStringLiteral("config ") + synopsis,
+                         QStringLiteral("config  reads or writes the configuration of a pulse-interface module."));
+    commandLine.setSubcommands(
+        {{QStringLiteral("config"), synopsis,
+          QStringLiteral("Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19)\n"
+                         "and prints it. With --apply FILE the edited configuration in the same JSON shape\n"
+                         "(the whole --json document or its \"result\" object; fields left out keep their\n"
+                         "value) is checked, the changed settings are written, and the module is read\n"
+                         "again and compared.")}});
+    commandLine.addOptions(
+        QStringLiteral("Configuration options"),
+        {QCommandLineOption(QStringLiteral("apply"), QStringLiteral("write the configuration of FILE"),
+                            QStringLiteral("FILE")),
+         QCommandLineOption(QStringLiteral("password"),
+                            QStringLiteral("operator password, up to 8 hexadecimal digits (never shown)"),
+                            QStringLiteral("HEX")),
+         QCommandLineOption(QStringLiteral("expert"), QStringLiteral("admit the settings of the dialog's expert mode"))});
+    addMeterOptions(commandLine);
+    addLineOptions(commandLine);
     LineOptions line;
     MeterOptions meterOptions;
-    CliModuleDialogs dialogs;
-    std::optional<QString> applyFile;
-    auto extra = [&](const QStringList &a, int &i, QString &error) {
-        const QString o = a.at(i);
-        if (o == QLatin1String("--apply")) {
-            applyFile = takeValue(a, i);
-            if (!applyFile) {
-                error = QStringLiteral("--apply needs a file");
-                return OptionParse::Bad;
-            }
-        } else if (o == QLatin1String("--password")) {
-            const auto v = takeValue(a, i);
-            dialogs.password = modules::PasswordFromHex(v.value_or(QString()));
-            if (!dialogs.password) {
-                error = QStringLiteral("--password needs up to 8 hexadecimal digits");
-                return OptionParse::Bad;
-            }
-        } else if (o == QLatin1String("--expert")) {
-            dialogs.expert = true;
-        } else {
-            return OptionParse::NotMine;
-        }
-        return OptionParse::Taken;
-    };
-    if (const auto exit = parseMeterCommand(args, 1, prefix, line, meterOptions, printDeviceHelp, extra))
+    if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
+    CliModuleDialogs dialogs;
+    dialogs.expert = commandLine.isSet(QStringLiteral("expert"));
+    if (commandLine.isSet(QStringLiteral("password"))) {
+        dialogs.password = modules::PasswordFromHex(commandLine.value(QStringLiteral("password")));
+        if (!dialogs.password)
+            return commandLine.usageError(QStringLiteral("--password needs up to 8 hexadecimal digits"));
+    }
+    std::optional<QString> applyFile;
+    if (commandLine.isSet(QStringLiteral("apply")))
+        applyFile = commandLine.value(QStringLiteral("apply"));
 
     // The file is read and checked for its form before anything is sent.
     if (applyFile) {
         QFile f(*applyFile);
         if (!f.open(QIODevice::ReadOnly))
-            return usageError(prefix + QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
+            return commandLine.usageError(QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
         if (!doc.isObject())
-            return usageError(prefix + QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
+            return commandLine.usageError(QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
         QJsonObject o = doc.object();
         if (o.value(QStringLiteral("result")).isObject())
             o = o.value(QStringLiteral("result")).toObject();
@@ -228,7 +212,7 @@ int runDevice(const QStringList &args)
         if (dialogs.edited) {
             const auto written = ConfigureTavik(form, meter, dialogs);
             if (!written)
-                return usageError(prefix + dialogs.error);
+                return commandLine.usageError(dialogs.error);
         }
         TTavikProtocol protocol(form);
         uint8_t medium = 0;
@@ -251,7 +235,7 @@ int runDevice(const QStringList &args)
         } else {
             const TConfigureOutcome outcome = ConfigureModule(form, meter, dialogs);
             if (outcome.Result == TConfigureResult::Cancelled)
-                return usageError(prefix + (dialogs.error.isEmpty() ? QStringLiteral("nothing applied") : dialogs.error));
+                return commandLine.usageError((dialogs.error.isEmpty() ? QStringLiteral("nothing applied") : dialogs.error));
             result = modules::ModuleConfigToJson(type, outcome.Read);
             lines = modules::ModuleConfigLines(type, outcome.Read);
             if (outcome.Result == TConfigureResult::Differs) {

@@ -49,15 +49,10 @@ std::string fullProgram()
 
 int main(int argc, char *argv[])
 {
-    // --version is the full program's answer, with the version it was built with.
-    bool version = false;
-    for (int i = 1; i < argc; ++i)
-        version = version || std::strcmp(argv[i], "--version") == 0;
-    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0 && !version) {
+    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) {
         QStringList args;
         for (int i = 2; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
-        args = cli::splitOptionValues(args);
         try {
             return cli::runDecode(args);
         } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 // unit and scale) and its configuration record, as text or JSON, so that the
 // meters of a building can be audited by a script.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
@@ -26,21 +27,6 @@ namespace {
 struct cli_fw2 {
     Q_DECLARE_TR_FUNCTIONS(cli_fw2)
 };
-
-void printFw2Help()
-{
-    out() << "Usage: quillon-cli fw2 identify|config (--address N | --secondary-address ID-MAN-VE-ME)\n"
-          << "                        [--baud B] --type N [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
-          << "                        [line options]\n\n"
-          << "identify  identifies a second-generation meter (types 2, 4, 5, 7, 8, 10): its layout\n"
-          << "          variant, whether its configuration blocks are used, the main register and\n"
-          << "          the energy unit and scale.\n"
-          << "config    identifies it and prints its configuration: the configuration record,\n"
-          << "          or for a meter without one the settings in its memory.\n\n"
-          << meterOptionsHelp() << '\n'
-          << lineOptionsHelp();
-    out().flush();
-}
 
 QJsonObject IdentificationJson(const TMeter &m)
 {
@@ -93,19 +79,32 @@ QStringList TextLines(const QJsonObject &o, const QStringList &order)
 
 int runFw2(const QStringList &args)
 {
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printFw2Help();
-        return args.isEmpty() ? ExitUsage : ExitOk;
-    }
-    const QString what = args.first();
-    if (what != QLatin1String("identify") && what != QLatin1String("config"))
-        return usageError(QStringLiteral("fw2: unknown command '%1' (identify or config)").arg(what));
-    const QString prefix = QStringLiteral("fw2 %1: ").arg(what);
-
+    const QString meterSynopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME)\n"
+                                                 "[--baud B] --type N [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
+                                                 "[line options]");
+    CommandLine commandLine(QStringLiteral("fw2"));
+    commandLine.setUsage(QStringLiteral("identify|config ") + meterSynopsis,
+                         QStringLiteral("identify  identifies a second-generation meter (types 2, 4, 5, 7, 8, 10): its layout\n"
+                                        "          variant, whether its configuration blocks are used, the main register and\n"
+                                        "          the energy unit and scale.\n"
+                                        "config    identifies it and prints its configuration: the configuration record,\n"
+                                        "          or for a meter without one the settings in its memory."));
+    commandLine.setSubcommands(
+        {{QStringLiteral("identify"), meterSynopsis,
+          QStringLiteral("Identifies a second-generation meter (types 2, 4, 5, 7, 8, 10): its layout variant,\n"
+                         "whether its configuration blocks are used, the main register and the energy unit\n"
+                         "and scale.")},
+         {QStringLiteral("config"), meterSynopsis,
+          QStringLiteral("Identifies a second-generation meter (types 2, 4, 5, 7, 8, 10) and prints its\n"
+                         "configuration: the configuration record, or for a meter without one the settings\n"
+                         "in its memory.")}});
+    addMeterOptions(commandLine);
+    addLineOptions(commandLine);
     LineOptions line;
     MeterOptions meterOptions;
-    if (const auto exit = parseMeterCommand(args, 1, prefix, line, meterOptions, printFw2Help))
+    if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
+    const QString what = commandLine.subcommand().name;
 
     TMeter meter = makeMeter(meterOptions);
     if (!IsSecondGenerationType(meter.MeterType))

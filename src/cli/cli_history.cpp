@@ -5,6 +5,7 @@
 // a database. What was read before a failure is still written, and the exit
 // code says the read did not finish.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -42,65 +44,60 @@ struct HistoryOptions {
     bool yes = false;
 };
 
-void printDailyHelp()
+// The options of the history commands; the logger's count and baud-rate
+// switch only for logger.
+void addHistoryOptions(CommandLine &commandLine, bool logger)
 {
-    out() << "Usage: quillon-cli daily (--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
-          << "                         [--json|--csv] [--yes] [meter and line options]\n\n"
-          << "Reads the daily consumption of a meter (types 1, 3, 6, 9 and the second-generation\n"
-          << "types 2, 4, 5, 7, 8, 10): one value a day, newest first.\n\n"
-          << "  --json   one JSON document: {\"command\":30, ..., \"result\":{\"NewestDate\", \"IndexUnit\",\n"
-          << "           \"Values\":[{\"index\",\"date\",\"value\"}]}}\n"
-          << "  --csv    index,date,value,unit\n"
-          << "  --yes    switch a meter in compatibility mode out of it without asking\n\n"
-          << meterOptionsHelp() << '\n'
-          << lineOptionsHelp();
-    out().flush();
+    QList<QCommandLineOption> options;
+    if (logger)
+        options << QCommandLineOption(QStringLiteral("count"),
+                                      QStringLiteral("records to read (default: the count last used in the window)"),
+                                      QStringLiteral("N|all"))
+                << QCommandLineOption(QStringLiteral("baud-switch"),
+                                      QStringLiteral("read at 19200 baud and switch the meter back afterwards\n"
+                                                     "(only for meters and converters that can do it)"));
+    options << QCommandLineOption(QStringLiteral("csv"),
+                                  logger ? QStringLiteral("one header line, one row per entry")
+                                         : QStringLiteral("index,date,value,unit"))
+            << QCommandLineOption(QStringLiteral("yes"),
+                                  QStringLiteral("switch a meter in compatibility mode out of it without asking"));
+    commandLine.addOptions(QStringLiteral("Output options"), options);
+    addMeterOptions(commandLine);
+    addLineOptions(commandLine);
 }
 
-void printLoggerHelp()
-{
-    out() << "Usage: quillon-cli logger data|hourly|daily (--address N | --secondary-address ID-MAN-VE-ME)\n"
-          << "                         --type N [--count N|all] [--baud-switch] [--json|--csv] [--yes]\n"
-          << "                         [meter and line options]\n\n"
-          << "Reads the data logger of a second-generation meter, newest entry first: 'data' for a\n"
-          << "meter that keeps its records in memory, 'hourly' or 'daily' for one that keeps\n"
-          << "logger blocks.\n\n"
-          << "  --count N|all   records to read (default: the count last used in the window)\n"
-          << "  --baud-switch   read at 19200 baud and switch the meter back afterwards\n"
-          << "                  (only for meters and converters that can do it)\n"
-          << "  --json          one JSON document with the entries (fields named as TFw2LoggerEntry)\n"
-          << "  --csv           one header line, one row per entry\n"
-          << "  --yes           switch a meter in compatibility mode out of it without asking\n\n"
-          << meterOptionsHelp() << '\n'
-          << lineOptionsHelp();
-    out().flush();
-}
+struct Prepared {
+    LineOptions line;
+    MeterOptions meterOptions;
+    HistoryOptions history;
+};
 
-ExtraOptionParser historyOptions(HistoryOptions &o, bool logger)
+// Parses a history command's arguments into p; nothing when it may run,
+// else its exit code.
+std::optional<int> parseHistoryCommand(CommandLine &commandLine, const QStringList &args, bool logger, Prepared &p)
 {
-    return [&o, logger](const QStringList &all, int &i, QString &error) {
-        const QString a = all.at(i);
-        if (a == QLatin1String("--csv")) {
-            o.output = TOutput::Csv;
-        } else if (a == QLatin1String("--yes")) {
-            o.yes = true;
-        } else if (logger && a == QLatin1String("--baud-switch")) {
-            o.baudSwitch = true;
-        } else if (logger && a == QLatin1String("--count")) {
-            const QString v = takeValue(all, i).value_or(QString());
-            if (v == QLatin1String("all")) {
-                o.count = 0;
-            } else if (const auto n = parseInt(v, 1, 65535)) {
-                o.count = *n;
-            } else {
-                error = QStringLiteral("--count needs a number from 1 to 65535 or 'all'");
-                return OptionParse::Bad;
-            }
-        } else {
-            return OptionParse::NotMine;
-        }
-        return OptionParse::Taken;
-    };
+    if (const auto exit = parseMeterCommand(commandLine, args, p.line, p.meterOptions))
+        return exit;
+    HistoryOptions &o = p.history;
+    o.yes = commandLine.isSet(QStringLiteral("yes"));
+    o.baudSwitch = logger && commandLine.isSet(QStringLiteral("baud-switch"));
+    if (logger && commandLine.isSet(QStringLiteral("count"))) {
+        const QString v = commandLine.value(QStringLiteral("count"));
+        if (v == QLatin1String("all"))
+            o.count = 0;
+        else if (const auto n = parseInt(v, 1, 65535))
+            o.count = *n;
+        else
+            return commandLine.usageError(QStringLiteral("--count needs a number from 1 to 65535 or 'all'"));
+    }
+    if (commandLine.isSet(QStringLiteral("csv"))) {
+        if (p.line.json)
+            return commandLine.usageError(QStringLiteral("give --json or --csv, not both"));
+        o.output = TOutput::Csv;
+    } else if (p.line.json) {
+        o.output = TOutput::Json;
+    }
+    return std::nullopt;
 }
 
 QString IsoOf(TDateTime t) { return t == 0 ? QString() : SerialToDateTime(t).toString(Qt::ISODate); }
@@ -199,24 +196,22 @@ QString RunKeepingFailure(const std::function<void()> &flow)
     return QString();
 }
 
-struct Prepared {
-    LineOptions line;
-    MeterOptions meterOptions;
-    HistoryOptions history;
-};
-
 }  // namespace
 
 int runDaily(const QStringList &args)
 {
+    CommandLine commandLine(QStringLiteral("daily"));
+    commandLine.setUsage(
+        QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+                       "[--json|--csv] [--yes] [meter and line options]"),
+        QStringLiteral("Reads the daily consumption of a meter (types 1, 3, 6, 9 and the second-generation\n"
+                       "types 2, 4, 5, 7, 8, 10): one value a day, newest first. With --json one document:\n"
+                       "{\"command\":30, ..., \"result\":{\"NewestDate\", \"IndexUnit\",\n"
+                       "\"Values\":[{\"index\",\"date\",\"value\"}]}}"));
+    addHistoryOptions(commandLine, false);
     Prepared p;
-    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("daily: "), p.line, p.meterOptions,
-                                            printDailyHelp, historyOptions(p.history, false)))
+    if (const auto exit = parseHistoryCommand(commandLine, args, false, p))
         return *exit;
-    if (p.line.json && p.history.output == TOutput::Csv)
-        return usageError(QStringLiteral("daily: give --json or --csv, not both"));
-    if (p.line.json)
-        p.history.output = TOutput::Json;
 
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DailyConsumptionRead, TBusCreditCommand::Hidden))
@@ -268,30 +263,31 @@ int runDaily(const QStringList &args)
 
 int runLogger(const QStringList &args)
 {
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printLoggerHelp();
-        return args.isEmpty() ? ExitUsage : ExitOk;
-    }
-    const QString what = args.first();
-    TLoggerKind kind;
-    if (what == QLatin1String("data"))
-        kind = TLoggerKind::Data;
-    else if (what == QLatin1String("hourly"))
-        kind = TLoggerKind::Hourly;
-    else if (what == QLatin1String("daily"))
-        kind = TLoggerKind::Daily;
-    else
-        return usageError(QStringLiteral("logger: unknown logger '%1' (data, hourly or daily)").arg(what));
-    const QString prefix = QStringLiteral("logger %1: ").arg(what);
-
+    const QString synopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME)\n"
+                                            "--type N [--count N|all] [--baud-switch] [--json|--csv] [--yes]\n"
+                                            "[meter and line options]");
+    CommandLine commandLine(QStringLiteral("logger"));
+    commandLine.setUsage(QStringLiteral("data|hourly|daily ") + synopsis,
+                         QStringLiteral("Reads the data logger of a second-generation meter, newest entry first: 'data' for a\n"
+                                        "meter that keeps its records in memory, 'hourly' or 'daily' for one that keeps\n"
+                                        "logger blocks. With --json one document with the entries (fields named as\n"
+                                        "TFw2LoggerEntry)."));
+    commandLine.setSubcommands(
+        {{QStringLiteral("data"), synopsis,
+          QStringLiteral("Reads the data logger of a second-generation meter that keeps its records in\n"
+                         "memory, newest entry first.")},
+         {QStringLiteral("hourly"), synopsis,
+          QStringLiteral("Reads the hourly logger blocks of a second-generation meter, newest entry first.")},
+         {QStringLiteral("daily"), synopsis,
+          QStringLiteral("Reads the daily logger blocks of a second-generation meter, newest entry first.")}});
+    addHistoryOptions(commandLine, true);
     Prepared p;
-    if (const auto exit = parseMeterCommand(args, 1, prefix, p.line, p.meterOptions, printLoggerHelp,
-                                            historyOptions(p.history, true)))
+    if (const auto exit = parseHistoryCommand(commandLine, args, true, p))
         return *exit;
-    if (p.line.json && p.history.output == TOutput::Csv)
-        return usageError(prefix + QStringLiteral("give --json or --csv, not both"));
-    if (p.line.json)
-        p.history.output = TOutput::Json;
+    const QString what = commandLine.subcommand().name;
+    const TLoggerKind kind = what == QLatin1String("data")     ? TLoggerKind::Data
+                             : what == QLatin1String("hourly") ? TLoggerKind::Hourly
+                                                               : TLoggerKind::Daily;
 
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DataLoggerRead, TBusCreditCommand::Hidden))

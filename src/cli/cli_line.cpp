@@ -73,28 +73,6 @@ void ProgressLine::redraw()
     m_shown = true;
 }
 
-QString lineOptionsHelp()
-{
-    return QStringLiteral(
-        "Line options:\n"
-        "  --port P               COM7, a device path such as /dev/ttyUSB0, or tcp://host:port\n"
-        "                         (default: the stored COMNumber)\n"
-        "  --first-reaction MS    reply offset in ms (default: the stored FirstReaction)\n"
-        "  --timeout-scale N      factor on the transmission time (default: the stored TimeoutScl)\n"
-        "  --timing T             scan and read timing: configured (the two options above) or\n"
-        "                         standard (EN 13757-2 at the baud rate: 330 bit times + 50 ms\n"
-        "                         for the reply); default: the stored ReplyTiming\n"
-        "  --debug                write the frame log (>> sent, << received) to stderr\n"
-        "  --json                 one JSON document on stdout instead of the output for people\n");
-}
-
-std::optional<QString> takeValue(const QStringList &args, int &i)
-{
-    if (i + 1 >= args.size())
-        return std::nullopt;
-    return args.at(++i);
-}
-
 std::optional<int> parseInt(const QString &text, int min, int max)
 {
     bool ok = false;
@@ -104,57 +82,77 @@ std::optional<int> parseInt(const QString &text, int min, int max)
     return v;
 }
 
-OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &options, QString &error)
+namespace {
+
+// Takes the value of the line option name ("port", "timing", ...) into
+// options; returns the usage message when it is bad.
+QString takeLineValue(const QString &name, const QString &value, LineOptions &options)
 {
-    const QString a = args.at(i);
-    if (a == QLatin1String("--debug")) {
-        options.debug = true;
-        return OptionParse::Taken;
-    }
-    if (a == QLatin1String("--json")) {
-        options.json = true;
-        return OptionParse::Taken;
-    }
-    if (a != QLatin1String("--port") && a != QLatin1String("--first-reaction") &&
-        a != QLatin1String("--timeout-scale") && a != QLatin1String("--timing"))
-        return OptionParse::NotMine;
-    const std::optional<QString> value = takeValue(args, i);
-    if (!value) {
-        error = QStringLiteral("%1 needs a value").arg(a);
-        return OptionParse::Bad;
-    }
-    if (a == QLatin1String("--port")) {
-        options.port = ParsePortText(*value);
-        if (!options.port) {
-            error = QStringLiteral("--port: '%1' is no port (COMn, a device path or tcp://host:port)").arg(*value);
-            return OptionParse::Bad;
-        }
-    } else if (a == QLatin1String("--timing")) {
-        if (*value == QLatin1String("standard")) {
+    if (name == QLatin1String("port")) {
+        options.port = ParsePortText(value);
+        if (!options.port)
+            return QStringLiteral("--port: '%1' is no port (COMn, a device path or tcp://host:port)").arg(value);
+    } else if (name == QLatin1String("timing")) {
+        if (value == QLatin1String("standard"))
             options.timing.Timing = TReplyTiming::Standard;
-        } else if (*value == QLatin1String("configured")) {
+        else if (value == QLatin1String("configured"))
             options.timing.Timing = TReplyTiming::Configured;
-        } else {
-            error = QStringLiteral("--timing: '%1' is neither standard nor configured").arg(*value);
-            return OptionParse::Bad;
-        }
-    } else if (a == QLatin1String("--first-reaction")) {
-        const auto ms = parseInt(*value, 0, 600000);
-        if (!ms) {
-            error = QStringLiteral("--first-reaction: '%1' is no number of milliseconds").arg(*value);
-            return OptionParse::Bad;
-        }
+        else
+            return QStringLiteral("--timing: '%1' is neither standard nor configured").arg(value);
+    } else if (name == QLatin1String("first-reaction")) {
+        const auto ms = parseInt(value, 0, 600000);
+        if (!ms)
+            return QStringLiteral("--first-reaction: '%1' is no number of milliseconds").arg(value);
         options.timing.FirstReaction = *ms;
     } else {
         bool ok = false;
-        const double scale = value->toDouble(&ok);
-        if (!ok || !std::isfinite(scale) || scale <= 0 || scale > 1000) {
-            error = QStringLiteral("--timeout-scale: '%1' is no positive number").arg(*value);
-            return OptionParse::Bad;
-        }
+        const double scale = value.toDouble(&ok);
+        if (!ok || !std::isfinite(scale) || scale <= 0 || scale > 1000)
+            return QStringLiteral("--timeout-scale: '%1' is no positive number").arg(value);
         options.timing.TimeoutScale = scale;
     }
-    return OptionParse::Taken;
+    return {};
+}
+
+const char *const kLineValueOptions[] = {"port", "first-reaction", "timeout-scale", "timing"};
+
+}  // namespace
+
+void addLineOptions(CommandLine &commandLine)
+{
+    commandLine.addOptions(
+        QStringLiteral("Line options"),
+        {QCommandLineOption(QStringLiteral("port"),
+                            QStringLiteral("COM7, a device path such as /dev/ttyUSB0, or tcp://host:port\n"
+                                           "(default: the stored COMNumber)"),
+                            QStringLiteral("P")),
+         QCommandLineOption(QStringLiteral("first-reaction"),
+                            QStringLiteral("reply offset in ms (default: the stored FirstReaction)"), QStringLiteral("MS")),
+         QCommandLineOption(QStringLiteral("timeout-scale"),
+                            QStringLiteral("factor on the transmission time (default: the stored TimeoutScl)"),
+                            QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("timing"),
+                            QStringLiteral("scan and read timing: configured (the two options above) or\n"
+                                           "standard (EN 13757-2 at the baud rate: 330 bit times + 50 ms\n"
+                                           "for the reply); default: the stored ReplyTiming"),
+                            QStringLiteral("T")),
+         QCommandLineOption(QStringLiteral("debug"), QStringLiteral("write the frame log (>> sent, << received) to stderr")),
+         QCommandLineOption(QStringLiteral("json"),
+                            QStringLiteral("one JSON document on stdout instead of the output for people"))});
+}
+
+QString readLineOptions(const CommandLine &commandLine, LineOptions &options)
+{
+    options.debug = commandLine.isSet(QStringLiteral("debug"));
+    options.json = commandLine.isSet(QStringLiteral("json"));
+    for (const char *option : kLineValueOptions) {
+        const QString name = QLatin1String(option);
+        if (!commandLine.isSet(name))
+            continue;
+        if (const QString error = takeLineValue(name, commandLine.value(name), options); !error.isEmpty())
+            return error;
+    }
+    return {};
 }
 
 void CliInteraction::ShowError(const QString &text)

@@ -8,6 +8,7 @@
 // SIGINT and SIGTERM cancel the running operation as "Abort communication"
 // does, and every later one.
 
+#include "cli/cli_args.h"
 #include "operations/un_communication.h"
 #include "operations/un_interaction.h"
 
@@ -32,16 +33,12 @@ struct LineOptions {
     bool json = false;
 };
 
-// Help lines of the line options.
-QString lineOptionsHelp();
+// Adds the line options to a command's command line, under their heading.
+void addLineOptions(CommandLine &commandLine);
+// The line options given; returns the usage message of a bad one, empty when
+// they are fine.
+QString readLineOptions(const CommandLine &commandLine, LineOptions &options);
 
-// The result of offering args[i] to the line options.
-enum class OptionParse { NotMine, Taken, Bad };
-// Takes args[i] (and its value, advancing i) when it is a line option;
-// Bad sets error to the one-line usage message.
-OptionParse parseLineOption(const QStringList &args, int &i, LineOptions &options, QString &error);
-// The value after args[i] (advancing i); nothing when there is none.
-std::optional<QString> takeValue(const QStringList &args, int &i);
 // A whole number in [min, max]; nothing when text is none.
 std::optional<int> parseInt(const QString &text, int min, int max);
 

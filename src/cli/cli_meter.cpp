@@ -49,62 +49,94 @@ std::optional<QList<int>> parseAddressList(const QString &text)
     return list;
 }
 
-}  // namespace
-
-QString meterOptionsHelp()
+// The value of a meter option that takes one ("address", "baud", ...) into
+// options; returns the usage message when it is bad.
+QString takeMeterValue(const QString &name, const QString &value, MeterOptions &options)
 {
-    return QStringLiteral(
-        "Meter options:\n"
-        "  --address N                primary address (0-254; 254 reaches any single meter)\n"
-        "  --secondary-address TEXT   ID-MAN-VE-ME in hexadecimal (F digits are wildcards),\n"
-        "                             e.g. 12345678-1234-01-07 or just 12345678\n"
-        "  --baud B                   baud rate of the meter\n"
-        "  --type N                   meter type 0-26\n"
-        "  --snd-nke, --no-snd-nke    send SND_NKE before reading (default: the type's row)\n"
-        "  --wakeup, --no-wakeup      send the type's wake-up sequence first (default: the row)\n");
-}
-
-OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &options, QString &error)
-{
-    const QString a = args.at(i);
-    if (a == QLatin1String("--snd-nke") || a == QLatin1String("--no-snd-nke")) {
-        options.sndNke = a == QLatin1String("--snd-nke");
-    } else if (a == QLatin1String("--wakeup") || a == QLatin1String("--no-wakeup")) {
-        options.wakeup = a == QLatin1String("--wakeup");
-    } else if (a == QLatin1String("--secondary-address")) {
-        const auto v = takeValue(args, i);
-        const auto secondary = parseSecondaryAddress(v.value_or(QString()));
-        if (!secondary) {
-            error = QStringLiteral("--secondary-address: '%1' is no ID-MAN-VE-ME in hexadecimal").arg(v.value_or(QString()));
-            return OptionParse::Bad;
-        }
+    if (name == QLatin1String("secondary-address")) {
+        const auto secondary = parseSecondaryAddress(value);
+        if (!secondary)
+            return QStringLiteral("--secondary-address: '%1' is no ID-MAN-VE-ME in hexadecimal").arg(value);
         if (!options.secondary)
             options.secondary = secondary;
         options.targets.append(MeterTarget{std::nullopt, secondary});
-    } else if (a == QLatin1String("--address")) {
-        const auto v = takeValue(args, i);
-        const auto list = parseAddressList(v.value_or(QString()));
-        if (!list) {
-            error = QStringLiteral("--address needs a number from 0 to 254, or a list such as 1,2,5-9");
-            return OptionParse::Bad;
-        }
+    } else if (name == QLatin1String("address")) {
+        const auto list = parseAddressList(value);
+        if (!list)
+            return QStringLiteral("--address needs a number from 0 to 254, or a list such as 1,2,5-9");
         if (!options.address)
             options.address = list->first();
         for (int address : *list)
             options.targets.append(MeterTarget{address, std::nullopt});
-    } else if (a == QLatin1String("--baud") || a == QLatin1String("--type")) {
-        const auto v = takeValue(args, i);
-        const int max = a == QLatin1String("--type") ? 26 : 256000;
-        const auto n = parseInt(v.value_or(QString()), 0, max);
-        if (!n) {
-            error = QStringLiteral("%1 needs a number from 0 to %2").arg(a).arg(max);
-            return OptionParse::Bad;
-        }
-        (a == QLatin1String("--baud") ? options.baud : options.type) = n;
     } else {
-        return OptionParse::NotMine;
+        const bool type = name == QLatin1String("type");
+        const int max = type ? 26 : 256000;
+        const auto n = parseInt(value, 0, max);
+        if (!n)
+            return QStringLiteral("--%1 needs a number from 0 to %2").arg(name).arg(max);
+        (type ? options.type : options.baud) = n;
     }
-    return OptionParse::Taken;
+    return {};
+}
+
+}  // namespace
+
+void addMeterOptions(CommandLine &commandLine, MeterCount count)
+{
+    commandLine.addOptions(
+        QStringLiteral("Meter options"),
+        {QCommandLineOption(QStringLiteral("address"),
+                            count == MeterCount::Many
+                                ? QStringLiteral("primary address (0-254; 254 reaches any single meter),\n"
+                                                 "or a list of addresses and ranges such as 1,2,5-9")
+                                : QStringLiteral("primary address (0-254; 254 reaches any single meter)"),
+                            QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("secondary-address"),
+                            QStringLiteral("ID-MAN-VE-ME in hexadecimal (F digits are wildcards),\n"
+                                           "e.g. 12345678-1234-01-07 or just 12345678") +
+                                (count == MeterCount::Many ? QStringLiteral("; more than once for several meters")
+                                                           : QString()),
+                            QStringLiteral("TEXT")),
+         QCommandLineOption(QStringLiteral("baud"), QStringLiteral("baud rate of the meter"), QStringLiteral("B")),
+         QCommandLineOption(QStringLiteral("type"), QStringLiteral("meter type 0-26 (default 0)"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("snd-nke"), QStringLiteral("send SND_NKE before reading (default: the type's row)")),
+         QCommandLineOption(QStringLiteral("no-snd-nke"), QStringLiteral("do not send SND_NKE before reading")),
+         QCommandLineOption(QStringLiteral("wakeup"),
+                            QStringLiteral("send the type's wake-up sequence first (default: the row)")),
+         QCommandLineOption(QStringLiteral("no-wakeup"), QStringLiteral("do not send the wake-up sequence"))});
+}
+
+QString readMeterOptions(const CommandLine &commandLine, MeterOptions &options, MeterCount count)
+{
+    // A list is of one kind, so the order of --address and
+    // --secondary-address between each other does not matter.
+    for (const char *option : {"address", "secondary-address", "baud", "type"}) {
+        const QString name = QLatin1String(option);
+        for (const QString &value : commandLine.values(name))
+            if (const QString error = takeMeterValue(name, value, options); !error.isEmpty())
+                return error;
+    }
+    // The last of a pair given counts.
+    if (const QString sndNke = commandLine.lastOf({QStringLiteral("snd-nke"), QStringLiteral("no-snd-nke")});
+        !sndNke.isEmpty())
+        options.sndNke = sndNke == QLatin1String("snd-nke");
+    if (const QString wakeup = commandLine.lastOf({QStringLiteral("wakeup"), QStringLiteral("no-wakeup")});
+        !wakeup.isEmpty())
+        options.wakeup = wakeup == QLatin1String("wakeup");
+    return checkMeterOptions(options, count);
+}
+
+std::optional<int> parseMeterCommand(CommandLine &commandLine, const QStringList &args, LineOptions &line,
+                                     MeterOptions &meter, MeterCount count)
+{
+    if (const auto exit = commandLine.parse(args))
+        return exit;
+    QString error = readLineOptions(commandLine, line);
+    if (error.isEmpty())
+        error = readMeterOptions(commandLine, meter, count);
+    if (!error.isEmpty())
+        return commandLine.usageError(error);
+    return std::nullopt;
 }
 
 QString checkMeterOptions(const MeterOptions &options, MeterCount count)
@@ -122,32 +154,6 @@ QString checkMeterOptions(const MeterOptions &options, MeterCount count)
                                   *options.baud) == TSerialCommunicator::kBaudRates.end())
         return QStringLiteral("--baud: %1 is no supported baud rate").arg(*options.baud);
     return {};
-}
-
-std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra,
-                                     MeterCount count)
-{
-    for (int i = from; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            help();
-            return ExitOk;
-        }
-        QString error;
-        OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::NotMine)
-            p = parseMeterOption(args, i, meter, error);
-        if (p == OptionParse::NotMine && extra)
-            p = extra(args, i, error);
-        if (p == OptionParse::Bad)
-            return usageError(prefix + error);
-        if (p == OptionParse::NotMine)
-            return usageError(prefix + QStringLiteral("unknown option '%1'").arg(a));
-    }
-    if (const QString error = checkMeterOptions(meter, count); !error.isEmpty())
-        return usageError(prefix + error);
-    return std::nullopt;
 }
 
 TMeter makeMeter(const MeterOptions &options)

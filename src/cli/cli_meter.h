@@ -8,7 +8,6 @@
 
 #include "meters/Unit_Meter.h"
 
-#include <functional>
 #include <string>
 #include <optional>
 
@@ -33,21 +32,21 @@ struct MeterOptions {
 // Whether a command takes one meter or a list of them.
 enum class MeterCount { One, Many };
 
-// Help lines of the meter options.
-QString meterOptionsHelp();
-// Takes args[i] (and its value) when it is a meter option; Bad sets error.
-OptionParse parseMeterOption(const QStringList &args, int &i, MeterOptions &options, QString &error);
-// The check after all arguments: an address given one way, a supported baud
-// rate. Returns the usage message, empty when the options are fine.
+// Adds the meter options to a command's command line, under their heading
+// (--address takes a list where the command reads many meters).
+void addMeterOptions(CommandLine &commandLine, MeterCount count = MeterCount::One);
+// The check after all meter options: an address given one way, a supported
+// baud rate. Returns the usage message, empty when the options are fine.
 QString checkMeterOptions(const MeterOptions &options, MeterCount count = MeterCount::One);
-// Reads the line and meter options of a meter command from args[from] on
-// and checks them; prefix starts the usage messages ("read: "), help prints
-// the command's help; extra takes the command's own options (as the option
-// parsers above do). Nothing when the command may run, else its exit code.
-using ExtraOptionParser = std::function<OptionParse(const QStringList &args, int &i, QString &error)>;
-std::optional<int> parseMeterCommand(const QStringList &args, int from, const QString &prefix, LineOptions &line,
-                                     MeterOptions &meter, void (*help)(), const ExtraOptionParser &extra = {},
-                                     MeterCount count = MeterCount::One);
+// The meter options given, checked as checkMeterOptions does; returns the
+// usage message, empty when they are fine.
+QString readMeterOptions(const CommandLine &commandLine, MeterOptions &options, MeterCount count = MeterCount::One);
+// Parses the arguments of a meter command on its command line (which has the
+// line and meter options added) and reads the line and meter options. Nothing
+// when the command may run, else its exit code (help, version, usage error).
+std::optional<int> parseMeterCommand(CommandLine &commandLine, const QStringList &args, LineOptions &line,
+                                     MeterOptions &meter, MeterCount count = MeterCount::One);
+
 // The meter: the type's row (default type 0) with the overrides.
 TMeter makeMeter(const MeterOptions &options);
 // The same for one meter of the list.

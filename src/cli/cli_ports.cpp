@@ -1,5 +1,6 @@
 // quillon-cli ports [--json]: the serial port list, as the port dialog shows it.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 
 #include "transport/Unit_SerialPortExtendedList.h"
@@ -12,23 +13,18 @@ namespace cli {
 
 int runPorts(const QStringList &args)
 {
-    bool json = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out() << "Usage: quillon-cli ports [--json]\n\n"
-                  << "Lists the serial ports COM1 to COM256; a port the system reports shows\n"
-                  << "its device node and the device behind it. COM1-32 are /dev/ttyS0-31,\n"
-                  << "COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31; the settings section\n"
-                  << "PortBindings (COM<n>=<path>) binds any number to another path.\n\n"
-                  << "  --json   one JSON document with the present ports\n";
-            out().flush();
-            return ExitOk;
-        } else {
-            return usageError(QStringLiteral("ports: unknown option '%1'").arg(a));
-        }
-    }
+    CommandLine commandLine(QStringLiteral("ports"));
+    commandLine.setUsage(QStringLiteral("[--json]"),
+                         QStringLiteral("Lists the serial ports COM1 to COM256; a port the system reports shows\n"
+                                        "its device node and the device behind it. COM1-32 are /dev/ttyS0-31,\n"
+                                        "COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31; the settings section\n"
+                                        "PortBindings (COM<n>=<path>) binds any number to another path."));
+    commandLine.addOptions(QStringLiteral("Options"),
+                           {QCommandLineOption(QStringLiteral("json"),
+                                               QStringLiteral("one JSON document with the present ports"))});
+    if (const auto exit = commandLine.parse(args))
+        return *exit;
+    const bool json = commandLine.isSet(QStringLiteral("json"));
 
     TSerialPortExtendedList ports;
     ports.Fill();

@@ -18,40 +18,6 @@
 
 namespace cli {
 
-namespace {
-
-void printReadHelp()
-{
-    out() << "Usage: quillon-cli read (--address N | --secondary-address ID-MAN-VE-ME) [--baud B]\n"
-          << "                        [--type N] [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
-          << "                        [--export FILE [--delimiter D]] [line options]\n\n"
-          << "Reads one meter with all its telegrams. The meter starts as the given type's row\n"
-          << "(default type 0) with the given overrides.\n\n"
-          << "Several meters (--address 1,2,5-9, or --secondary-address more than once) are read\n"
-          << "one after another with one opening of the port, each printed as it is read; one\n"
-          << "meter's failure does not stop the others, and the exit code is 1 if any failed.\n"
-          << "With --json the output is {\"meters\":[...]}, each entry as a single read's\n"
-          << "document with an \"error\" field (null when the meter was read).\n\n"
-          << "Meter options:\n"
-          << "  --address N                primary address (0-254; 254 reaches any single meter),\n"
-          << "                             or a list of addresses and ranges such as 1,2,5-9\n"
-          << "  --secondary-address TEXT   ID-MAN-VE-ME in hexadecimal (F digits are wildcards),\n"
-          << "                             e.g. 12345678-1234-01-07 or just 12345678\n"
-          << "  --baud B                   baud rate of the meter\n"
-          << "  --type N                   meter type 0-26; the read fails when another type answers\n"
-          << "  --snd-nke, --no-snd-nke    send SND_NKE before reading (default: the type's row)\n"
-          << "  --wakeup, --no-wakeup      send the type's wake-up sequence first (default: the row)\n\n"
-          << "Export:\n"
-          << "  --export FILE              also write the readings as the window's \"Readings\" grid\n"
-          << "                             shows them; the format follows the extension: .html/.htm,\n"
-          << "                             .xml, .xlsx (Excel workbook), .csv or .txt (comma), .tsv (tab)\n"
-          << "  --delimiter D              text files only: none (fixed width), comma, semicolon, tab\n\n"
-          << lineOptionsHelp();
-    out().flush();
-}
-
-}  // namespace
-
 // The document of one meter's readout, without a line end; with error set,
 // an "error" field too (null when the meter was read).
 std::string readJsonObject(const TMeter &m, int telegrams, const std::optional<QString> &error)
@@ -119,40 +85,52 @@ int readMeters(LineSession &session, const LineOptions &line, const MeterOptions
 
 int runRead(const QStringList &args)
 {
+    CommandLine commandLine(QStringLiteral("read"));
+    commandLine.setUsage(
+        QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) [--baud B]\n"
+                       "[--type N] [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
+                       "[--export FILE [--delimiter D]] [line options]"),
+        QStringLiteral("Reads one meter with all its telegrams. The meter starts as the given type's row\n"
+                       "(default type 0) with the given overrides; the read fails when another type answers.\n\n"
+                       "Several meters (--address 1,2,5-9, or --secondary-address more than once) are read\n"
+                       "one after another with one opening of the port, each printed as it is read; one\n"
+                       "meter's failure does not stop the others, and the exit code is 1 if any failed.\n"
+                       "With --json the output is {\"meters\":[...]}, each entry as a single read's\n"
+                       "document with an \"error\" field (null when the meter was read)."));
+    addMeterOptions(commandLine, MeterCount::Many);
+    commandLine.addOptions(
+        QStringLiteral("Export"),
+        {QCommandLineOption(QStringLiteral("export"),
+                            QStringLiteral("also write the readings as the window's \"Readings\" grid\n"
+                                           "shows them; the format follows the extension: .html/.htm,\n"
+                                           ".xml, .xlsx (Excel workbook), .csv or .txt (comma), .tsv (tab)"),
+                            QStringLiteral("FILE")),
+         QCommandLineOption(QStringLiteral("delimiter"),
+                            QStringLiteral("text files only: none (fixed width), comma, semicolon, tab"),
+                            QStringLiteral("D"))});
+    addLineOptions(commandLine);
     LineOptions line;
     MeterOptions meterOptions;
-    QString exportFile;
+    if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions, MeterCount::Many))
+        return *exit;
+    const QString exportFile = commandLine.value(QStringLiteral("export"));
     std::optional<TExportFileKind> exportKind;
     std::optional<TTextDelimiter> delimiter;
-    const auto exportOption = [&](const QStringList &all, int &i, QString &error) {
-        const QString a = all.at(i);
-        if (a == QLatin1String("--export")) {
-            exportFile = takeValue(all, i).value_or(QString());
-            exportKind = ExportKindOfFile(exportFile);
-            if (!exportKind) {
-                error = QStringLiteral("--export: '%1' does not end in .html, .htm, .xml, .xlsx, .csv, .txt or .tsv")
-                            .arg(exportFile);
-                return OptionParse::Bad;
-            }
-            return OptionParse::Taken;
-        }
-        if (a == QLatin1String("--delimiter")) {
-            const auto v = takeValue(all, i);
-            delimiter = parseDelimiter(v.value_or(QString()));
-            if (!delimiter) {
-                error = QStringLiteral("--delimiter: '%1' is none of none, comma, semicolon, tab").arg(v.value_or(QString()));
-                return OptionParse::Bad;
-            }
-            return OptionParse::Taken;
-        }
-        return OptionParse::NotMine;
-    };
-    if (const auto exit = parseMeterCommand(args, 0, QStringLiteral("read: "), line, meterOptions, printReadHelp,
-                                            exportOption, MeterCount::Many))
-        return *exit;
+    if (commandLine.isSet(QStringLiteral("export"))) {
+        exportKind = ExportKindOfFile(exportFile);
+        if (!exportKind)
+            return commandLine.usageError(
+                QStringLiteral("--export: '%1' does not end in .html, .htm, .xml, .xlsx, .csv, .txt or .tsv").arg(exportFile));
+    }
+    if (commandLine.isSet(QStringLiteral("delimiter"))) {
+        const QString v = commandLine.value(QStringLiteral("delimiter"));
+        delimiter = parseDelimiter(v);
+        if (!delimiter)
+            return commandLine.usageError(QStringLiteral("--delimiter: '%1' is none of none, comma, semicolon, tab").arg(v));
+    }
 
     if (delimiter && (!exportKind || exportKind->Format != TExportFormat::Text))
-        return usageError(QStringLiteral("read: --delimiter needs --export with a .csv, .txt or .tsv file"));
+        return commandLine.usageError(QStringLiteral("--delimiter needs --export with a .csv, .txt or .tsv file"));
     if (delimiter)
         exportKind->Delimiter = *delimiter;
     // A file that cannot be written is told before the meter is read.
@@ -160,7 +138,7 @@ int runRead(const QStringList &args)
         CheckExportTarget(exportFile);
 
     if (exportKind && meterOptions.targets.size() > 1)
-        return usageError(QStringLiteral("read: --export takes one meter"));
+        return commandLine.usageError(QStringLiteral("--export takes one meter"));
 
     LineSession session(line);
     QVector<int> bauds;

@@ -14,31 +14,11 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <tuple>
 
 namespace cli {
 
 namespace {
-
-void printScanHelp()
-{
-    out() << "Usage: quillon-cli scan [--baud 300,2400] [--secondary] [--from N] [--to N]\n"
-          << "                        [--no-broadcast] [--retries N] [--read] [line options]\n\n"
-          << "Scans the bus for meters and reads each one that answers alone (one telegram).\n"
-          << "The scan options default to the stored ones. A meter that answers but cannot be\n"
-          << "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n"
-          << "With --read every meter found is then read with all its telegrams in the same port\n"
-          << "session, as 'read' does with a list of meters (with --json under \"readouts\").\n\n"
-          << "Scan options:\n"
-          << "  --baud LIST     comma-separated baud rates, scanned in this order\n"
-          << "  --secondary     search by secondary address with wildcards\n"
-          << "  --from N        first primary address (0-250)\n"
-          << "  --to N          last primary address (0-250)\n"
-          << "  --no-broadcast  do not probe address 254 first\n"
-          << "  --retries N     attempts per address (0-10)\n"
-          << "  --read          read every meter found, with all its telegrams\n\n"
-          << lineOptionsHelp();
-    out().flush();
-}
 
 std::string scanJson(const TScannedMeters &list)
 {
@@ -107,52 +87,55 @@ private:
 
 int runScan(const QStringList &args)
 {
+    CommandLine commandLine(QStringLiteral("scan"));
+    commandLine.setUsage(
+        QStringLiteral("[--baud 300,2400] [--secondary] [--from N] [--to N]\n"
+                       "[--no-broadcast] [--retries N] [--read] [line options]"),
+        QStringLiteral("Scans the bus for meters and reads each one that answers alone (one telegram).\n"
+                       "The scan options default to the stored ones. A meter that answers but cannot be\n"
+                       "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n"
+                       "With --read every meter found is then read with all its telegrams in the same port\n"
+                       "session, as 'read' does with a list of meters (with --json under \"readouts\")."));
+    commandLine.addOptions(
+        QStringLiteral("Scan options"),
+        {QCommandLineOption(QStringLiteral("baud"), QStringLiteral("comma-separated baud rates, scanned in this order"),
+                            QStringLiteral("LIST")),
+         QCommandLineOption(QStringLiteral("secondary"), QStringLiteral("search by secondary address with wildcards")),
+         QCommandLineOption(QStringLiteral("from"), QStringLiteral("first primary address (0-250)"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("to"), QStringLiteral("last primary address (0-250)"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("no-broadcast"), QStringLiteral("do not probe address 254 first")),
+         QCommandLineOption(QStringLiteral("retries"), QStringLiteral("attempts per address (0-10)"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("read"), QStringLiteral("read every meter found, with all its telegrams"))});
+    addLineOptions(commandLine);
+    if (const auto exit = commandLine.parse(args))
+        return *exit;
     LineOptions line;
+    if (const QString error = readLineOptions(commandLine, line); !error.isEmpty())
+        return commandLine.usageError(error);
     std::optional<QVector<int>> bauds;
     std::optional<int> from, to, retries;
-    bool secondary = false;
-    bool noBroadcast = false;
-    bool readFound = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printScanHelp();
-            return ExitOk;
+    const bool secondary = commandLine.isSet(QStringLiteral("secondary"));
+    const bool noBroadcast = commandLine.isSet(QStringLiteral("no-broadcast"));
+    const bool readFound = commandLine.isSet(QStringLiteral("read"));
+    if (commandLine.isSet(QStringLiteral("baud"))) {
+        const QString v = commandLine.value(QStringLiteral("baud"));
+        QVector<int> list;
+        for (const QString &item : v.split(QLatin1Char(','))) {
+            const auto rate = parseInt(item.trimmed(), 1, 256000);
+            if (!rate || std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(),
+                                   *rate) == TSerialCommunicator::kBaudRates.end())
+                return commandLine.usageError(QStringLiteral("--baud: '%1' is no list of supported baud rates").arg(v));
+            list << *rate;
         }
-        QString error;
-        const OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::Bad)
-            return usageError(QStringLiteral("scan: ") + error);
-        if (p == OptionParse::Taken)
+        bauds = list;
+    }
+    for (auto [name, max, target] : {std::tuple{"from", 250, &from}, std::tuple{"to", 250, &to},
+                                     std::tuple{"retries", 10, &retries}}) {
+        if (!commandLine.isSet(QLatin1String(name)))
             continue;
-        if (a == QLatin1String("--secondary")) {
-            secondary = true;
-        } else if (a == QLatin1String("--read")) {
-            readFound = true;
-        } else if (a == QLatin1String("--no-broadcast")) {
-            noBroadcast = true;
-        } else if (a == QLatin1String("--baud")) {
-            const auto v = takeValue(args, i);
-            QVector<int> list;
-            for (const QString &item : v.value_or(QString()).split(QLatin1Char(','))) {
-                const auto rate = parseInt(item.trimmed(), 1, 256000);
-                if (!rate || std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(),
-                                       *rate) == TSerialCommunicator::kBaudRates.end())
-                    return usageError(QStringLiteral("scan: --baud: '%1' is no list of supported baud rates")
-                                          .arg(v.value_or(QString())));
-                list << *rate;
-            }
-            bauds = list;
-        } else if (a == QLatin1String("--from") || a == QLatin1String("--to") || a == QLatin1String("--retries")) {
-            const auto v = takeValue(args, i);
-            const int max = a == QLatin1String("--retries") ? 10 : 250;
-            const auto n = parseInt(v.value_or(QString()), 0, max);
-            if (!n)
-                return usageError(QStringLiteral("scan: %1 needs a number from 0 to %2").arg(a).arg(max));
-            (a == QLatin1String("--from") ? from : a == QLatin1String("--to") ? to : retries) = n;
-        } else {
-            return usageError(QStringLiteral("scan: unknown option '%1'").arg(a));
-        }
+        *target = parseInt(commandLine.value(QLatin1String(name)), 0, max);
+        if (!*target)
+            return commandLine.usageError(QStringLiteral("--%1 needs a number from 0 to %2").arg(QLatin1String(name)).arg(max));
     }
 
     LineSession session(line);
@@ -171,7 +154,7 @@ int runScan(const QStringList &args)
     if (noBroadcast)
         options.Broadcast = false;
     if ((from || to) && options.RangeFrom > options.RangeTo)
-        return usageError(QStringLiteral("scan: the first address %1 is greater than the last address %2 (--from, --to)")
+        return commandLine.usageError(QStringLiteral("the first address %1 is greater than the last address %2 (--from, --to)")
                               .arg(options.RangeFrom)
                               .arg(options.RangeTo));
 

@@ -18,74 +18,68 @@ namespace {
 
 enum class Expect { Long, Ack, None };
 
-void printSendHelp()
-{
-    out() << "Usage: quillon-cli send --baud B --hex FRAME [--expect long|ack|none] [--parity E|N|O]\n"
-          << "                        [line options]\n\n"
-          << "Sends one frame as given and prints what came back.\n\n"
-          << "  --baud B        baud rate of the line\n"
-          << "  --hex FRAME     the bytes to send in hexadecimal (blanks between bytes allowed)\n"
-          << "  --expect WHAT   long: wait for a long frame (default for REQ_UD1/REQ_UD2),\n"
-          << "                  ack: wait for E5h (default otherwise), none: listen for the reply time\n"
-          << "  --parity P      parity of the line: E (default), N or O\n\n"
-          << lineOptionsHelp();
-    out().flush();
-}
-
 QString spacedHex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
 }  // namespace
 
 int runSend(const QStringList &args)
 {
+    CommandLine commandLine(QStringLiteral("send"));
+    commandLine.setUsage(QStringLiteral("--baud B --hex FRAME [--expect long|ack|none] [--parity E|N|O]\n"
+                                        "[line options]"),
+                         QStringLiteral("Sends one frame as given and prints what came back."));
+    commandLine.addOptions(
+        QStringLiteral("Send options"),
+        {QCommandLineOption(QStringLiteral("baud"), QStringLiteral("baud rate of the line"), QStringLiteral("B")),
+         QCommandLineOption(QStringLiteral("hex"),
+                            QStringLiteral("the bytes to send in hexadecimal (blanks between bytes allowed)"),
+                            QStringLiteral("FRAME")),
+         QCommandLineOption(QStringLiteral("expect"),
+                            QStringLiteral("long: wait for a long frame (default for REQ_UD1/REQ_UD2),\n"
+                                           "ack: wait for E5h (default otherwise), none: listen for the reply time"),
+                            QStringLiteral("WHAT")),
+         QCommandLineOption(QStringLiteral("parity"), QStringLiteral("parity of the line: E (default), N or O"),
+                            QStringLiteral("P"))});
+    addLineOptions(commandLine);
+    if (const auto exit = commandLine.parse(args))
+        return *exit;
     LineOptions line;
-    std::optional<int> baud;
+    if (const QString error = readLineOptions(commandLine, line); !error.isEmpty())
+        return commandLine.usageError(error);
+    if (!commandLine.isSet(QStringLiteral("baud")) || !commandLine.isSet(QStringLiteral("hex")))
+        return commandLine.usageError(QStringLiteral("--baud and --hex are required"));
+    const QString baudText = commandLine.value(QStringLiteral("baud"));
+    const std::optional<int> baud = parseInt(baudText, 1, 256000);
+    if (!baud || std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(), *baud) ==
+                     TSerialCommunicator::kBaudRates.end())
+        return commandLine.usageError(QStringLiteral("--baud: '%1' is no supported baud rate").arg(baudText));
     std::optional<QByteArray> frame;
-    std::optional<Expect> expect;
-    QChar parity = QLatin1Char('E');
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            printSendHelp();
-            return ExitOk;
-        }
-        QString error;
-        const OptionParse p = parseLineOption(args, i, line, error);
-        if (p == OptionParse::Bad)
-            return usageError(QStringLiteral("send: ") + error);
-        if (p == OptionParse::Taken)
-            continue;
-        const auto v = a.startsWith(QLatin1String("--")) ? takeValue(args, i) : std::nullopt;
-        const QString value = v.value_or(QString());
-        if (a == QLatin1String("--baud")) {
-            baud = parseInt(value, 1, 256000);
-            if (!baud || std::find(TSerialCommunicator::kBaudRates.begin(), TSerialCommunicator::kBaudRates.end(),
-                                   *baud) == TSerialCommunicator::kBaudRates.end())
-                return usageError(QStringLiteral("send: --baud: '%1' is no supported baud rate").arg(value));
-        } else if (a == QLatin1String("--hex")) {
-            QByteArray bytes;
-            if (!HexToBytes(value, bytes) || bytes.isEmpty())
-                return usageError(QStringLiteral("send: --hex: '%1' is no frame in hexadecimal").arg(value));
-            frame = bytes;
-        } else if (a == QLatin1String("--expect")) {
-            if (value == QLatin1String("long"))
-                expect = Expect::Long;
-            else if (value == QLatin1String("ack"))
-                expect = Expect::Ack;
-            else if (value == QLatin1String("none"))
-                expect = Expect::None;
-            else
-                return usageError(QStringLiteral("send: --expect: '%1' is not long, ack or none").arg(value));
-        } else if (a == QLatin1String("--parity")) {
-            if (value != QLatin1String("E") && value != QLatin1String("N") && value != QLatin1String("O"))
-                return usageError(QStringLiteral("send: --parity: '%1' is not E, N or O").arg(value));
-            parity = value.at(0);
-        } else {
-            return usageError(QStringLiteral("send: unknown option '%1'").arg(a));
-        }
+    {
+        const QString hex = commandLine.value(QStringLiteral("hex"));
+        QByteArray bytes;
+        if (!HexToBytes(hex, bytes) || bytes.isEmpty())
+            return commandLine.usageError(QStringLiteral("--hex: '%1' is no frame in hexadecimal").arg(hex));
+        frame = bytes;
     }
-    if (!baud || !frame)
-        return usageError(QStringLiteral("send: --baud and --hex are required"));
+    std::optional<Expect> expect;
+    if (commandLine.isSet(QStringLiteral("expect"))) {
+        const QString value = commandLine.value(QStringLiteral("expect"));
+        if (value == QLatin1String("long"))
+            expect = Expect::Long;
+        else if (value == QLatin1String("ack"))
+            expect = Expect::Ack;
+        else if (value == QLatin1String("none"))
+            expect = Expect::None;
+        else
+            return commandLine.usageError(QStringLiteral("--expect: '%1' is not long, ack or none").arg(value));
+    }
+    QChar parity = QLatin1Char('E');
+    if (commandLine.isSet(QStringLiteral("parity"))) {
+        const QString value = commandLine.value(QStringLiteral("parity"));
+        if (value != QLatin1String("E") && value != QLatin1String("N") && value != QLatin1String("O"))
+            return commandLine.usageError(QStringLiteral("--parity: '%1' is not E, N or O").arg(value));
+        parity = value.at(0);
+    }
     if (!expect) {
         // A request for user data expects a long frame, anything else an acknowledge.
         const bool request = frame->size() == 5 && uint8_t(frame->at(0)) == mbus::kShortStart &&

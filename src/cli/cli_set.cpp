@@ -2,6 +2,7 @@
 // through the same command flows as the window's commands panel, the new
 // values from flags, the questions answered No unless --yes.
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
@@ -53,25 +54,63 @@ const SetCommand kSetCommands[] = {
     {"clear", "errors", 9, ""},
 };
 
-void printSetHelp()
+// The usage that follows the words of every set-command.
+const char *const kMeterSynopsis = "(--address N | --secondary-address ID-MAN-VE-ME)\n"
+                                   "[--type N] [--yes] [meter options] [line options]";
+
+// The positional values a set-command takes after its words ("on|off").
+int positionalValues(const SetCommand &c)
 {
-    out() << "Usage: quillon-cli set|reset|clear WHAT [value] (--address N | --secondary-address ID-MAN-VE-ME)\n"
-          << "                   [--type N] [--yes] [meter options] [line options]\n\n"
-          << "Runs a standard set-command through the same checks and confirmations as the\n"
-          << "window's commands panel. Questions are answered No unless --yes is given,\n"
-          << "which also reads a meter never read before the command. Passwords are never\n"
-          << "shown or logged.\n\n";
-    for (const SetCommand &c : kSetCommands)
-        out() << "  " << c.verb << ' ' << c.what << ' ' << c.usage << '\n';
-    out() << "\nset telegrams --select N: second-generation meters take the readout telegram\n"
-          << "code 0 one telegram, 1 one telegram extended, 2 all telegrams, 3 one telegram\n"
-          << "with AR compatibility (type 2 with that firmware only); the modules of types\n"
-          << "15 and 18 take the index of their list: 0 all (standard, statistic, fixed\n"
-          << "data, all historical data), 1 standard, 2 standard + fixed data, 3 standard +\n"
-          << "all historical data, 4 standard + last month, 5 statistic, 6 standard +\n"
-          << "statistic, 7 test telegram.\n";
-    out() << '\n' << meterOptionsHelp() << '\n' << lineOptionsHelp();
-    out().flush();
+    const QLatin1String usage(c.usage);
+    return usage.isEmpty() || usage.startsWith(QLatin1String("--")) ? 0 : 1;
+}
+
+// The command line of the set-commands of one verb, each a subcommand.
+void declareSetCommands(CommandLine &commandLine, const QString &verb)
+{
+    const QString description =
+        QStringLiteral("Runs a standard set-command through the same checks and confirmations as the\n"
+                       "window's commands panel. Questions are answered No unless --yes is given,\n"
+                       "which also reads a meter never read before the command. Passwords are never\n"
+                       "shown or logged.");
+    QString list;
+    QList<Subcommand> subcommands;
+    for (const SetCommand &c : kSetCommands) {
+        if (verb != QLatin1String(c.verb))
+            continue;
+        const QString usage = QLatin1String(c.usage);
+        subcommands.append({QLatin1String(c.what), (usage.isEmpty() ? QString() : usage + QLatin1Char(' ')) +
+                                                         QLatin1String(kMeterSynopsis),
+                            description, positionalValues(c)});
+        list += QStringLiteral("\n  ") + QStringLiteral("%1 %2 %3").arg(QLatin1String(c.verb), QLatin1String(c.what), usage).trimmed();
+    }
+    if (verb == QLatin1String("set"))
+        list += QStringLiteral(
+            "\n\nset telegrams --select N: second-generation meters take the readout telegram\n"
+            "code 0 one telegram, 1 one telegram extended, 2 all telegrams, 3 one telegram\n"
+            "with AR compatibility (type 2 with that firmware only); the modules of types\n"
+            "15 and 18 take the index of their list: 0 all (standard, statistic, fixed\n"
+            "data, all historical data), 1 standard, 2 standard + fixed data, 3 standard +\n"
+            "all historical data, 4 standard + last month, 5 statistic, 6 standard +\n"
+            "statistic, 7 test telegram.");
+    commandLine.setUsage(QStringLiteral("WHAT [value] ") + QLatin1String(kMeterSynopsis),
+                         description + QStringLiteral("\n") + list);
+    commandLine.setSubcommands(subcommands);
+    commandLine.addOptions(
+        QStringLiteral("Set options"),
+        {QCommandLineOption(QStringLiteral("new"), QStringLiteral("the new value"), QStringLiteral("VALUE")),
+         QCommandLineOption(QStringLiteral("select"), QStringLiteral("the readout telegrams to select (set telegrams)"),
+                            QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("return"), QStringLiteral("simulated return temperature"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("difference"), QStringLiteral("simulated temperature difference"),
+                            QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("password"),
+                            QStringLiteral("the meter's or module's password, up to 8 hexadecimal digits\n"
+                                           "(never shown)"),
+                            QStringLiteral("HEX")),
+         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes"))});
+    addMeterOptions(commandLine);
+    addLineOptions(commandLine);
 }
 
 // The values of the flags, handed to the flow as the dialogs' answers.
@@ -206,33 +245,37 @@ public:
 
 int runSetCommand(const QString &verb, const QStringList &args)
 {
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printSetHelp();
-        return args.isEmpty() ? ExitUsage : ExitOk;
-    }
-    const SetCommand *command = nullptr;
-    for (const SetCommand &c : kSetCommands)
-        if (verb == QLatin1String(c.verb) && args.first() == QLatin1String(c.what))
-            command = &c;
-    if (!command)
-        return usageError(QStringLiteral("%1: unknown command '%2' (see quillon-cli %1 --help)").arg(verb, args.first()));
-    const QString prefix = verb + QLatin1Char(' ') + args.first() + QStringLiteral(": ");
-    const QString what = args.first();
-
+    CommandLine commandLine(verb);
+    declareSetCommands(commandLine, verb);
     LineOptions line;
     MeterOptions meterOptions;
+    if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
+        return *exit;
+    const QString what = commandLine.subcommand().name;
+    const SetCommand *command = nullptr;
+    for (const SetCommand &c : kSetCommands)
+        if (verb == QLatin1String(c.verb) && what == QLatin1String(c.what))
+            command = &c;
+    const auto needs = [&] {
+        return commandLine.usageError(QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+    };
+
     CliCommandDialogs dialogs;
     CliPasswordDialogs moduleDialogs;
-    bool yes = false;
-    std::optional<QString> passwordText;
-    std::optional<QString> selectText;
-    int first = 1;
+    const bool yes = commandLine.isSet(QStringLiteral("yes"));
+    const auto optionValue = [&commandLine](const char *name) {
+        return commandLine.isSet(QLatin1String(name)) ? std::optional<QString>(commandLine.value(QLatin1String(name)))
+                                                      : std::nullopt;
+    };
+    dialogs.newValue = optionValue("new");
+    dialogs.returnTemperature = optionValue("return");
+    dialogs.difference = optionValue("difference");
+    const std::optional<QString> passwordText = optionValue("password");
+    const std::optional<QString> selectText = optionValue("select");
     // The positional value of on|off, small|large and the baud rate.
     int baud = 0;
-    if (QStringList{QStringLiteral("bus-credit"), QStringLiteral("collision-detection"), QStringLiteral("battery"),
-                    QStringLiteral("baud")}
-            .contains(what)) {
-        const QString v = args.value(1);
+    if (positionalValues(*command) > 0) {
+        const QString v = commandLine.positional().value(0);
         if (what == QLatin1String("battery") && (v == QLatin1String("small") || v == QLatin1String("large")))
             dialogs.battery = v == QLatin1String("large") ? 1 : 0;
         else if (what == QLatin1String("baud") && (v == QLatin1String("300") || v == QLatin1String("2400")))
@@ -241,47 +284,23 @@ int runSetCommand(const QString &verb, const QStringList &args)
                  && what != QLatin1String("baud"))
             dialogs.onOff = v == QLatin1String("on");
         else
-            return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
-        first = 2;
+            return needs();
     }
-    auto extra = [&](const QStringList &a, int &i, QString &error) {
-        const QString o = a.at(i);
-        std::optional<QString> *target = o == QLatin1String("--select")       ? &selectText
-                                         : o == QLatin1String("--new")        ? &dialogs.newValue
-                                         : o == QLatin1String("--return")     ? &dialogs.returnTemperature
-                                         : o == QLatin1String("--difference") ? &dialogs.difference
-                                         : o == QLatin1String("--password")   ? &passwordText
-                                                                              : nullptr;
-        if (o == QLatin1String("--yes")) {
-            yes = true;
-            return OptionParse::Taken;
-        }
-        if (!target)
-            return OptionParse::NotMine;
-        *target = takeValue(a, i);
-        if (!*target) {
-            error = o + QStringLiteral(" needs a value");
-            return OptionParse::Bad;
-        }
-        return OptionParse::Taken;
-    };
-    if (const auto exit = parseMeterCommand(args, first, prefix, line, meterOptions, printSetHelp, extra))
-        return *exit;
     const bool needsNew = QStringList{QStringLiteral("address"), QStringLiteral("id"), QStringLiteral("location"),
                                       QStringLiteral("datetime"), QStringLiteral("averaging"),
                                       QStringLiteral("storage-date"), QStringLiteral("password"),
                                       QStringLiteral("flow-threshold")}
                               .contains(what);
     if (needsNew && !dialogs.newValue)
-        return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+        return needs();
     if (what == QLatin1String("simulated-temperatures") && (!dialogs.returnTemperature || !dialogs.difference))
-        return usageError(prefix + QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
+        return needs();
     if (what == QLatin1String("telegrams")) {
         // A code 0 to 3 for the second generation, an index 0 to 7 for the
         // modules' list; which of them the meter takes is the flow's check.
         const auto select = parseInt(selectText.value_or(QString()), 0, 7);
         if (!select)
-            return usageError(prefix + QStringLiteral("--select needs a number from 0 to 7"));
+            return commandLine.usageError(QStringLiteral("--select needs a number from 0 to 7"));
         dialogs.select = *select;
         moduleDialogs.select = *select;
     }
@@ -289,7 +308,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
         const auto fw2 = Fw2PasswordFromHex(*passwordText);
         moduleDialogs.password = modules::PasswordFromHex(*passwordText);
         if (!fw2 || !moduleDialogs.password)
-            return usageError(prefix + QStringLiteral("--password needs up to 8 hexadecimal digits"));
+            return commandLine.usageError(QStringLiteral("--password needs up to 8 hexadecimal digits"));
         dialogs.password = *fw2;
     }
 
@@ -298,7 +317,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
     if (!meter.SupportsCommand(number))
         return failure(cli_set::tr("Command is not supported for this meter type."));
     if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
-        return usageError(prefix + QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
+        return commandLine.usageError(QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
     moduleDialogs.oldText = passwordText;
     moduleDialogs.newText = dialogs.newValue;
     if (moduleDialogs.password) {
@@ -335,7 +354,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
     RunSetCommandFlow(context, meter, number);
     for (const QString &error : {dialogs.error, moduleDialogs.error})
         if (!error.isEmpty())
-            return usageError(prefix + error);
+            return commandLine.usageError(error);
     if (dialogs.select)
         result.insert(QStringLiteral("Selection"), *dialogs.select);
 

@@ -1,8 +1,8 @@
 // quillon-cli-full: every command of quillon-cli, on the whole core. The
 // quillon-cli front starts it for every command but decode (cli_front.cpp).
 
+#include "cli/cli_args.h"
 #include "cli/cli_common.h"
-#include "transport/un_version.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -43,20 +43,6 @@ bool outputWritten()
     return false;
 }
 
-void printHelp()
-{
-    auto &o = cli::out();
-    o << "Usage: quillon-cli COMMAND [options]\n\n"
-      << "Maintenance tool for wired M-Bus meters, without the window.\n\nCommands:\n";
-    for (const auto &c : kCommands)
-        o << "  " << QString::fromLatin1(c.name).leftJustified(10) << c.summary << '\n';
-    o << "\nOptions:\n"
-      << "  --help     Show this help.\n"
-      << "  --version  Show the version of the tool and of Qt.\n"
-      << "\n'quillon-cli COMMAND --help' shows the options of a command.\n";
-    o.flush();
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -64,31 +50,37 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillon 3"));
     QCoreApplication::setApplicationName(QStringLiteral("3.6"));
-    QStringList args = cli::splitOptionValues(QCoreApplication::arguments());
+    QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        printHelp();
-        if (!outputWritten())
-            return cli::ExitFailed;
-        return args.isEmpty() ? cli::ExitUsage : cli::ExitOk;
+    // The tool's own level: --help and --version before the command; what
+    // follows the command is the command's.
+    cli::CommandLine commandLine{QString()};
+    commandLine.setUsage(QStringLiteral("COMMAND [options]"),
+                         QStringLiteral("Maintenance tool for wired M-Bus meters, without the window."));
+    QList<std::pair<QString, QString>> commands;
+    for (const auto &c : kCommands)
+        commands.append({QString::fromLatin1(c.name), QString::fromLatin1(c.summary)});
+    commandLine.addHelpSection(QStringLiteral("Commands"), commands);
+    commandLine.setFooter(QStringLiteral("'quillon-cli COMMAND --help' shows the options of a command."));
+    commandLine.stopAtFirstPositional();
+    if (const auto exit = commandLine.parse(args))
+        return outputWritten() ? *exit : cli::ExitFailed;
+    QStringList rest = commandLine.positional();
+    if (rest.isEmpty()) {
+        commandLine.printHelp();
+        return outputWritten() ? cli::ExitUsage : cli::ExitFailed;
     }
-    // --version answers on every level, as in the other two programs.
-    if (args.contains(QLatin1String("--version"))) {
-        cli::out() << ProgramVersionText("quillon-cli");
-        cli::out().flush();
-        return cli::ExitOk;
-    }
-    const QString name = args.takeFirst();
+    const QString name = rest.takeFirst();
     for (const auto &c : kCommands) {
         if (name == QLatin1String(c.name)) {
             int code = cli::ExitOk;
             try {
-                code = c.run(args);
+                code = c.run(rest);
             } catch (const std::exception &e) {
                 code = cli::failure(QString::fromUtf8(e.what()));
             }
             return outputWritten() ? code : cli::ExitFailed;
         }
     }
-    return cli::usageError(QStringLiteral("unknown command '%1' (see quillon-cli --help)").arg(name));
+    return commandLine.usageError(QStringLiteral("unknown command '%1' (see quillon-cli --help)").arg(name));
 }

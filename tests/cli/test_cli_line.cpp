@@ -476,6 +476,27 @@ TEST_F(CliLine, SendDebugLeavesThePasswordOutOfTheFrameLog)
     EXPECT_TRUE(r.err.contains("<< E5"));
 }
 
+TEST_F(CliLine, ValuesAfterAnEqualsSignReachTheSameMeter)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600, Telegram(7)), Meter(6, QStringLiteral("12345679"), 9600, Telegram(8))});
+    const TRun spaced = Cli({"read", "--address", "5", "--baud", "9600", "--json"});
+    ASSERT_EQ(spaced.exitCode, 0) << spaced.err.constData();
+    const TRun joined = Cli({"read", "--address=5", "--baud=9600", "--json", "--port=" + sim->SlavePath(),
+                             "--first-reaction=150", "--timeout-scale=1"},
+                            false);
+    ASSERT_EQ(joined.exitCode, 0) << joined.err.constData();
+    EXPECT_EQ(joined.Json()[QStringLiteral("records")], spaced.Json()[QStringLiteral("records")]);
+    EXPECT_EQ(joined.Json()[QStringLiteral("meter")].toObject()[QStringLiteral("address")].toInt(), 5);
+    EXPECT_EQ(joined.Json()[QStringLiteral("records")].toArray().at(0).toObject()[QStringLiteral("raw_value")].toInt(), 7);
+    // Repeated, each spelling adds a meter to the list.
+    const TRun list = Cli({"read", "--secondary-address=12345678", "--secondary-address", "12345679", "--baud=9600", "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.err.constData();
+    const QJsonArray meters = list.Json()[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(meters.size(), 2) << list.out.constData();
+    EXPECT_EQ(meters.at(1).toObject()[QStringLiteral("meter")].toObject()[QStringLiteral("secondary_address")].toString().left(8),
+              QStringLiteral("12345679"));
+}
+
 TEST_F(CliLine, FailedReadOfStdinIsReportedAsSuch)
 {
     QTemporaryDir directory;

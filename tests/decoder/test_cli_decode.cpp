@@ -99,6 +99,19 @@ TEST(CliDecode, FramePastedByteByByteIsOneFrame)
     EXPECT_EQ(QJsonDocument::fromJson(two.out).object()[QLatin1String("telegrams")].toArray().size(), 2);
 }
 
+// A lone "-" is stdin, as for other tools; hexadecimal bytes are never options.
+TEST(CliDecode, LoneDashReadsStdin)
+{
+    const QByteArray input = sample("telegram-01.hex").toLatin1() + '\n';
+    const CliRun dash = decode({QStringLiteral("-")}, input);
+    EXPECT_EQ(dash.exitCode, 0) << dash.err.toStdString();
+    EXPECT_EQ(dash.out.toStdString(), golden("telegram-01.txt").toStdString());
+    EXPECT_EQ(dash.out, decode({}, input).out);
+    const CliRun json = decode({QStringLiteral("-"), QStringLiteral("--json")}, input);
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()[QLatin1String("telegrams")].toArray().size(), 1);
+}
+
 // A line that is no frame gets its entry with the failure, the lines after
 // it are still decoded, and the exit code tells at the end.
 TEST(CliDecode, LineThatIsNoFrameKeepsItsPlace)
