@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, StandardTimingScan,
                          ::testing::Values(TimingCase{"at2400", 2400, 8, false}, TimingCase{"at9600", 9600, 8, false},
                                            TimingCase{"at2400_latest", 2400, 8, true},
                                            TimingCase{"at9600_latest", 9600, 8, true},
+                                           TimingCase{"at300", 300, 3, false},
                                            TimingCase{"at300_latest", 300, 3, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
