@@ -3,6 +3,7 @@
 // machine without a level converter shows a working tool.
 
 #include "ui/Form_Main.h"
+#include "ui/view_accelerators.h"
 
 #include "meters/Unit_BrennUtils.h"
 #include "transport/un_version.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    app.installEventFilter(new TDialogAccelerators(&app));
     QApplication::setApplicationName(BuildProductName());
     QApplication::setApplicationVersion(BuildShortVersion());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillon3.png")));

@@ -2,8 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -87,4 +92,60 @@ void AssignAccelerators(QWidget *window)
         if (l->buddy() && !l->text().isEmpty() && l->textFormat() != Qt::RichText)
             entries.push_back({[l] { return l->text(); }, [l](const QString &t) { l->setText(t); }});
     Assign(entries);
+}
+
+namespace {
+
+// The first control of a layout (and the layouts in it) that takes the focus.
+QWidget *FirstFocusable(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget(); w && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+        if (QLayout *inner = item->layout())
+            if (QWidget *w = FirstFocusable(inner))
+                return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void AssignBuddiesAndAccessibleNames(QWidget *window)
+{
+    for (QFormLayout *form : window->findChildren<QFormLayout *>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            auto *label = labelItem ? qobject_cast<QLabel *>(labelItem->widget()) : nullptr;
+            if (!label || label->buddy() || !fieldItem || !fieldItem->layout())
+                continue;
+            if (QWidget *first = FirstFocusable(fieldItem->layout()))
+                label->setBuddy(first);
+        }
+    }
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        QWidget *buddy = label->buddy();
+        if (!buddy || !buddy->accessibleName().isEmpty() || label->text().isEmpty())
+            continue;
+        QString name = label->text();
+        name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        buddy->setAccessibleName(name.trimmed());
+    }
+}
+
+bool TDialogAccelerators::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        // Only the program's own dialogs: Qt's message boxes and file
+        // dialogs have their own keys.
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox *>(dialog)
+            && QLatin1String(dialog->metaObject()->className()).startsWith(QLatin1Char('T'))) {
+            AssignBuddiesAndAccessibleNames(dialog);
+            AssignAccelerators(dialog);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,8 @@
 // its text that no other entry of the same menu or window uses; a text that
 // already has one keeps it. Run again after a change of language.
 
+#include <QObject>
+
 class QMenu;
 class QWidget;
 
@@ -13,3 +15,19 @@ void AssignMenuAccelerators(QMenu *menu);
 // The buttons, check boxes and radio buttons of a window, and its labels
 // that name a buddy control.
 void AssignAccelerators(QWidget *window);
+
+// For every label of a form row whose field is a row of controls, the first
+// control that takes the focus becomes its buddy; every control named by a
+// label without an accessible name of its own takes the label's text.
+void AssignBuddiesAndAccessibleNames(QWidget *window);
+
+// Gives each of the program's own dialogs, whenever it is shown, its
+// buddies, accessible names and accelerators (after a change of language
+// too), so dialogs built in code need not each remember to.
+class TDialogAccelerators : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

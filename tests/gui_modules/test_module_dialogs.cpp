@@ -5,8 +5,10 @@
 #include "devices/modules/Dialog_TavikLume49_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
+#include "devices/modules/Dialog_TavikLume_SetPassword.h"
 #include "devices/modules/Dialog_Tavik_AB_Configuration.h"
 #include "temporary_settings.h"
+#include "ui/view_accelerators.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -224,4 +227,40 @@ TEST_F(ModuleDialogs, ValuesOutOfRangeFromTheModuleAreShownSafely)
     EXPECT_EQ(d.seDigits->value(), 8) << "digits out of range start at 8";
     EXPECT_EQ(d.edRegister->text(), QStringLiteral("00001.234")) << "the dialog goes on with 1 l per rotation";
     EXPECT_EQ(d.cbLitres->currentText(), QStringLiteral("1"));
+}
+
+// The program's dialogs get their keys when shown: a form row whose field is
+// a row of controls names its first control as the label's buddy, that
+// control takes the label's text as its accessible name, and labels and
+// buttons get Alt-key accelerators; Qt's own message boxes are left alone.
+TEST(DialogAccelerators, ShownDialogsGetBuddiesAccessibleNamesAndAccelerators)
+{
+    TDialogAccelerators filter;
+    qApp->installEventFilter(&filter);
+    TDialogTavikLume_SetPassword dialog;
+    EXPECT_EQ(dialog.edOld->accessibleName(), QString());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.edOld->accessibleName(), QStringLiteral("Old password"));
+    EXPECT_EQ(dialog.edRetype->accessibleName(), QStringLiteral("Retype new password"));
+    QSet<QChar> keys;
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (!label->buddy())
+            continue;
+        const qsizetype amp = label->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << label->text().toStdString();
+        EXPECT_FALSE(keys.contains(label->text().at(amp + 1).toLower())) << "each key once";
+        keys.insert(label->text().at(amp + 1).toLower());
+    }
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_TRUE(dialog.buOk->text().contains(QLatin1Char('&')));
+    dialog.hide();
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("Text"), QMessageBox::Ok);
+    const QString before = box.buttons().constFirst()->text();
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.buttons().constFirst()->text(), before);
+    box.hide();
+    qApp->removeEventFilter(&filter);
 }
