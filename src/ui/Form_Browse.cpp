@@ -709,7 +709,13 @@ void TFormBrowse::ShowMeterInfo(const TMeter *meter)
         }
     }
     QString text = tr("Short description for this meter type is not available.");
-    const QString path = FindImageFile(name + QStringLiteral(".txt"));
+    // The description in the interface language (images/<code>/), else the English one.
+    const QString language = property("language").toString();
+    QString path;
+    if (!language.isEmpty() && language != QLatin1String("en"))
+        path = FindImageFile(language + QLatin1Char('/') + name + QStringLiteral(".txt"));
+    if (path.isEmpty())
+        path = FindImageFile(name + QStringLiteral(".txt"));
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(file.readAll());

@@ -8,6 +8,7 @@
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
 #include "meters/Unit_Meter.h"
+#include "meters/Unit_MeterType.h"
 #include "operations/Form_Communication.h"
 #include "operations/Frame_Commands.h"
 #include "transport/Form_PortList.h"
@@ -255,6 +256,15 @@ TEST_F(TWindowTest, LanguageSwitchRebuildsTheWindowAndBack)
     EXPECT_EQ(base->Language(), QStringLiteral("de"));
     EXPECT_EQ(w->Action(QStringLiteral("AcScan"))->iconText(), QStringLiteral("Zählersuche"));
     EXPECT_TRUE(base->Driver()->IsConnected());
+    // The meter descriptions follow the language.
+    int ardentia = -1;
+    for (int row = 0; row < w->MeterCount(TMeterList::Supported); ++row)
+        if (MeterTypeParams(w->MeterAt(TMeterList::Supported, row).MeterType).InternalName == QLatin1String("Ardentia"))
+            ardentia = row;
+    ASSERT_GE(ardentia, 0);
+    ASSERT_TRUE(Select(w, TMeterList::Supported, ardentia));
+    EXPECT_TRUE(w->MeterDescription()->toPlainText().startsWith(QStringLiteral("Ardentia-Wärmezähler")))
+        << w->MeterDescription()->toPlainText().toStdString();
     // The choice is kept for the next start.
     EXPECT_EQ(Store().ReadString(QString(), QStringLiteral("Language"), QString()), QStringLiteral("de"));
 
