@@ -264,3 +264,35 @@ TEST(DialogAccelerators, ShownDialogsGetBuddiesAccessibleNamesAndAccelerators)
     box.hide();
     qApp->removeEventFilter(&filter);
 }
+
+// The module's "Set password": OK only with eight digits in old and new and
+// the new one retyped; both read as hexadecimal numbers, most significant
+// pair first, as the module takes them.
+TEST(ModuleSetPasswordDialog, OkNeedsEightDigitsAndTheRetypeAndReadsHexNumbers)
+{
+    TDialogTavikLume_SetPassword dialog;
+    const struct {
+        const char *old, *now, *retype;
+        bool ok;
+    } cases[] = {
+        {"12345678", "CAFEBABE", "CAFEBABE", true},
+        {"1234567", "CAFEBABE", "CAFEBABE", false},
+        {"12345678", "CAFEBAB", "CAFEBAB", false},
+        {"12345678", "CAFEBABE", "CAFEBABF", false},
+    };
+    for (const auto &c : cases) {
+        dialog.edOld->setText(QLatin1String(c.old));
+        dialog.edNew->setText(QLatin1String(c.now));
+        dialog.edRetype->setText(QLatin1String(c.retype));
+        EXPECT_EQ(dialog.buOk->isEnabled(), c.ok) << c.old << ' ' << c.now << ' ' << c.retype;
+    }
+    dialog.edOld->setText(QStringLiteral("12345678"));
+    dialog.edNew->setText(QStringLiteral("CAFEBABE"));
+    dialog.edRetype->setText(QStringLiteral("CAFEBABE"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.OldPassword(), 0x12345678u);
+    EXPECT_EQ(dialog.NewPassword(), 0xCAFEBABEu);
+    for (QLineEdit *edit : {dialog.edOld, dialog.edNew, dialog.edRetype})
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+}
