@@ -77,6 +77,22 @@ TSimHistoryModel::TSimHistoryModel(const TSimHistorySetup &setup, QDateTime now)
 {
     // Whole minutes, so that records fall on their interval.
     m_now.setTime(QTime(m_now.time().hour(), m_now.time().minute()));
+    // Before the summed days the register grows by the mean day; from there
+    // on by each day's own consumption, so it rises through every midnight.
+    constexpr int kSummedDays = 4000;
+    m_dayStart.resize(kSummedDays + 1);
+    const QDateTime first(m_now.date().addDays(-kSummedDays), QTime(0, 0));
+    m_dayStart[kSummedDays] = 100000 + m_setup.DailyMean * (double(first.toSecsSinceEpoch()) / 86400.0 - 19000.0);
+    for (int k = kSummedDays; k > 0; --k)
+        m_dayStart[size_t(k - 1)] = m_dayStart[size_t(k)] + DailyConsumption(k);
+}
+
+double TSimHistoryModel::EnergyAtStartOf(int daysAgo) const
+{
+    const int last = int(m_dayStart.size()) - 1;
+    if (daysAgo <= last)
+        return m_dayStart[size_t(std::max(daysAgo, 0))];
+    return m_dayStart[size_t(last)] - m_setup.DailyMean * (daysAgo - last);
 }
 
 double TSimHistoryModel::DailyConsumption(int daysAgo) const
@@ -99,7 +115,9 @@ TSimHistoryModel::TState TSimHistoryModel::StateAt(const QDateTime &t) const
     const double days = double(t.toSecsSinceEpoch()) / 86400.0 - 19000.0;
     const double hourOfDay = t.time().hour() + t.time().minute() / 60.0;
     const double dayShape = 1.0 + 0.5 * std::sin(2 * kPi * (hourOfDay - 9) / 24);
-    s.Energy = 100000 + m_setup.DailyMean * days + dayUse * hourOfDay / 24;
+    // Cumulative energy: the register at the start of the day plus the part
+    // of the day's consumption used by this hour.
+    s.Energy = EnergyAtStartOf(daysAgo) + dayUse * hourOfDay / 24;
     s.Power = dayUse / 24 * dayShape;
     const double season = 1.0 + 0.75 * std::cos(2 * kPi * (t.date().dayOfYear() - 15) / 365.25);
     s.T1 = 55 + 12 * season + 2 * Noise(m_setup.Seed + 7, t.toSecsSinceEpoch() / 3600);

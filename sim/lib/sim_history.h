@@ -35,6 +35,8 @@ struct TSimHistorySetup {
 TSimHistorySetup ParseSimHistory(const QJsonObject &o);
 
 // The consumption and the physical state the records are made from.
+#include <vector>
+
 class TSimHistoryModel {
 public:
     explicit TSimHistoryModel(const TSimHistorySetup &setup, QDateTime now = QDateTime::currentDateTime());
@@ -51,8 +53,14 @@ public:
     const QDateTime &Now() const { return m_now; }
 
 private:
+    // The energy register at the start of the day `daysAgo` days before today.
+    double EnergyAtStartOf(int daysAgo) const;
+
     TSimHistorySetup m_setup;
     QDateTime m_now;
+    // The register at the start of each of the last kSummedDays days (index:
+    // days ago), summed from the days' consumptions so that it never runs back.
+    std::vector<double> m_dayStart;
 };
 
 // The daily ring of a first-generation meter in an EEPROM image: the date of

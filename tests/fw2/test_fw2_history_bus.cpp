@@ -377,3 +377,24 @@ TEST_F(HistoryBus, LoggerSettingsWriteSendsFlagsAndInterval)
     EXPECT_EQ(last.mid(7, 7).toHex(' '), QByteArray("0f 01 1f 20 8b 1e 00"));
     EXPECT_EQ(LogIndex(QStringLiteral("Writing data logger settings ...")), 0);
 }
+
+// The simulated meter's energy register rises through every hour, also over
+// midnight, where the day's own consumption starts again from zero.
+TEST(SimHistoryModel, EnergyRegisterNeverRunsBack)
+{
+    TSimHistorySetup s;
+    s.DailyMean = 150;
+    s.Seed = 3;
+    const QDateTime now(QDate(2026, 12, 17), QTime(0, 5));
+    const TSimHistoryModel model(s, now);
+    double previous = model.StateAt(now.addSecs(-3600 * 24 * 40)).Energy;
+    for (int h = 24 * 40 - 1; h >= 0; --h) {
+        const double energy = model.StateAt(now.addSecs(-3600 * h)).Energy;
+        EXPECT_GE(energy, previous) << now.addSecs(-3600 * h).toString(Qt::ISODate).toStdString();
+        previous = energy;
+    }
+    // A day's rise is that day's consumption.
+    const QDateTime yesterday(now.date().addDays(-1), QTime(0, 0));
+    EXPECT_NEAR(model.StateAt(yesterday.addDays(1)).Energy - model.StateAt(yesterday).Energy,
+                model.DailyConsumption(1), 1e-6);
+}
