@@ -223,13 +223,7 @@ int runDaily(const QStringList &args)
     QJsonArray log;
     LineSession session(sessionLine);
     session.interaction().answerYes(p.history.yes);
-    TSerialCommunicator &com = session.form().Communicator();
-    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
-        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
-            log.append(text);
-        if (shown)
-            shown(text, colour);
-    };
+    session.collectLog(log);
 
     THistoryCommands commands(session.form());
     const QString error = RunKeepingFailure(
@@ -299,13 +293,7 @@ int runLogger(const QStringList &args)
     QJsonArray log;
     LineSession session(sessionLine);
     session.interaction().answerYes(p.history.yes);
-    TSerialCommunicator &com = session.form().Communicator();
-    com.OnLog = [shown = com.OnLog, &log](const QString &text, TLogColour colour) {
-        if (!text.startsWith(QLatin1String(">> ")) && !text.startsWith(QLatin1String("<< ")))
-            log.append(text);
-        if (shown)
-            shown(text, colour);
-    };
+    session.collectLog(log);
 
     const TLoggerSelCounts remembered = LoadLoggerSelCounts(RegCurrentUser());
     THistoryCommands commands(session.form());
