@@ -427,16 +427,10 @@ void TFlow::SetFlowThreshold()
         NotForType();
     TFw2Protocol fw2(c.Form);
     TFormCommunication &form = c.Form;
-    const uint8_t a = form.BeginOperation(m, TRetries::Off);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::Off); }
-    };
     int read = 0;
     {
-        TEnd end{form, m};
-        read = fw2.ReadConfiguration(a, m, false);
+        const TOperationScope operation(form, m, TRetries::Off);
+        read = fw2.ReadConfiguration(operation.Address(), m, false);
     }
     if (read != 0 || !(m.Fw2Config.u8_system_flags & kHydraulicSystemFlag)) {
         form.Interaction().ShowInformation(un_command_flows::tr("Command is not supported for this meter type.") + QLatin1Char(' ')

@@ -209,16 +209,10 @@ template <typename Step>
 void TSetCommands::Run(TMeter &meter, bool retries, Step step, TOutcome outcome)
 {
     const TRetries r = retries ? TRetries::On : TRetries::Off;
-    const uint8_t a = m_form.BeginOperation(meter, r);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        TRetries r;
-        ~TEnd() { form.EndOperation(meter, r); }
-    } end{m_form, meter, r};
+    const TOperationScope operation(m_form, meter, r);
     m_form.Communicator().SourceName = un_set_commands::tr("M-Bus slave");
     m_form.CheckCancel();
-    step(a);
+    step(operation.Address());
     if (outcome == TOutcome::Unconfirmed) {
         m_form.Communicator().Log(ModulePasswordUnconfirmedText(), TLogColour::WindowText);
         return;

@@ -335,12 +335,8 @@ void TFormCommunication::SetDeviceReadout(uint8_t meterType, TDeviceReadout read
 void TFormCommunication::ReadoutMeter(TMeter &meter, TSndNke sndNke, TReadLog log, int maxTelegrams,
                                       TClearFirst clearFirst)
 {
-    uint8_t address = BeginOperation(meter, TRetries::On);
-    struct TEnd {
-        TFormCommunication *self;
-        TMeter &meter;
-        ~TEnd() { self->EndOperation(meter, TRetries::On); }
-    } end{this, meter};
+    const TOperationScope operation(*this, meter, TRetries::On);
+    uint8_t address = operation.Address();  // then the address the meter answered from
 
     CheckCancel();
     if (sndNke == TSndNke::Send) {

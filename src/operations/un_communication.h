@@ -218,6 +218,27 @@ private:
     std::map<uint8_t, TDeviceReadout> m_deviceReadouts;
 };
 
+// The operation frame of a scope: BeginOperation when it is made, and
+// EndOperation when the scope is left, also through an exception.
+class TOperationScope {
+public:
+    TOperationScope(TFormCommunication &form, TMeter &meter, TRetries retries)
+        : m_form(form), m_meter(meter), m_retries(retries), m_address(form.BeginOperation(meter, retries))
+    {
+    }
+    ~TOperationScope() { m_form.EndOperation(m_meter, m_retries); }
+    TOperationScope(const TOperationScope &) = delete;
+    TOperationScope &operator=(const TOperationScope &) = delete;
+    // The address the operation's telegrams go to.
+    uint8_t Address() const { return m_address; }
+
+private:
+    TFormCommunication &m_form;
+    TMeter &m_meter;
+    TRetries m_retries;
+    uint8_t m_address;
+};
+
 // Raises "Meter type does not match (found %s)." (an EQuillonActionException)
 // when the meter has a type other than 0 and its identification, records and
 // structure detect another one; the meter's readout records are cleared then.

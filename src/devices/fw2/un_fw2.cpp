@@ -145,15 +145,10 @@ void TFw2Protocol::Pause(int ms)
 template <typename Step>
 auto TFw2Protocol::Run(TMeter &meter, Step step)
 {
-    const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::On); }
-    } end{m_form, meter};
+    const TOperationScope operation(m_form, meter, TRetries::On);
     m_form.Communicator().SourceName = un_fw2::tr("M-Bus slave");
     m_form.CheckCancel();
-    return step(a);
+    return step(operation.Address());
 }
 
 // ---------------------------------------------------------------------------

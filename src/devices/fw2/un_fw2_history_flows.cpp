@@ -94,15 +94,11 @@ void THistoryCommands::Identify(TMeter &meter, TCompatibility compatibility)
         if (m_form.Interaction().Ask(TAskKind::Warning, QString(), CompatibilityQuestion(), TAskButtons::YesNo) !=
             TAskAnswer::Yes)
             throw EQuillonActionException(un_fw2_history_flows::tr("Communication canceled"));
-        const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
-        try {
+        {
+            const TOperationScope operation(m_form, meter, TRetries::On);
             m_form.Communicator().Log(un_fw2_history_flows::tr("Selecting readout telegrams..."));
-            m_fw2.SendCommand(a, QByteArray("\x20\x5A", 2) + char(kAllTelegrams));
-        } catch (...) {
-            m_form.EndOperation(meter, TRetries::On);
-            throw;
+            m_fw2.SendCommand(operation.Address(), QByteArray("\x20\x5A", 2) + char(kAllTelegrams));
         }
-        m_form.EndOperation(meter, TRetries::On);
         if (Report)
             Report(1001, QStringLiteral("255"));
         m_fw2.IdentifyFw2(meter, reset);

@@ -410,15 +410,10 @@ void THistoryReader::Detail(const QString &text)
 template <typename Step>
 auto THistoryReader::Run(TMeter &meter, Step step)
 {
-    const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::On); }
-    } end{m_form, meter};
+    const TOperationScope operation(m_form, meter, TRetries::On);
     m_form.Communicator().SourceName = un_fw2_logger::tr("M-Bus slave");
     m_form.CheckCancel();
-    return step(a);
+    return step(operation.Address());
 }
 
 bool THistoryReader::IsBlockMode(const TMeter &meter) { return meter.Fw2ConfigValid && meter.Fw2Variant != 6; }

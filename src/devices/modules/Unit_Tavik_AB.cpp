@@ -112,12 +112,8 @@ TTavikProtocol::TTavikProtocol(TFormCommunication &form) : m_form(form) {}
 TTavikConfiguration TTavikProtocol::ReadTavikConfiguration(TMeter &meter, TWithMedium withMedium, uint8_t *medium)
 {
     TFw2Protocol memory(m_form);
-    const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::On); }
-    } end{m_form, meter};
+    const TOperationScope operation(m_form, meter, TRetries::On);
+    const uint8_t a = operation.Address();
     m_form.Communicator().Log(Unit_Tavik_AB::tr("Reading Tavik settings..."));
     QByteArray image;
     for (int i = 0; i < 4; ++i) {
@@ -139,12 +135,8 @@ void TTavikProtocol::WriteTavikConfiguration(TMeter &meter, const TTavikConfigur
     // A record that cannot be written is refused before anything is sent.
     tavik::ParameterBlock(config, 0);
     TFw2Protocol memory(m_form);
-    const uint8_t a = m_form.BeginOperation(meter, TRetries::On);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::On); }
-    } end{m_form, meter};
+    const TOperationScope operation(m_form, meter, TRetries::On);
+    const uint8_t a = operation.Address();
     m_form.Communicator().Log(Unit_Tavik_AB::tr("Writing Tavik settings..."));
     if (withMedium == TWithMedium::Yes) {
         memory.WriteMemory(a, kMemoryRam, tavik::kMediumAddress, QByteArray(1, char(medium)));

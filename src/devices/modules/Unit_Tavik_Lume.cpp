@@ -136,15 +136,10 @@ void modules::Pause(TFormCommunication &form, int ms)
 template <typename Step>
 auto TModuleProtocol::Run(TMeter &meter, Step step)
 {
-    const uint8_t a = m_form.BeginOperation(meter, TRetries::Off);
-    struct TEnd {
-        TFormCommunication &form;
-        TMeter &meter;
-        ~TEnd() { form.EndOperation(meter, TRetries::Off); }
-    } end{m_form, meter};
+    const TOperationScope operation(m_form, meter, TRetries::Off);
     m_form.Communicator().SourceName = Unit_Tavik_Lume::tr("M-Bus slave");
     m_form.CheckCancel();
-    return step(a);
+    return step(operation.Address());
 }
 
 // ---------------------------------------------------------------------------
