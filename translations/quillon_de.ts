@@ -2618,23 +2618,23 @@
     </message>
     <message>
         <source>Ardentia meter is in compatability mode.</source>
-        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
     <message>
         <source>To continue the compatability must be switched OFF.</source>
-        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+        <translation type="vanished">Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
     </message>
     <message>
         <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
-        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+        <translation type="vanished">Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
     </message>
     <message>
         <source>Do you want to continue?</source>
-        <translation>Möchten Sie fortfahren?</translation>
+        <translation type="vanished">Möchten Sie fortfahren?</translation>
     </message>
     <message>
         <source>Communication canceled</source>
-        <translation>Kommunikation abgebrochen</translation>
+        <translation type="vanished">Kommunikation abgebrochen</translation>
     </message>
     <message>
         <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
@@ -3077,6 +3077,30 @@
         <source>M-Bus slave</source>
         <translation>M-Bus-Slave</translation>
     </message>
+    <message>
+        <source>Ardentia meter is in compatability mode.</source>
+        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+    </message>
+    <message>
+        <source>To continue the compatability must be switched OFF.</source>
+        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+    </message>
+    <message>
+        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
+        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Selecting readout telegrams...</source>
+        <translation>Auslesetelegramme werden ausgewählt...</translation>
+    </message>
 </context>
 <context>
     <name>un_fw2_config</name>
@@ -3117,23 +3141,23 @@
     <name>un_fw2_history_flows</name>
     <message>
         <source>Ardentia meter is in compatability mode.</source>
-        <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
+        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
     <message>
         <source>To continue the compatability must be switched OFF.</source>
-        <translation>Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
+        <translation type="vanished">Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
     </message>
     <message>
         <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
-        <translation>Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
+        <translation type="vanished">Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
     </message>
     <message>
         <source>Do you want to continue?</source>
-        <translation>Möchten Sie fortfahren?</translation>
+        <translation type="vanished">Möchten Sie fortfahren?</translation>
     </message>
     <message>
         <source>Communication canceled</source>
-        <translation>Kommunikation abgebrochen</translation>
+        <translation type="vanished">Kommunikation abgebrochen</translation>
     </message>
     <message>
         <source>Command is not supported for this meter type.</source>
@@ -3141,7 +3165,7 @@
     </message>
     <message>
         <source>Selecting readout telegrams...</source>
-        <translation>Auslesetelegramme werden ausgewählt...</translation>
+        <translation type="vanished">Auslesetelegramme werden ausgewählt...</translation>
     </message>
     <message>
         <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>

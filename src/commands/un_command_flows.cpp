@@ -57,26 +57,11 @@ private:
     {
         TFw2Protocol(c.Form).IdentifyFw2(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip);
     }
-    // (C) A meter in compatibility mode is switched out of it, with the user's consent.
-    void CheckCompatibility()
-    {
-        while (m.Fw2Variant == 3) {
-            const QString text = un_command_flows::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n")
-                                 + un_command_flows::tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n")
-                                 + un_command_flows::tr("Please do not forget to switch the compatability mode ON when programming is "
-                                      "finished.")
-                                 + QStringLiteral("\r\n") + un_command_flows::tr("Do you want to continue?");
-            if (c.Form.Interaction().Ask(TAskKind::Warning, {}, text, TAskButtons::YesNo) != TAskAnswer::Yes)
-                throw EQuillonActionException(un_command_flows::tr("Communication canceled"));
-            set.SelectTelegrams(m, 0);  // "One telegram"
-            c.Report(ReportCode::Compatibility, QStringLiteral("255"));
-            Identify();
-        }
-    }
+    // (D) and (C): the identification, and a meter in compatibility mode
+    // switched out of it with the user's consent.
     void IdentifyAndCheck()
     {
-        Identify();
-        CheckCompatibility();
+        TFw2Protocol(c.Form).IdentifyOutOfCompatibility(m, [this] { c.Report(ReportCode::Compatibility, QStringLiteral("255")); });
     }
     void Confirm(TConfirm confirm)
     {

@@ -215,6 +215,7 @@ protected:
                 Fw2Meter(7, 7, 9, QStringLiteral(R"("telegram_type":0)")),
                 Fw2Meter(2, 2, 13, QStringLiteral(R"("telegram_type":3)")),
                 Fw2Meter(2, 21, 11, QStringLiteral(R"("telegram_type":0)")),
+                Fw2Meter(2, 12, 11, QStringLiteral(R"("compatibility_mode":true)")),
                 QStringLiteral(R"({"type":15,"address":15,"id":"20260015","manufacturer":"QXA","version":72,"medium":7,)"
                                R"("baud":%1,"device":{"module":{"telegram":33}}})")
                     .arg(kBaud)};
@@ -271,6 +272,36 @@ TEST_F(ReadoutTelegramFlows, ChosenCodeIsWrittenAndTheMeterThenAnswersWithOneTel
     Run(ardentia, 15);
     EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(2, 0x51, Hex("0F 01 1F 20 5A 03")));
     EXPECT_EQ(reports, (QList<QPair<int, QString>>{{1001, QStringLiteral("255")}}));
+}
+
+TEST_F(ReadoutTelegramFlows, CompatibilityModeIsLeftOnlyWithConsentAndWithAllTelegrams)
+{
+    // No: nothing is written, the command ends as cancelled.
+    TMeter m = MeterAt(2, 12);
+    interaction.Answers = {TAskAnswer::No};
+    try {
+        Run(m, 9);
+        ADD_FAILURE() << "a refused switch ends the command";
+    } catch (const EQuillonActionException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Communication canceled"));
+    }
+    ASSERT_EQ(interaction.Questions.size(), 1);
+    EXPECT_TRUE(interaction.Questions.first().startsWith(QStringLiteral("Ardentia meter is in compatability mode.\r\n")));
+    EXPECT_FALSE(SentSelection());
+    EXPECT_TRUE(reports.isEmpty());
+
+    // Yes: "All telegrams" is selected, reported, and the command goes on
+    // with the meter out of the mode (asked once only).
+    interaction.Questions.clear();
+    interaction.Answers = {TAskAnswer::Yes};
+    Run(m, 9);
+    EXPECT_EQ(interaction.Questions.size(), 1);
+    const QVector<QByteArray> frames = LongFrames(*sim);
+    const QByteArray selection = BuildSndUD(12, 0x51, Hex("0F 01 1F 20 5A 02"));
+    ASSERT_EQ(frames.count(selection), 1);
+    EXPECT_NE(frames.last(), selection) << "the clear-errors write follows the switch";
+    EXPECT_EQ(reports, (QList<QPair<int, QString>>{{1001, QStringLiteral("255")}}));
+    EXPECT_NE(m.Fw2Variant, 3);
 }
 
 TEST_F(ReadoutTelegramFlows, RefusalsComeBeforeTheWrite)

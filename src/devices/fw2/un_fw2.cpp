@@ -604,3 +604,28 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
             QStringLiteral(" , Scaling (10 exp 3-u8_scaling)=") + FloatToText(meter.ScaleFactor));
     return result();
 }
+
+void TFw2Protocol::IdentifyOutOfCompatibility(TMeter &meter, const std::function<void()> &switchedOff)
+{
+    // The readout telegram code the compatibility mode is left with: that of
+    // the selection's first item, "All telegrams".
+    constexpr char kAllTelegrams = 2;
+    const TSndNke reset = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
+    IdentifyFw2(meter, reset);
+    while (meter.Fw2Variant == 3) {
+        const QString question = un_fw2::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n")
+                                 + un_fw2::tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n")
+                                 + un_fw2::tr("Please do not forget to switch the compatability mode ON when programming is "
+                                              "finished.")
+                                 + QStringLiteral("\r\n") + un_fw2::tr("Do you want to continue?");
+        if (m_form.Interaction().Ask(TAskKind::Warning, QString(), question, TAskButtons::YesNo) != TAskAnswer::Yes)
+            throw EQuillonActionException(un_fw2::tr("Communication canceled"));
+        Run(meter, [&](uint8_t a) {
+            Log(un_fw2::tr("Selecting readout telegrams..."));
+            SendCommand(a, QByteArray("\x20\x5A", 2) + kAllTelegrams);
+        });
+        if (switchedOff)
+            switchedOff();
+        IdentifyFw2(meter, reset);
+    }
+}

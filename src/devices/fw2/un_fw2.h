@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 
 // User data of the requests (after CI 51h), for building and for tests.
 namespace fw2 {
@@ -114,6 +115,13 @@ public:
     // Sets Fw2Variant, Fw2ConfigValid (and Fw2Config), IndexValue, IndexUnit
     // and ScaleFactor of meter; types other than 2, 4 and 5 are left as they are.
     TFw2Identification IdentifyFw2(TMeter &meter, TSndNke sendReset);
+    // Identification (with SND_NKE when the meter's parameters ask for it)
+    // before a command that needs the meter out of compatibility mode: while
+    // it is an Ardentia in that mode (variant 3) the user is asked to switch
+    // it off. No ends the command with "Communication canceled"; Yes selects
+    // "All telegrams" (the first item of the readout-telegram selection),
+    // calls switchedOff (the flows report 1001 "255") and identifies again.
+    void IdentifyOutOfCompatibility(TMeter &meter, const std::function<void()> &switchedOff);
     int ReadCurrentSettings(TMeter &meter);
     uint16_t ReadCompilerVersion(TMeter &meter);
     int64_t ReadFabricationNumber(TMeter &meter);

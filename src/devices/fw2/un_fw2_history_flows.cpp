@@ -18,10 +18,6 @@ struct un_fw2_history_flows {
 const QString kSelSection = QStringLiteral("DialogLoggerSel");
 const QString kConfigSection = QStringLiteral("DialogLoggerConfig");
 
-// The readout telegram code the compatibility mode is left with: that of the
-// selection's first item, "All telegrams".
-constexpr uint8_t kAllTelegrams = 2;
-
 // Check B for the lifetime of a read, when there is a panel.
 struct TBusy {
     explicit TBusy(TCommandCatalogue *c) : catalogue(c)
@@ -67,14 +63,6 @@ void SaveMemoryLoggerSettings(TRegCurrentUser &store, const TLoggerSettings &s)
     store.WriteInteger(kConfigSection, QStringLiteral("rgAveraging"), s.Averaged ? 1 : 0);
 }
 
-QString CompatibilityQuestion()
-{
-    return un_fw2_history_flows::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n") +
-           un_fw2_history_flows::tr("To continue the compatability must be switched OFF.") + QStringLiteral("\r\n") +
-           un_fw2_history_flows::tr("Please do not forget to switch the compatability mode ON when programming is finished.") +
-           QStringLiteral("\r\n") + un_fw2_history_flows::tr("Do you want to continue?");
-}
-
 THistoryCommands::THistoryCommands(TFormCommunication &form, TCommandCatalogue *catalogue)
     : m_form(form), m_catalogue(catalogue), m_reader(form), m_fw2(form)
 {
@@ -86,29 +74,18 @@ void THistoryCommands::RequireSecondGeneration(const TMeter &meter) const
         throw EQuillonActionException(un_fw2_history_flows::tr("Command is not supported for this meter type."));
 }
 
-void THistoryCommands::Identify(TMeter &meter, TCompatibility compatibility)
+void THistoryCommands::Identify(TMeter &meter)
 {
-    const TSndNke reset = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
-    m_fw2.IdentifyFw2(meter, reset);
-    while (compatibility == TCompatibility::Check && meter.Fw2Variant == 3) {
-        if (m_form.Interaction().Ask(TAskKind::Warning, QString(), CompatibilityQuestion(), TAskButtons::YesNo) !=
-            TAskAnswer::Yes)
-            throw EQuillonActionException(un_fw2_history_flows::tr("Communication canceled"));
-        {
-            const TOperationScope operation(m_form, meter, TRetries::On);
-            m_form.Communicator().Log(un_fw2_history_flows::tr("Selecting readout telegrams..."));
-            m_fw2.SendCommand(operation.Address(), QByteArray("\x20\x5A", 2) + char(kAllTelegrams));
-        }
+    m_fw2.IdentifyOutOfCompatibility(meter, [this] {
         if (Report)
             Report(1001, QStringLiteral("255"));
-        m_fw2.IdentifyFw2(meter, reset);
-    }
+    });
 }
 
 void THistoryCommands::ReadDailyConsumption(TMeter &meter, const std::function<void(int, int)> &progress)
 {
     if (IsSecondGenerationType(meter.MeterType))
-        Identify(meter, TCompatibility::Check);
+        Identify(meter);
     else if (!IsFirstGenerationType(meter.MeterType))
         throw EQuillonActionException(un_fw2_history_flows::tr("Command is not supported for this meter type."));
     TBusy busy(m_catalogue);
@@ -118,7 +95,7 @@ void THistoryCommands::ReadDailyConsumption(TMeter &meter, const std::function<v
 void THistoryCommands::ReadDataLogger(TMeter &meter, const TChooser &choose, const TLoggerReadSink &sink)
 {
     RequireSecondGeneration(meter);
-    Identify(meter, TCompatibility::Check);
+    Identify(meter);
     TBusy busy(m_catalogue);
     m_reader.ReadDataLogger(meter, choose, sink);
 }
@@ -126,7 +103,7 @@ void THistoryCommands::ReadDataLogger(TMeter &meter, const TChooser &choose, con
 void THistoryCommands::SetupLogger(TMeter &meter, const TSetupEditor &edit)
 {
     RequireSecondGeneration(meter);
-    Identify(meter, TCompatibility::Check);
+    Identify(meter);
     TLoggerSettings current = m_reader.CurrentLoggerSettings(meter);
     if (!current.BlockMode) {
         const TLoggerSettings remembered = LoadMemoryLoggerSettings(m_form.Store());

@@ -34,19 +34,15 @@ void SaveLoggerSelCounts(TRegCurrentUser &store, const TLoggerSelCounts &counts)
 TLoggerSettings LoadMemoryLoggerSettings(TRegCurrentUser &store);
 void SaveMemoryLoggerSettings(TRegCurrentUser &store, const TLoggerSettings &settings);
 
-// The compatibility question of check C, its lines joined by CR LF.
-QString CompatibilityQuestion();
-
 class THistoryCommands {
 public:
     // catalogue: the panel whose busy flag check B sets (none in the CLI).
     THistoryCommands(TFormCommunication &form, TCommandCatalogue *catalogue = nullptr);
 
-    // Check D, and C where asked: identifies a second-generation meter; while
-    // it is in compatibility mode asks to switch it off (No ends the command
-    // with "Communication canceled") and identifies it again.
-    enum class TCompatibility { Check, Skip };
-    void Identify(TMeter &meter, TCompatibility compatibility);
+    // Checks D and C: identifies a second-generation meter; while it is in
+    // compatibility mode asks to switch it off (No ends the command with
+    // "Communication canceled") and identifies it again.
+    void Identify(TMeter &meter);
 
     // Command 30; progress: reads done of reads needed.
     void ReadDailyConsumption(TMeter &meter, const std::function<void(int, int)> &progress = {});
