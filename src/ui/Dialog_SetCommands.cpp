@@ -357,8 +357,8 @@ TDialogTwoChoices *MakeBatteryTypeDialog(int index, QWidget *parent)
 
 // ---------------------------------------------------------------------------
 
-TDialogSetPassword::TDialogSetPassword(TPasswordReading reading, QWidget *parent)
-    : QDialog(parent), m_reading(reading)
+TDialogSetPassword::TDialogSetPassword(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TDialogSetPassword"));
     setWindowTitle(tr("Set password"));
@@ -375,8 +375,6 @@ TDialogSetPassword::TDialogSetPassword(TPasswordReading reading, QWidget *parent
                               "manufacturer value (0) it will not be able to change it again."),
                            this);
     laWarning->setWordWrap(true);
-    // A module changes its password with the old one, as often as needed.
-    laWarning->setVisible(reading == TPasswordReading::SecondGeneration);
     layout->addWidget(laWarning);
     buOk = AddOkCancel(this, layout)->button(QDialogButtonBox::Ok);
     connect(edPassword, &QLineEdit::textChanged, this, &TDialogSetPassword::UpdateOk);
@@ -386,16 +384,11 @@ TDialogSetPassword::TDialogSetPassword(TPasswordReading reading, QWidget *parent
 
 void TDialogSetPassword::UpdateOk()
 {
-    bool ok = edPassword->text() == edRetype->text();
-    // A module's password has all eight digits, as in its other password dialogs.
-    if (m_reading == TPasswordReading::Module)
-        ok = ok && edPassword->text().size() == 8;
-    buOk->setEnabled(ok);
+    buOk->setEnabled(edPassword->text() == edRetype->text());
 }
 
 QString TDialogSetPassword::Validate() const
 {
-    // Both readings take up to eight hexadecimal digits; a module's OK needs all eight.
     return edPassword->Error();
 }
 
@@ -408,8 +401,7 @@ void TDialogSetPassword::accept()
         ShowEntryError(this, edPassword, error);
         return;
     }
-    m_password = m_reading == TPasswordReading::SecondGeneration ? edPassword->Password().value_or(0)
-                                                                  : edPassword->text().toUInt(nullptr, 16);
+    m_password = edPassword->Password().value_or(0);
     QDialog::accept();
 }
 

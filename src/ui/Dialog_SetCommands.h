@@ -135,15 +135,13 @@ TDialogTwoChoices *MakeBusCreditDialog(bool on, QWidget *parent);
 TDialogTwoChoices *MakeCollisionDetectionDialog(bool enabled, QWidget *parent);
 TDialogTwoChoices *MakeBatteryTypeDialog(int index, QWidget *parent);
 
-// "Set password" with its retype field. The second generation reads the
-// digits as its password field does; a pulse module reads them as one
-// hexadecimal number, most significant pair first, as its other password
-// dialogs do.
-enum class TPasswordReading { SecondGeneration, Module };
+// "Set password" of a second-generation meter, with its retype field; the
+// digits are read as the meter's password field reads them. (A pulse module
+// changes its password in a dialog of its own, with the old one.)
 class TDialogSetPassword : public QDialog {
     Q_OBJECT
 public:
-    explicit TDialogSetPassword(TPasswordReading reading, QWidget *parent = nullptr);
+    explicit TDialogSetPassword(QWidget *parent = nullptr);
     uint32_t Password() const { return m_password; }
     QString Validate() const;
     void accept() override;
@@ -154,7 +152,6 @@ public:
 
 private:
     void UpdateOk();
-    TPasswordReading m_reading;
     uint32_t m_password = 0;
 };
 

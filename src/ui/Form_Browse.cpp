@@ -973,7 +973,7 @@ void TFormBrowse::StartSetCommand(int number)
     // The flow works on a copy of the meter; its dialogs and questions come
     // up on this thread while the operation thread waits for the answer.
     auto work = std::make_shared<TMeter>(*meter);
-    auto dialogs = std::make_shared<TGuiCommandDialogs>(this, meter->MeterType);
+    auto dialogs = std::make_shared<TGuiCommandDialogs>(this);
     auto moduleDialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
     // The reports of the flow, applied to the meter and its readings when it ends.
     auto reports = std::make_shared<std::vector<std::pair<int, QString>>>();

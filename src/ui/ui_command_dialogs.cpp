@@ -9,9 +9,6 @@
 
 namespace {
 
-// The pulse-interface modules that keep an operator password.
-bool IsPasswordModule(int type) { return type == 15 || type == 16 || type == 18 || type == 19; }
-
 // Runs a dialog made by make; its answer by read when accepted, nothing otherwise.
 template <typename D, typename Make, typename Read>
 auto Ask(Make make, Read read) -> std::optional<decltype(read(std::declval<D &>()))>
@@ -24,7 +21,7 @@ auto Ask(Make make, Read read) -> std::optional<decltype(read(std::declval<D &>(
 
 }  // namespace
 
-TGuiCommandDialogs::TGuiCommandDialogs(QWidget *parent, int meterType) : m_parent(parent), m_meterType(meterType) {}
+TGuiCommandDialogs::TGuiCommandDialogs(QWidget *parent) : m_parent(parent) {}
 
 template <typename F>
 auto TGuiCommandDialogs::OnGuiThread(F f) -> decltype(f())
@@ -96,10 +93,8 @@ std::optional<bool> TGuiCommandDialogs::AskCollisionDetection(bool preset)
 
 std::optional<uint32_t> TGuiCommandDialogs::AskNewPassword()
 {
-    const TPasswordReading reading =
-        IsPasswordModule(m_meterType) ? TPasswordReading::Module : TPasswordReading::SecondGeneration;
     return OnGuiThread([=, this] {
-        return Ask<TDialogSetPassword>([&] { return new TDialogSetPassword(reading, m_parent); },
+        return Ask<TDialogSetPassword>([&] { return new TDialogSetPassword(m_parent); },
                                        [](TDialogSetPassword &d) { return d.Password(); });
     });
 }

@@ -14,10 +14,8 @@
 class TGuiCommandDialogs : public QObject, public TCommandDialogs {
     Q_OBJECT
 public:
-    // parent: the window the dialogs belong to; meterType: the type of the
-    // meter the command runs on (a module reads its new password otherwise
-    // than a second-generation meter). Create it on the GUI thread.
-    TGuiCommandDialogs(QWidget *parent, int meterType);
+    // parent: the window the dialogs belong to. Create it on the GUI thread.
+    explicit TGuiCommandDialogs(QWidget *parent);
 
     std::optional<int> AskPrimaryAddress(const TMeter &meter, int preset) override;
     std::optional<uint32_t> AskInteger(const QString &caption, const QString &label, TIntegerBase base,
@@ -40,5 +38,4 @@ private:
     auto OnGuiThread(F f) -> decltype(f());
 
     QPointer<QWidget> m_parent;
-    int m_meterType;
 };

@@ -202,7 +202,7 @@ TEST(HexPasswordField, ABadPasswordKeepsTheDialogOpen)
 TEST(SetPasswordDialog, OkOnlyWhileBothTextsAreEqual)
 {
     TBoxAnswerer boxes;
-    TDialogSetPassword d(TPasswordReading::SecondGeneration);
+    TDialogSetPassword d;
     EXPECT_TRUE(d.laWarning->isVisibleTo(&d));
     EXPECT_TRUE(d.buOk->isEnabled());  // both preset "00000000"
     d.edPassword->setText(QStringLiteral("1234"));
@@ -215,23 +215,11 @@ TEST(SetPasswordDialog, OkOnlyWhileBothTextsAreEqual)
     EXPECT_TRUE(Accepted(d));
     EXPECT_EQ(d.Password(), 0x3412u);
 
-    TDialogSetPassword bad(TPasswordReading::SecondGeneration);
+    TDialogSetPassword bad;
     bad.edPassword->setText(QStringLiteral("12XY"));
     bad.edRetype->setText(QStringLiteral("12XY"));
     EXPECT_FALSE(Accepted(bad));
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Error converting hexadecimal value. (****)")});
-
-    // A module takes its password as one number, most significant pair first,
-    // with all eight digits, as its other password dialogs do.
-    TDialogSetPassword module(TPasswordReading::Module);
-    EXPECT_FALSE(module.laWarning->isVisibleTo(&module));
-    module.edPassword->setText(QStringLiteral("1234"));
-    module.edRetype->setText(QStringLiteral("1234"));
-    EXPECT_FALSE(module.buOk->isEnabled());
-    module.edPassword->setText(QStringLiteral("00001234"));
-    module.edRetype->setText(QStringLiteral("00001234"));
-    EXPECT_TRUE(Accepted(module));
-    EXPECT_EQ(module.Password(), 0x1234u);
 }
 
 TEST(FlowThresholdDialog, ShownWithTheMetersDecimals)
