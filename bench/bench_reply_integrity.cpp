@@ -8,20 +8,14 @@
 // Run: bench/bench_reply_integrity [--benchmark_filter=...]
 // Arguments: reads, seed of the bus's faults.
 
+#include "bench_sim_line.h"
 #include "mbus/un_mbus_json.h"
-#include "bench_interaction.h"
-#include "meters/Unit_Registry.h"
-#include "operations/un_communication.h"
-
-#include "sim_scenario.h"
-#include "sim_simulator.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +26,6 @@
 namespace {
 
 constexpr int kAddress = 30;
-constexpr int kBaud = 2400;
 
 // The demo scenario with only its three-telegram meter, on a bus with the given faults.
 TSimScenario DemoMeter(const QJsonObject &bus)
@@ -53,55 +46,28 @@ TSimScenario DemoMeter(const QJsonObject &bus)
     return ParseScenario(QJsonDocument(doc).toJson(), QStringLiteral("demo.json"));
 }
 
-// A bus, a settings store with the default options and a driver on the bus.
-struct TBench {
-    explicit TBench(const QJsonObject &bus)
-    {
-        store = std::make_unique<TRegCurrentUser>(
-            TSettingsLocation{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
-        TRegCurrentUser::SetInstance(store.get());
-        sim = std::make_unique<TSimulator>(DemoMeter(bus));
-        sim->StartPty();
-        form = std::make_unique<TFormCommunication>(interaction, *store);
-        form->SetPortOverride(TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()});
-        form->EnsurePortOpen();
+// The records of one readout as JSON text, and the telegrams it read;
+// nothing when the readout failed.
+std::optional<std::pair<std::string, int>> Read(TBench &bench)
+{
+    TMeter meter(0);
+    meter.Address = kAddress;
+    meter.CommParams.Baud = kBaud;
+    int telegrams = 0;
+    bench.form->Communicator().OnProgress = [&telegrams](int, int) { ++telegrams; };
+    try {
+        // Logged: the readout counts its telegrams through the progress call.
+        bench.form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Logged, -1, TClearFirst::Clear);
+    } catch (const std::exception &e) {
+        if (qEnvironmentVariableIsSet("QUILLON_BENCH_VERBOSE"))
+            std::fprintf(stderr, "failed: %s\n", e.what());
+        return std::nullopt;
     }
-    ~TBench()
-    {
-        form.reset();
-        sim->Stop();
-        TRegCurrentUser::SetInstance(nullptr);
-    }
-
-    // The records of one readout as JSON text, and the telegrams it read;
-    // nothing when the readout failed.
-    std::optional<std::pair<std::string, int>> Read()
-    {
-        TMeter meter(0);
-        meter.Address = kAddress;
-        meter.CommParams.Baud = kBaud;
-        int telegrams = 0;
-        form->Communicator().OnProgress = [&telegrams](int, int) { ++telegrams; };
-        try {
-            // Logged: the readout counts its telegrams through the progress call.
-            form->ReadoutMeter(meter, TSndNke::Send, TReadLog::Logged, -1, TClearFirst::Clear);
-        } catch (const std::exception &e) {
-            if (qEnvironmentVariableIsSet("QUILLON_BENCH_VERBOSE"))
-                std::fprintf(stderr, "failed: %s\n", e.what());
-            return std::nullopt;
-        }
-        std::string records = meter.Address == kAddress ? std::string() : std::string("wrong address ");
-        for (qsizetype i = 0; i < meter.Readout.size(); ++i)
-            AppendRecordJson(records, meter.Readout.at(i), i);
-        return std::make_pair(records, telegrams);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TRegCurrentUser> store;
-    std::unique_ptr<TSimulator> sim;
-    TSilentInteraction interaction;
-    std::unique_ptr<TFormCommunication> form;
-};
+    std::string records = meter.Address == kAddress ? std::string() : std::string("wrong address ");
+    for (qsizetype i = 0; i < meter.Readout.size(); ++i)
+        AppendRecordJson(records, meter.Readout.at(i), i);
+    return std::make_pair(records, telegrams);
+}
 
 void BM_ReadsOnAFaultyBus(benchmark::State &state)
 {
@@ -111,25 +77,25 @@ void BM_ReadsOnAFaultyBus(benchmark::State &state)
     const int seed = int(state.range(1));
     std::string reference;
     {
-        TBench clean{QJsonObject{}};
-        const auto r = clean.Read();
+        TBench clean{DemoMeter(QJsonObject{})};
+        const auto r = Read(clean);
         if (!r || r->second != 3) {
             state.SkipWithError("the clean bus was not read");
             return;
         }
         reference = r->first;
     }
-    TBench faulty{QJsonObject{{QStringLiteral("late_rate"), 0.1},
-                              {QStringLiteral("noise_rate"), 0.002},
-                              {QStringLiteral("drop_rate"), 0.002},
-                              {QStringLiteral("seed"), seed}}};
+    TBench faulty{DemoMeter(QJsonObject{{QStringLiteral("late_rate"), 0.1},
+                                        {QStringLiteral("noise_rate"), 0.002},
+                                        {QStringLiteral("drop_rate"), 0.002},
+                                        {QStringLiteral("seed"), seed}})};
     int exact = 0, failed = 0, wrong = 0;
     double seconds = 0;
     for (auto _ : state) {
         exact = failed = wrong = 0;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < reads; ++i) {
-            const auto r = faulty.Read();
+            const auto r = Read(faulty);
             if (!r)
                 ++failed;
             else if (r->second == 3 && r->first == reference)

@@ -6,16 +6,10 @@
 //
 // Run: bench/bench_scan [--benchmark_filter=...]
 
-#include "bench_interaction.h"
-#include "meters/Unit_Registry.h"
-#include "operations/un_communication.h"
+#include "bench_sim_line.h"
 #include "operations/un_scanned_meters.h"
 
-#include "sim_scenario.h"
-#include "sim_simulator.h"
-
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -24,46 +18,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kBaud = 2400;
-constexpr int kBitsPerChar = 11;  // 8E1
-constexpr int kPauseBeforeWriteMs = 100;
-constexpr int kReplyDelayMs = 30;  // the simulated meters' reaction
-
-double WireMs(qsizetype bytes) { return double(bytes) * kBitsPerChar * 1000.0 / kBaud; }
-
-// A simulated bus, a settings store with the default options (but for
-// FirstReaction when given) and a driver with its port open.
-struct TBench {
-    explicit TBench(const QString &meters, int firstReaction)
-    {
-        store = std::make_unique<TRegCurrentUser>(
-            TSettingsLocation{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
-        TRegCurrentUser::SetInstance(store.get());
-        if (firstReaction > 0)
-            TOptions(*store).SetFirstReaction(firstReaction);
-        const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":%1},"meters":[%2]})").arg(kReplyDelayMs).arg(meters);
-        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("bench.json")));
-        sim->StartPty();
-        form = std::make_unique<TFormCommunication>(interaction, *store);
-        form->SetPortOverride(TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()});
-        form->EnsurePortOpen();
-        form->SetBaudRate(kBaud);
-        form->ApplyTimingOptions();
-    }
-    ~TBench()
-    {
-        form.reset();
-        sim->Stop();
-        TRegCurrentUser::SetInstance(nullptr);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TRegCurrentUser> store;
-    std::unique_ptr<TSimulator> sim;
-    TSilentInteraction interaction;
-    std::unique_ptr<TFormCommunication> form;
-};
 
 QString Meter(int address, const char *id, const QString &telegrams)
 {
@@ -74,11 +28,14 @@ QString Meter(int address, const char *id, const QString &telegrams)
         .arg(telegrams);
 }
 
-QString Telegram(int records, bool more)
+// A telegram of volume records; first tells the telegrams of one meter apart
+// (a meter that sends the same telegram twice in a readout is taken for a
+// late answer).
+QString Telegram(int records, bool more, int first = 1000)
 {
     QStringList r;
     for (int i = 0; i < records; ++i)
-        r << QStringLiteral(R"({"dib":"04","vib":"13","value":%1})").arg(1000 + i);
+        r << QStringLiteral(R"({"dib":"04","vib":"13","value":%1})").arg(first + i);
     return QStringLiteral(R"({"records":[%1],"more":%2})").arg(r.join(',')).arg(more ? "true" : "false");
 }
 
@@ -114,7 +71,7 @@ void BM_PrimaryScanBehindCollidingBroadcast(benchmark::State &state)
 void BM_ThreeTelegramReadout(benchmark::State &state)
 {
     const int firstReaction = int(state.range(0));
-    TBench b(Meter(5, "12345678", Telegram(8, true) + ',' + Telegram(8, true) + ',' + Telegram(8, false)),
+    TBench b(Meter(5, "12345678", Telegram(8, true, 1000) + ',' + Telegram(8, true, 2000) + ',' + Telegram(8, false, 3000)),
              firstReaction);
     double measured = 0;
     double budget = 0;
@@ -128,17 +85,7 @@ void BM_ThreeTelegramReadout(benchmark::State &state)
         const auto end = std::chrono::steady_clock::now();
         measured = std::chrono::duration<double, std::milli>(end - start).count();
         state.SetIterationTime(measured / 1000.0);
-        // The budget of what went over the line: per request the pause, its
-        // bytes, the meter's reaction and its answer's bytes.
-        budget = 0;
-        for (const TSimLogEntry &e : b.sim->Log().Entries()) {
-            if (e.Bytes.isEmpty())
-                continue;
-            if (e.Dir == TSimDirection::Rx)
-                budget += kPauseBeforeWriteMs + WireMs(e.Bytes.size());
-            else
-                budget += kReplyDelayMs + WireMs(e.Bytes.size());
-        }
+        budget = Budget(*b.sim, 0);
     }
     state.counters["budget_ms"] = budget;
     state.counters["measured_ms"] = measured;

@@ -23,19 +23,33 @@ constexpr int kImagePauseMs = 150;
 
 inline double WireMs(qsizetype bytes) { return double(bytes) * kBitsPerChar * 1000.0 / kBaud; }
 
+// A simulated bus, a settings store with the default options (but for
+// "FirstReaction" when given) and a driver with its port open at kBaud.
 struct TBench {
-    explicit TBench(const QString &meter)
+    // A bus of the given meters (scenario objects, comma-separated) that react after kReplyDelayMs.
+    explicit TBench(const QString &meters, int firstReaction = 0)
+        : TBench(ParseScenario(QStringLiteral(R"({"bus":{"reply_delay_ms":%1},"meters":[%2]})")
+                                   .arg(kReplyDelayMs)
+                                   .arg(meters)
+                                   .toUtf8(),
+                               QStringLiteral("bench.json")),
+                 firstReaction)
+    {
+    }
+    explicit TBench(const TSimScenario &scenario, int firstReaction = 0)
     {
         store = std::make_unique<TRegCurrentUser>(
             TSettingsLocation{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat}, nullptr);
         TRegCurrentUser::SetInstance(store.get());
-        const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":%1},"meters":[%2]})").arg(kReplyDelayMs).arg(meter);
-        sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("bench.json")));
+        if (firstReaction > 0)
+            TOptions(*store).SetFirstReaction(firstReaction);
+        sim = std::make_unique<TSimulator>(scenario);
         sim->StartPty();
         form = std::make_unique<TFormCommunication>(interaction, *store);
         form->SetPortOverride(TPortAddress{TPortKind::DevicePath, 0, sim->SlavePath()});
         form->EnsurePortOpen();
         form->SetBaudRate(kBaud);
+        form->ApplyTimingOptions();
     }
     ~TBench()
     {
@@ -63,7 +77,6 @@ inline double Budget(TSimulator &sim, int wakeupDelayMs)
             continue;
         }
         budget += kPauseBeforeWriteMs + WireMs(e.Bytes.size());
-        // The wake-up sequence: its bytes, then the prescribed delay.
         // The wake-up sequence (the meter listens only after it): its bytes,
         // then the prescribed delay.
         if (e.Note.startsWith(QLatin1String("wake-up")))
