@@ -8,24 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tool_run.h"
+
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using TRun = TToolRun;
 
 TRun RunProgram(const QString &program, const QStringList &args)
 {
-    static QTemporaryDir config;  // never the user's settings
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLON_BIN_DIR "/") + program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-    return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    static QTemporaryDir config;
+    return RunTool(program, args, config.path(), 30000);
 }
 
 TRun Cli(const QStringList &args) { return RunProgram(QStringLiteral("quillon-cli"), args); }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tool_run.h"
+
 #include <memory>
 #include <tuple>
 
@@ -54,12 +56,7 @@ QString LongFrameHex(const QByteArray &body)  // body: C, A, CI and the data
     return QString::fromLatin1(f.toHex(' '));
 }
 
-struct TRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using TRun = TToolRun;
 
 class CliLine : public ::testing::Test {
 protected:
@@ -82,16 +79,8 @@ protected:
     TRun Cli(QStringList args, bool onLine = true)
     {
         if (onLine)
-            args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
-                 << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());  // never the user's settings
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        TRun r{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-        return r;
+            args << SimLineOptions(sim->SlavePath());
+        return RunCli(args, m_config.path());
     }
 
     // Writes the tool's settings file (the store the runs use).
@@ -105,17 +94,12 @@ protected:
     // Runs quillon-cli with its stdin from inFile and its stdout to outFile (either may be empty).
     TRun CliRedirected(const QStringList &args, const QString &inFile, const QString &outFile)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        if (!inFile.isEmpty())
-            p.setStandardInputFile(inFile);
-        if (!outFile.isEmpty())
-            p.setStandardOutputFile(outFile);
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return RunCli(args, m_config.path(), 60000, [&](QProcess &p) {
+            if (!inFile.isEmpty())
+                p.setStandardInputFile(inFile);
+            if (!outFile.isEmpty())
+                p.setStandardOutputFile(outFile);
+        });
     }
 
     std::unique_ptr<TSimulator> sim;
@@ -357,15 +341,10 @@ class CliUsage : public ::testing::TestWithParam<TUsageCase> {};
 
 TEST_P(CliUsage, BadUsageIsRefusedWithExitCode2)
 {
-    QProcess p;
     QTemporaryDir config;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), GetParam().args);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 2);
-    const QByteArray err = p.readAllStandardError();
+    const TToolRun r = RunCli(GetParam().args, config.path(), 30000);
+    EXPECT_EQ(r.exitCode, 2);
+    const QByteArray &err = r.err;
     EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.constData();
 }
 

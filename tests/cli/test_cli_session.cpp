@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tool_run.h"
+
 #include <csignal>
 #include <chrono>
 #include <cmath>
@@ -26,12 +28,7 @@
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using TRun = TToolRun;
 
 // The meters of the demo bus with a primary address in [from, to], all at baud.
 QJsonArray DemoMeters(int from, int to, int baud)
@@ -84,14 +81,7 @@ protected:
 
     QStringList OnLine(QStringList args) const { return args << QStringLiteral("--port") << sim->SlavePath(); }
 
-    TRun Cli(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(180000)) << args.join(' ').toStdString();
-        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-    }
+    TRun Cli(const QStringList &args) { return RunCli(args, m_config.path(), 180000); }
 
     // Starts the tool, waits until `ready` holds for the simulator's log and
     // for what the tool wrote to stdout so far, then sends sig and collects the run.

@@ -3,6 +3,7 @@
 // value, and the bad values refused before anything is sent.
 
 #include "commands_test_support.h"
+#include "tool_run.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,18 +40,11 @@ protected:
     // Runs quillon-cli with the line options of the simulated bus.
     QJsonObject Cli(QStringList args, int expectedExit = 0)
     {
-        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
-             << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
-             << QStringLiteral("--no-wakeup");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        lastErr = p.readAllStandardError();
-        lastOut = p.readAllStandardOutput();
-        EXPECT_EQ(p.exitCode(), expectedExit) << args.join(' ').toStdString() << "\n" << lastErr.constData();
+        args << SimLineOptions(sim->SlavePath()) << QStringLiteral("--no-wakeup");
+        const TToolRun r = RunCli(args, m_dir.path());
+        lastErr = r.err;
+        lastOut = r.out;
+        EXPECT_EQ(r.exitCode, expectedExit) << args.join(' ').toStdString() << "\n" << lastErr.constData();
         return QJsonDocument::fromJson(lastOut).object();
     }
     int SndUdCount() { return int(LongFrames(*sim).size()); }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tool_run.h"
+
 #include <memory>
 
 namespace {
@@ -28,12 +30,7 @@ QString Fw2Meter(int type, int address, int version, const QString &fw2)
         .arg(fw2);
 }
 
-struct TRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using TRun = TToolRun;
 
 class CliFw2 : public ::testing::Test {
 protected:
@@ -53,16 +50,9 @@ protected:
 
     TRun Cli(QStringList args)
     {
-        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
-             << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
-             << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        args << SimLineOptions(sim->SlavePath()) << QStringLiteral("--baud") << QStringLiteral("9600")
+             << QStringLiteral("--no-wakeup");
+        return RunCli(args, m_config.path());
     }
 
     std::unique_ptr<TSimulator> sim;

@@ -1,5 +1,7 @@
-// The window tests run offscreen inside a QApplication; the user's folders
-// and settings paths point into a scratch folder for the whole run.
+// The main of the window and dialog tests: they run offscreen (unless a
+// display was asked for) inside a QApplication, and the user's folders and
+// settings paths point into a scratch folder for the whole run, so no test
+// can reach the real settings.
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
