@@ -110,8 +110,6 @@ private:
     std::optional<QByteArray> DataRecords(const QByteArray &d);
     // The manufacturer commands with a password (0F 04 1F 20 ...).
     QByteArray PasswordCommand(const QByteArray &d);
-    // A service command 0F 01 1F 20 code ...; empty for silence.
-    QByteArray ServiceCommand(const QByteArray &d);
     bool Masked() const;
     void SetPassword(uint32_t password);
 

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 // What the scenario says (device.history, or device.fw2.history).
 struct TSimHistorySetup {
@@ -35,8 +36,6 @@ struct TSimHistorySetup {
 TSimHistorySetup ParseSimHistory(const QJsonObject &o);
 
 // The consumption and the physical state the records are made from.
-#include <vector>
-
 class TSimHistoryModel {
 public:
     explicit TSimHistoryModel(const TSimHistorySetup &setup, QDateTime now = QDateTime::currentDateTime());

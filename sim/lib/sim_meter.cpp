@@ -390,40 +390,52 @@ void TSimMeter::ApplyDataSend(const QByteArray &data)
     m_lastAnswer.clear();
 }
 
-void TSimMeter::ReplaceRecordData(const QByteArray &head, const QByteArray &value)
+namespace {
+
+// Walks the records of the variable-structure telegrams (the only ones that
+// carry records); where newData gives a value as long as the record's data,
+// that value replaces it.
+template <typename F>
+void ReplaceRecords(QVector<TSimTelegram> &telegrams, F newData)
 {
-    for (TSimTelegram &t : m_config.Telegrams) {
+    for (TSimTelegram &t : telegrams) {
         if ((t.CI & ~0x04) != 0x72)
-            continue;  // only the variable data structure carries records
+            continue;
         for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
-            if (t.UserData.mid(own.Dib, own.Data - own.Dib) == head && own.Length == value.size())
-                t.UserData.replace(own.Data, own.Length, value);
+            const std::optional<QByteArray> value = newData(t.UserData, own);
+            if (value && value->size() == own.Length)
+                t.UserData.replace(own.Data, own.Length, *value);
         }
     }
 }
 
+}  // namespace
+
+void TSimMeter::ReplaceRecordData(const QByteArray &head, const QByteArray &value)
+{
+    ReplaceRecords(m_config.Telegrams, [&](const QByteArray &d, const TSimRecordSpan &own) -> std::optional<QByteArray> {
+        if (d.mid(own.Dib, own.Data - own.Dib) != head)
+            return std::nullopt;
+        return value;
+    });
+}
+
 void TSimMeter::SetRecordValue(uint8_t vifFrom, uint8_t vifTo, const std::function<int(uint8_t)> &valueFor)
 {
-    for (TSimTelegram &t : m_config.Telegrams) {
-        if ((t.CI & ~0x04) != 0x72)
-            continue;
-        for (const TSimRecordSpan &own : RecordSpans(t.UserData, 12)) {
-            const uint8_t vif = static_cast<uint8_t>(t.UserData.at(own.Vib)) & 0x7F;
-            if (vif < vifFrom || vif > vifTo)
-                continue;
-            TSimRecord r;
-            r.DIB = t.UserData.mid(own.Dib, own.Vib - own.Dib);
-            r.VIB = t.UserData.mid(own.Vib, own.Data - own.Vib);
-            r.Value = QJsonValue(valueFor(vif));
-            try {
-                const QByteArray encoded = EncodeRecordData(r, TSimByteOrder::LsbFirst);
-                if (encoded.size() == own.Length)
-                    t.UserData.replace(own.Data, own.Length, encoded);
-            } catch (const ESimFieldError &) {
-                // A value the record cannot hold leaves it as it was.
-            }
+    ReplaceRecords(m_config.Telegrams, [&](const QByteArray &d, const TSimRecordSpan &own) -> std::optional<QByteArray> {
+        const uint8_t vif = static_cast<uint8_t>(d.at(own.Vib)) & 0x7F;
+        if (vif < vifFrom || vif > vifTo)
+            return std::nullopt;
+        TSimRecord r;
+        r.DIB = d.mid(own.Dib, own.Vib - own.Dib);
+        r.VIB = d.mid(own.Vib, own.Data - own.Vib);
+        r.Value = QJsonValue(valueFor(vif));
+        try {
+            return EncodeRecordData(r, TSimByteOrder::LsbFirst);
+        } catch (const ESimFieldError &) {
+            return std::nullopt;  // a value the record cannot hold leaves it as it was
         }
-    }
+    });
 }
 
 void TSimMeter::CommitPending()

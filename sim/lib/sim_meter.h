@@ -15,12 +15,12 @@
 #include <optional>
 
 using TSimClock = std::chrono::steady_clock;
+using TSimTime = TSimClock::time_point;
 
 // Whether a meter of a type takes the user data of a data send (CI 51h):
 // the records and manufacturer commands its firmware knows. A meter keeps
 // silent on any other write. Type 0 takes everything.
 bool SimTypeAccepts(int type, const QByteArray &data);
-using TSimTime = TSimClock::time_point;
 
 // A checked link frame as received.
 struct TSimFrame {
