@@ -2326,7 +2326,7 @@
     </message>
     <message>
         <source>M-Bus slave</source>
-        <translation>M-Bus-Slave</translation>
+        <translation type="vanished">M-Bus-Slave</translation>
     </message>
 </context>
 <context>
@@ -3075,7 +3075,7 @@
     </message>
     <message>
         <source>M-Bus slave</source>
-        <translation>M-Bus-Slave</translation>
+        <translation type="vanished">M-Bus-Slave</translation>
     </message>
     <message>
         <source>Ardentia meter is in compatability mode.</source>
@@ -3379,7 +3379,7 @@
     </message>
     <message>
         <source>M-Bus slave</source>
-        <translation>M-Bus-Slave</translation>
+        <translation type="vanished">M-Bus-Slave</translation>
     </message>
     <message>
         <source>FW2 - Command Read Logger parameters, HOURLY</source>
@@ -4357,7 +4357,7 @@
     <name>un_set_commands</name>
     <message>
         <source>M-Bus slave</source>
-        <translation>M-Bus-Slave</translation>
+        <translation type="vanished">M-Bus-Slave</translation>
     </message>
     <message>
         <source>Command executed successfully.</source>

@@ -118,7 +118,7 @@ int runFw2(const QStringList &args)
     session.collectLog(log);
 
     TFw2Protocol fw2(session.form());
-    const TSndNke sndNke = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
+    const TSndNke sndNke = SndNkeOf(meter);
     fw2.IdentifyFw2(meter, sndNke);
 
     QJsonObject result = IdentificationJson(meter);

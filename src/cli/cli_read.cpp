@@ -150,7 +150,7 @@ int runRead(const QStringList &args)
 
     TMeter meter = makeMeter(meterOptions);
     try {
-        session.form().ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip,
+        session.form().ReadoutMeter(meter, SndNkeOf(meter),
                                     TReadLog::Logged, -1, TClearFirst::Clear);
     } catch (const EComException &e) {
         if (!interrupted())
@@ -190,7 +190,7 @@ int readMeterList(LineSession &session, const LineOptions &line, const QList<TMe
         session.resetTelegrams();
         QString error;
         try {
-            form.ReadoutMeter(meter, meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
+            form.ReadoutMeter(meter, SndNkeOf(meter), TReadLog::Logged,
                               -1, TClearFirst::Clear);
             CheckMeterType(meter);
             ++done;

@@ -95,7 +95,7 @@ int runSend(const QStringList &args)
     form.SetBaudRate(*baud);
     TSerialCommunicator &com = form.Communicator();
     com.SetParity(parity);
-    com.SourceName = QCoreApplication::translate("un_mbusp", "M-Bus slave");
+    com.SourceName = MbusSlaveName();
     const int sent = int(frame->size());
     QByteArray reply = *frame;
     // A password record never reaches the frame log, as in every telegram the tool sends.

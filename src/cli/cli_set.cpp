@@ -336,7 +336,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
         form, dialogs, moduleDialogs,
         [yes](const TMeter &) { return yes ? TReadAdvice::ReadFirst : TReadAdvice::Ignore; },
         [&form](TMeter &m) {
-            form.ReadoutMeter(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged, -1,
+            form.ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged, -1,
                               TClearFirst::Clear);
         },
         [&result](int code, const QString &text) {

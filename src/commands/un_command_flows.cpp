@@ -55,7 +55,7 @@ private:
     // (D) The second-generation identification.
     void Identify()
     {
-        TFw2Protocol(c.Form).IdentifyFw2(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip);
+        TFw2Protocol(c.Form).IdentifyFw2(m, SndNkeOf(m));
     }
     // (D) and (C): the identification, and a meter in compatibility mode
     // switched out of it with the user's consent.
@@ -445,13 +445,6 @@ void TFlow::SetBaud(int number, int rate)
 }
 
 }  // namespace
-
-int ReadoutTelegramCodeOf(uint8_t reqUd2Type)
-{
-    return reqUd2Type == kOneTelegram || reqUd2Type == kOneTelegramExtended || reqUd2Type == kOneTelegramAr
-               ? reqUd2Type
-               : kAllTelegrams;
-}
 
 QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code)
 {

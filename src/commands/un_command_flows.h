@@ -11,6 +11,7 @@
 // the window, the command-line tool and a test's script. A cancelled dialog
 // ends the flow silently and sends nothing.
 
+#include "devices/fw2/un_fw2_config.h"
 #include "devices/modules/un_module_command.h"
 #include "operations/un_commands.h"
 
@@ -95,14 +96,6 @@ struct TCommandFlowContext {
     std::function<void(int code, const QString &text)> Report;
 };
 
-// The readout telegram codes of the second generation.
-inline constexpr int kOneTelegram = 0;
-inline constexpr int kOneTelegramExtended = 1;
-inline constexpr int kAllTelegrams = 2;
-inline constexpr int kOneTelegramAr = 3;  // with AR compatibility, type 2 in variants 2 and 3 only
-// The code in force from the configuration's u8_req_ud2_type: 0, 1 and 3
-// stand for themselves, anything else means all telegrams.
-int ReadoutTelegramCodeOf(uint8_t reqUd2Type);
 // Why a meter cannot take a readout telegram code (the dialog's own check);
 // empty when it can.
 QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code);

@@ -208,16 +208,14 @@ TSetCommands::TSetCommands(TFormCommunication &form) : m_form(form) {}
 template <typename Step>
 void TSetCommands::Run(TMeter &meter, bool retries, Step step, TOutcome outcome)
 {
-    const TRetries r = retries ? TRetries::On : TRetries::Off;
-    const TOperationScope operation(m_form, meter, r);
-    m_form.Communicator().SourceName = un_set_commands::tr("M-Bus slave");
-    m_form.CheckCancel();
-    step(operation.Address());
-    if (outcome == TOutcome::Unconfirmed) {
-        m_form.Communicator().Log(ModulePasswordUnconfirmedText(), TLogColour::WindowText);
-        return;
-    }
-    m_form.Communicator().Log(un_set_commands::tr("Command executed successfully."), TLogColour::Success);
+    // The closing line is written inside the frame, before a selected meter is deselected.
+    RunOperation(m_form, meter, retries ? TRetries::On : TRetries::Off, [&](uint8_t a) {
+        step(a);
+        if (outcome == TOutcome::Unconfirmed)
+            m_form.Communicator().Log(ModulePasswordUnconfirmedText(), TLogColour::WindowText);
+        else
+            m_form.Communicator().Log(un_set_commands::tr("Command executed successfully."), TLogColour::Success);
+    });
 }
 
 QString TSetCommands::ModulePasswordUnconfirmedText()
@@ -261,10 +259,7 @@ void TSetCommands::VerifyModuleDateTime(uint8_t a, const QDateTime &dateTime)
     // the time just set (it has run on by the seconds since).
     constexpr qint64 kToleranceSecs = 3 * 60;
     m_form.CheckCancel();
-    TReadState state;
-    state.Address = a;
-    TCounterList records;
-    m_form.Protocol().ReadMeter(state, records, 1, TReadLog::Silent, TFcb::Set);
+    const TCounterList records = ReadFirstTelegram(a);
     for (const TCounterResult &r : std::as_const(records)) {
         if (r.ValueKind != kValueKindDateTime)
             continue;
@@ -280,6 +275,15 @@ void TSetCommands::VerifyModuleDateTime(uint8_t a, const QDateTime &dateTime)
     }
     // A telegram without a clock cannot show it; the acknowledge is all there is.
     Log(un_set_commands::tr("The readout of the module holds no date and time to check the new value against."));
+}
+
+TCounterList TSetCommands::ReadFirstTelegram(uint8_t a)
+{
+    TReadState state;
+    state.Address = a;
+    TCounterList records;
+    m_form.Protocol().ReadMeter(state, records, 1, TReadLog::Silent, TFcb::Set);
+    return records;
 }
 
 void TSetCommands::Log(const QString &text) { m_form.Communicator().Log(text, TLogColour::WindowText); }
@@ -421,10 +425,7 @@ void TSetCommands::ResetNimbraMinMax(uint8_t a)
     Send(a, setcmd::NimbraSelectVifData());
     // A cancel here ends the command as cancelled, never as a success.
     m_form.CheckCancel();
-    TReadState state;
-    state.Address = a;
-    TCounterList records;
-    m_form.Protocol().ReadMeter(state, records, 1, TReadLog::Silent, TFcb::Set);
+    const TCounterList records = ReadFirstTelegram(a);
     if (records.size() != kNimbraSelectionRecords)
         throw EQuillonProtocolException(un_set_commands::tr("Read error"));
     bool ok = false;

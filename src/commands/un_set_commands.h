@@ -99,6 +99,8 @@ private:
     // and ignored): the fixed date, and the clock in the next readout.
     void VerifyModuleDate(uint8_t a, int type, uint32_t password, const QDate &date);
     void VerifyModuleDateTime(uint8_t a, const QDateTime &dateTime);
+    // The records of the meter's first telegram (FCB set), read without logging.
+    TCounterList ReadFirstTelegram(uint8_t a);
     void Log(const QString &text);
     void Send(uint8_t a, const QByteArray &data);
     // A password record (04 FD 16) in the user data is found and masked.

@@ -42,7 +42,7 @@ void TMbusProtocol::ScanPrimary(int from, int to, int attempts, bool broadcast, 
 {
     context.Attempts = attempts;
     Log(un_mbusp::tr("Scanning primary addresses..."));
-    Com().SourceName = un_mbusp::tr("M-Bus slave");
+    Com().SourceName = MbusSlaveName();
     int result = ProbeCollision;
     QString broadcastError;
     if (broadcast) {
@@ -130,7 +130,7 @@ void TMbusProtocol::ScanSecondary(int attempts, TScanContext &context)
 {
     context.Attempts = attempts;
     Log(un_mbusp::tr("Scanning secondary addresses..."));
-    Com().SourceName = un_mbusp::tr("M-Bus slave");
+    Com().SourceName = MbusSlaveName();
     SearchLevel(TTelegramHeader(), 0, context);
     Log(un_mbusp::tr("Meter scan done."));
 }

@@ -127,6 +127,8 @@ int RequestAddress(const QByteArray &request)
 
 }  // namespace
 
+QString MbusSlaveName() { return un_mbusp::tr("M-Bus slave"); }
+
 void TMbusProtocol::FailReply(const QString &why) const
 {
     const QString text = un_mbusp::tr("Response is invalid or incomplete.") + QLatin1Char(' ') + why;
@@ -396,7 +398,7 @@ void TMbusProtocol::ReadMeterPrimary(TReadState &state, TCounterList &records, i
     TCommunicator &com = Com();
     if (log == TReadLog::Logged)
         Log(un_mbusp::tr("Reading meter with address %1...").arg(state.Address));
-    com.SourceName = un_mbusp::tr("M-Bus slave");
+    com.SourceName = MbusSlaveName();
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
     ReadMeter(state, records, maxTelegrams, log, fcb);
@@ -408,7 +410,7 @@ void TMbusProtocol::ReadMeterSecondary(const TTelegramHeader &secondaryAddress, 
     TCommunicator &com = Com();
     if (log == TReadLog::Logged)
         Log(un_mbusp::tr("Reading meter with address %1...").arg(FormatSecondaryAddress(secondaryAddress)));
-    com.SourceName = un_mbusp::tr("M-Bus slave");
+    com.SourceName = MbusSlaveName();
     RetryCount = 3;
     TRestore<int> restore(RetryCount, 1);
     try {
@@ -495,7 +497,7 @@ void TMbusProtocol::ReadMeter(TReadState &state, TCounterList &records, int maxT
 
 void TMbusProtocol::WriteStandard(uint8_t address, const QByteArray &data)
 {
-    Com().SourceName = un_mbusp::tr("M-Bus slave");
+    Com().SourceName = MbusSlaveName();
     SendAcknowledged(BuildSndUD(address, mbus::CI_DATA_SEND, data), address);
 }
 

@@ -71,6 +71,9 @@ struct TScanContext {
 // span when the frame carries none (or its records cannot be followed).
 TSecretSpan PasswordRecordSpan(const QByteArray &frame);
 
+// The far end that line failures name while a meter is talked to.
+QString MbusSlaveName();
+
 class TMbusProtocol {
 public:
     virtual ~TMbusProtocol() = default;

@@ -47,6 +47,8 @@ public:
 enum class TRetries { Off, On };
 // Readout choices.
 enum class TSndNke { Skip, Send };
+// SND_NKE before a readout when the meter's parameters ask for it.
+inline TSndNke SndNkeOf(const TMeter &meter) { return meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip; }
 enum class TClearFirst { Keep, Clear };
 
 // The scan options, read from the settings (section "Options") or given by
@@ -238,6 +240,18 @@ private:
     TRetries m_retries;
     uint8_t m_address;
 };
+
+// Runs step(address) in an operation frame (TOperationScope): line failures
+// name the meter as the far end, and a cancel asked for before the frame was
+// ready ends the operation before its first telegram.
+template <typename Step>
+auto RunOperation(TFormCommunication &form, TMeter &meter, TRetries retries, Step step)
+{
+    const TOperationScope operation(form, meter, retries);
+    form.Communicator().SourceName = MbusSlaveName();
+    form.CheckCancel();
+    return step(operation.Address());
+}
 
 // Raises "Meter type does not match (found %s)." (an EQuillonActionException)
 // when the meter has a type other than 0 and its identification, records and

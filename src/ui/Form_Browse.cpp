@@ -1006,7 +1006,7 @@ void TFormBrowse::StartSetCommand(int number)
                 [=](TMeter &m) {
                     // The read command and the window's post-read processing,
                     // before the command goes on.
-                    driver->ReadoutMeter(m, m.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip, TReadLog::Logged,
+                    driver->ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged,
                                          -1, TClearFirst::Clear);
                     const TMeter snapshot = m;
                     const QString failure = onGui([=]() -> QString {
@@ -1149,7 +1149,7 @@ void TFormBrowse::StartReadout()
                 ~TRestore() { com.OnProgress = previous; }
             } restore{com, previous};
             try {
-                driver->ReadoutMeter(*work, work->CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip,
+                driver->ReadoutMeter(*work, SndNkeOf(*work),
                                      TReadLog::Logged, -1, TClearFirst::Clear);
             } catch (...) {
                 handBack(*work, true);

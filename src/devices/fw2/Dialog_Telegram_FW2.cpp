@@ -1,5 +1,7 @@
 #include "devices/fw2/Dialog_Telegram_FW2.h"
 
+#include "devices/fw2/un_fw2_config.h"
+
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,11 +12,6 @@
 
 namespace {
 
-// Telegram codes of the meter.
-constexpr int kOneTelegram = 0;
-constexpr int kOneTelegramExtended = 1;
-constexpr int kAllTelegrams = 2;
-constexpr int kCompatibility = 3;
 // The only type with the AR compatibility telegram, and the variants that take it.
 constexpr int kTypeWithCompatibility = 2;
 
@@ -52,7 +49,7 @@ TDialogTelegramFW2::TDialogTelegramFW2(int meterType, int fw2Variant, int preset
         preset = rbOne;
     else if (presetCode == kOneTelegramExtended)
         preset = rbOneExtended;
-    else if (presetCode == kCompatibility && rbCompatibility)
+    else if (presetCode == kOneTelegramAr && rbCompatibility)
         preset = rbCompatibility;
     preset->setChecked(true);
 
@@ -71,13 +68,13 @@ int TDialogTelegramFW2::Code() const
     if (rbOneExtended->isChecked())
         return kOneTelegramExtended;
     if (rbCompatibility && rbCompatibility->isChecked())
-        return kCompatibility;
+        return kOneTelegramAr;
     return kAllTelegrams;
 }
 
 QString TDialogTelegramFW2::Validate() const
 {
-    if (Code() == kCompatibility && m_variant != 2 && m_variant != 3)
+    if (Code() == kOneTelegramAr && m_variant != 2 && m_variant != 3)
         return tr("Command is not supported for this firmware version.");
     return {};
 }

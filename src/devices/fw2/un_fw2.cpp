@@ -145,10 +145,7 @@ void TFw2Protocol::Pause(int ms)
 template <typename Step>
 auto TFw2Protocol::Run(TMeter &meter, Step step)
 {
-    const TOperationScope operation(m_form, meter, TRetries::On);
-    m_form.Communicator().SourceName = un_fw2::tr("M-Bus slave");
-    m_form.CheckCancel();
-    return step(operation.Address());
+    return RunOperation(m_form, meter, TRetries::On, step);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,10 +604,8 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
 
 void TFw2Protocol::IdentifyOutOfCompatibility(TMeter &meter, const std::function<void()> &switchedOff)
 {
-    // The readout telegram code the compatibility mode is left with: that of
-    // the selection's first item, "All telegrams".
-    constexpr char kAllTelegrams = 2;
-    const TSndNke reset = meter.CommParams.UseSND_NKE ? TSndNke::Send : TSndNke::Skip;
+    // The compatibility mode is left with the selection's first item, "All telegrams".
+    const TSndNke reset = SndNkeOf(meter);
     IdentifyFw2(meter, reset);
     while (meter.Fw2Variant == 3) {
         const QString question = un_fw2::tr("Ardentia meter is in compatability mode.") + QStringLiteral("\r\n")
@@ -622,7 +617,7 @@ void TFw2Protocol::IdentifyOutOfCompatibility(TMeter &meter, const std::function
             throw EQuillonActionException(un_fw2::tr("Communication canceled"));
         Run(meter, [&](uint8_t a) {
             Log(un_fw2::tr("Selecting readout telegrams..."));
-            SendCommand(a, QByteArray("\x20\x5A", 2) + kAllTelegrams);
+            SendCommand(a, QByteArray("\x20\x5A", 2) + char(kAllTelegrams));
         });
         if (switchedOff)
             switchedOff();

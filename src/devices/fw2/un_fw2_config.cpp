@@ -436,3 +436,10 @@ QString SmallUnitOf(const QString &unit)
         return QStringLiteral("MJ");
     return unit;
 }
+
+int ReadoutTelegramCodeOf(uint8_t reqUd2Type)
+{
+    return reqUd2Type == kOneTelegram || reqUd2Type == kOneTelegramExtended || reqUd2Type == kOneTelegramAr
+               ? reqUd2Type
+               : kAllTelegrams;
+}

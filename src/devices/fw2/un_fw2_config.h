@@ -13,6 +13,15 @@
 #include <QString>
 #include <QStringList>
 
+// The readout telegram codes of the second generation.
+inline constexpr int kOneTelegram = 0;
+inline constexpr int kOneTelegramExtended = 1;
+inline constexpr int kAllTelegrams = 2;
+inline constexpr int kOneTelegramAr = 3;  // with AR compatibility, type 2 in variants 2 and 3 only
+// The code in force from the configuration's u8_req_ud2_type: 0, 1 and 3
+// stand for themselves, anything else means all telegrams.
+int ReadoutTelegramCodeOf(uint8_t reqUd2Type);
+
 // The two configuration blocks, by the command byte that requests them.
 enum class TFw2Block : uint8_t { Main = 0x60, Extra = 0x61 };
 

@@ -410,10 +410,7 @@ void THistoryReader::Detail(const QString &text)
 template <typename Step>
 auto THistoryReader::Run(TMeter &meter, Step step)
 {
-    const TOperationScope operation(m_form, meter, TRetries::On);
-    m_form.Communicator().SourceName = un_fw2_logger::tr("M-Bus slave");
-    m_form.CheckCancel();
-    return step(operation.Address());
+    return RunOperation(m_form, meter, TRetries::On, step);
 }
 
 bool THistoryReader::IsBlockMode(const TMeter &meter) { return meter.Fw2ConfigValid && meter.Fw2Variant != 6; }

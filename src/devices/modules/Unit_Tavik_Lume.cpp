@@ -136,10 +136,7 @@ void modules::Pause(TFormCommunication &form, int ms)
 template <typename Step>
 auto TModuleProtocol::Run(TMeter &meter, Step step)
 {
-    const TOperationScope operation(m_form, meter, TRetries::Off);
-    m_form.Communicator().SourceName = Unit_Tavik_Lume::tr("M-Bus slave");
-    m_form.CheckCancel();
-    return step(operation.Address());
+    return RunOperation(m_form, meter, TRetries::Off, step);
 }
 
 // ---------------------------------------------------------------------------
