@@ -4354,6 +4354,18 @@
         <source>Do you want to run the configuration again?</source>
         <translation>Möchten Sie die Konfiguration erneut ausführen?</translation>
     </message>
+    <message>
+        <source>The module does not show the values written.</source>
+        <translation>Das Modul zeigt die geschriebenen Werte nicht.</translation>
+    </message>
+    <message>
+        <source>The operator password stored in the meter parameters (&quot;Use always the following password&quot;) was used; the module has most likely not taken it.</source>
+        <translation>Das in den Zählerparametern gespeicherte Bedienerpasswort („Immer folgendes Passwort verwenden“) wurde verwendet; das Modul hat es höchstwahrscheinlich nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The operator password will be asked for.</source>
+        <translation>Das Bedienerpasswort wird dabei abgefragt.</translation>
+    </message>
 </context>
 <context>
     <name>un_module_config</name>
