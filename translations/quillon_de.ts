@@ -4366,6 +4366,10 @@
         <source>The operator password will be asked for.</source>
         <translation>Das Bedienerpasswort wird dabei abgefragt.</translation>
     </message>
+    <message>
+        <source>The module does not show the new telegram selection: it did not take the change.</source>
+        <translation>Das Modul zeigt die neue Telegrammauswahl nicht: Es hat die Änderung nicht übernommen.</translation>
+    </message>
 </context>
 <context>
     <name>un_module_config</name>

@@ -208,6 +208,9 @@ int runDevice(const QStringList &args)
     bool ok = true;
     QString failureText;
     const int type = meter.MeterType;
+    // A plain read checks the meter here; a configuration applied checks it in its flow.
+    if (!dialogs.edited)
+        form.VerifyChosenMeter(meter);
     if (type == 13 || type == 14) {
         if (dialogs.edited) {
             const auto written = ConfigureTavik(form, meter, dialogs);

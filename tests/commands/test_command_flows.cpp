@@ -345,7 +345,7 @@ TEST_F(ReadoutTelegramFlows, ModulesOfTheFirstGenerationRunTheirOwnSelection)
 {
     TMeter m = MeterAt(15, 15);
     Run(m, 15);  // the scripted module dialog keeps the index read (33 = 21h: index 2)
-    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(15, 0x50, Hex("21")));
+    EXPECT_TRUE(LongFrames(*sim).contains(BuildSndUD(15, 0x50, Hex("21"))));
     EXPECT_TRUE(HasSetCommandFlow(15));
 }
 
@@ -372,7 +372,7 @@ TEST_F(ModulePasswordFlow, BothPasswordsComeFromTheModulesDialog)
     EXPECT_TRUE(LongFrames(*sim).isEmpty()) << "a cancelled dialog sends nothing";
 
     modules.PasswordChange = TModulePasswordChange{0x12345678, 0xCAFEBABE};
-    Run(m, 17);
+    EXPECT_EQ(Run(m, 17), TFlowOutcome::Unconfirmed) << "a module's password cannot be read back";
     EXPECT_EQ(LongFrames(*sim), (QVector<QByteArray>{BuildSndUD(15, 0x51, Hex("0F 02 1F 20 20 78 56 34 12")),
                                                      BuildSndUD(15, 0x51, Hex("04 FD 16 BE BA FE CA")),
                                                      BuildSndUD(15, 0x51, Hex("0F 02 1F 20 A5"))}));

@@ -7,6 +7,7 @@
 
 #include "commands/un_command_flows.h"
 #include "devices/fw2/un_fw2_history_flows.h"
+#include "devices/modules/un_module_command.h"
 #include "meters/Unit_BrennUtils.h"
 
 using namespace ops;
@@ -164,6 +165,22 @@ TEST_F(MeterIdentity, HistoryOfAnotherTypeIsNeverReadAsData)
     TMeter fw2 = MeterAt(5, 4);
     EXPECT_THROW(history.ReadDailyConsumption(fw2), EQuillonActionException);
     EXPECT_FALSE(SentAnyWrite());
+}
+
+TEST_F(MeterIdentity, ADeviceConfigurationOfAnotherTypeIsNeverReadOrWritten)
+{
+    for (uint8_t type : {13, 15, 16}) {
+        TMeter m = MeterAt(type, 4);
+        m.CommParams.OperatorPasswordOption = 0;
+        try {
+            RunDeviceConfiguration(*form, m, modules);
+            ADD_FAILURE() << "type " << int(type) << " refused";
+        } catch (const EQuillonActionException &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The meter at address 4 is not the one chosen:")))
+                << e.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(SentAnyWrite()) << "no module was opened, read or written";
 }
 
 TEST_F(MeterIdentity, AnAddressInUseIsRefusedUnlessForced)

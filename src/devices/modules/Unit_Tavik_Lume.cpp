@@ -425,8 +425,8 @@ void TModuleProtocol::WriteModuleTelegramSelection(TMeter &meter, int index)
     modules::CommandByte(meter.MeterType);
     Run(meter, [&](uint8_t a) {
         Log(Unit_Tavik_Lume::tr("Writing") + QStringLiteral(" ") + Unit_Tavik_Lume::tr("telegram selection") + QStringLiteral("..."));
+        // The caller reads the selection back before it claims success.
         SelectTelegram(a, modules::TelegramCodeOfIndex(index));
-        LogSuccess();
     });
 }
 

@@ -93,6 +93,9 @@ TConfigureOutcome ConfigureModule(TFormCommunication &form, TMeter &meter, TModu
     std::optional<uint32_t> password = AskModulePassword(meter, dialogs);
     if (!password)
         return outcome;
+    // Nothing is read with a module's layout, or written, unless the module
+    // that answers is the one chosen.
+    form.VerifyChosenMeter(meter);
     // Whether the password of the last write is the one stored with "Use
     // always the following password": a module acknowledges the writes of
     // a wrong one and ignores them, so it is the likely cause of a difference.
@@ -149,6 +152,7 @@ std::optional<TTavikConfiguration> ConfigureTavik(TFormCommunication &form, TMet
 {
     if (meter.MeterType != 13 && meter.MeterType != 14)
         NotSupported();
+    form.VerifyChosenMeter(meter);
     const TWithMedium withMedium = meter.MeterType == 14 ? TWithMedium::Yes : TWithMedium::No;
     TTavikProtocol protocol(form);
     uint8_t medium = 0;
@@ -195,4 +199,11 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
     if (!chosen)
         return;
     protocol.WriteModuleTelegramSelection(meter, *chosen);
+    // A module acknowledges what it then ignores: the selection it holds now decides.
+    form.CheckCancel();
+    const int held = protocol.ReadModuleTelegramSelection(meter);
+    if (held != *chosen)
+        throw EQuillonActionException(un_module_command::tr("The module does not show the new telegram selection: it "
+                                                            "did not take the change."));
+    form.Communicator().Log(un_module_command::tr("Command executed successfully."), TLogColour::Success);
 }
