@@ -69,3 +69,30 @@ TEST_F(TWindowTest, HistoryCommandsFillTheGridsAndTheChart)
     // The remembered count.
     EXPECT_EQ(LoadLoggerSelCounts(Store()).Hourly, 3);
 }
+
+// A supported template of another type pointed at the meter's address: the
+// meter that answers is not the one chosen, so nothing is read as its history.
+TEST_F(TWindowTest, HistoryOfAnotherTypeAtTheAddressIsRefused)
+{
+    TFormBrowse *w = Start(Scenario({HistoryMeter()}));
+    ASSERT_NE(w, nullptr);
+    TMeter *meter = nullptr;
+    QTreeWidget *view = w->MeterListView(TMeterList::Supported);
+    for (int r = 0; r < view->topLevelItemCount() && !meter; ++r) {
+        ASSERT_TRUE(Select(w, TMeterList::Supported, r));
+        if (w->SelectedMeter() && w->SelectedMeter()->MeterType == 1)
+            meter = w->SelectedMeter();
+    }
+    ASSERT_NE(meter, nullptr);
+    meter->Address = 7;
+    meter->LastAddress = 7;
+    QAction *daily = w->Commands()->Action(30);
+    ASSERT_NE(daily, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [daily] { daily->trigger(); }, 60000));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts.first().startsWith(QStringLiteral("The meter at address 7 is not the one chosen:")))
+        << boxes.Texts.first().toStdString();
+    EXPECT_TRUE(w->SelectedMeter()->DailyConsumption.Values.isEmpty());
+    for (const TSimLogEntry &e : sim->Log().Entries())
+        EXPECT_FALSE(e.Dir == TSimDirection::Rx && e.Bytes.startsWith(char(0x68))) << "a memory request went out";
+}

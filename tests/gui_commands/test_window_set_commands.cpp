@@ -192,3 +192,28 @@ TEST_F(TSetCommandWindowTest, ClosingTheCommunicationWindowDoesNotCancelTheScan)
     EXPECT_EQ(w->StatusText()->text(), QStringLiteral("Communication canceled"));
     EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 1);
 }
+
+// A new address that another meter of the scanned list holds is refused
+// before anything is written; the meter stays where it is.
+TEST_F(TSetCommandWindowTest, AnAddressAnotherScannedMeterHoldsIsRefused)
+{
+    TFormBrowse *w = Start(Scenario({MeterWithBusAddress(3, QStringLiteral("20260003")),
+                                     MeterWithBusAddress(4, QStringLiteral("20260004"))}));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 2);
+    int row = w->MeterAt(TMeterList::Scanned, 0).Address == 3 ? 0 : 1;
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, row));
+    boxes.Texts.clear();
+    const qsizetype before = sim->Log().Entries().size();
+    TAddressAnswer answer(4);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(1)->trigger(); }));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts.first().startsWith(QStringLiteral("Address 4 is in use by "))) << boxes.Texts.first().toStdString();
+    EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("ID 20260004"))) << boxes.Texts.first().toStdString();
+    const auto entries = sim->Log().Entries();
+    for (qsizetype i = before; i < entries.size(); ++i)
+        EXPECT_FALSE(entries.at(i).Dir == TSimDirection::Rx && entries.at(i).Bytes.startsWith(char(0x68)))
+            << "a long frame was sent";
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, row).Address, 3);
+}
