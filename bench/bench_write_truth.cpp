@@ -13,6 +13,7 @@
 #include "bench_sim_line.h"
 
 #include "commands/un_command_flows.h"
+#include "unanswered_dialogs.h"
 
 #include <QCoreApplication>
 
@@ -25,37 +26,14 @@ namespace {
 
 constexpr int kAddress = 6;
 
-// Every question answered with the date of the run.
-class TDateDialogs : public TCommandDialogs {
+// Every question but the date cancelled; the date is the run's.
+class TDateDialogs : public TUnansweredCommandDialogs {
 public:
     QDateTime Value;
-    std::optional<int> AskPrimaryAddress(const TMeter &, int) override { return {}; }
-    std::optional<uint32_t> AskInteger(const QString &, const QString &, TIntegerBase, uint32_t) override { return {}; }
     std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override
     {
         return TDateTimeAnswer{Value, 0};
     }
-    std::optional<int> AskAveragingDuration(const TMeter &, int, int, bool) override { return {}; }
-    std::optional<QDate> AskDate(const QString &, const QDate &) override { return {}; }
-    std::optional<bool> AskBusCredit(bool) override { return {}; }
-    std::optional<bool> AskCollisionDetection(bool) override { return {}; }
-    std::optional<uint32_t> AskNewPassword() override { return {}; }
-    std::optional<int> AskBatteryType(int) override { return {}; }
-    std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(const TSimulatedTemperaturesAnswer &) override
-    {
-        return {};
-    }
-    std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int) override { return {}; }
-    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return {}; }
-};
-
-class TNoModuleDialogs : public TModuleDialogs {
-public:
-    std::optional<uint32_t> AskPassword(const TMeter &) override { return {}; }
-    bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
-    bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
-    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return {}; }
-    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return {}; }
 };
 
 // A date and time as the meter's record carries it (type F: minute, hour,
@@ -99,7 +77,7 @@ void BM_DateWritesOnAFaultyBus(benchmark::State &state)
             .toUtf8(),
         QStringLiteral("bench.json"))};
     TDateDialogs dialogs;
-    TNoModuleDialogs modules;
+    TUnansweredModuleDialogs modules;
     int done = 0, failed = 0, unconfirmed = 0, disagree = 0;
     double seconds = 0;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // before anything is sent, the report and the confirmation after a write).
 
 #include "commands_test_support.h"
+#include "unanswered_dialogs.h"
 
 #include "commands/un_command_flows.h"
 #include "commands/un_set_commands.h"
@@ -17,7 +18,7 @@ constexpr int kBaud = 9600;
 
 
 // Answers from a script; records the presets the flows offered.
-class TScriptedCommandDialogs : public TCommandDialogs {
+class TScriptedCommandDialogs : public TUnansweredCommandDialogs {
 public:
     std::optional<int> Address;
     std::optional<uint32_t> Integer;
@@ -38,7 +39,6 @@ public:
         IntegerPreset = preset;
         return Integer;
     }
-    std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override { return {}; }
     std::optional<int> AskAveragingDuration(const TMeter &, int preset, int maximum, bool dayAsZero) override
     {
         AveragingPreset = preset;
@@ -47,15 +47,6 @@ public:
         return Averaging;
     }
     std::optional<QDate> AskDate(const QString &, const QDate &) override { return Date; }
-    std::optional<bool> AskBusCredit(bool) override { return {}; }
-    std::optional<bool> AskCollisionDetection(bool) override { return {}; }
-    std::optional<uint32_t> AskNewPassword() override { return {}; }
-    std::optional<int> AskBatteryType(int) override { return {}; }
-    std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(const TSimulatedTemperaturesAnswer &) override
-    {
-        return {};
-    }
-    std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int) override { return {}; }
     std::optional<int> AskReadoutTelegrams(const TMeter &, int preset) override
     {
         TelegramsPreset = preset;
@@ -65,11 +56,8 @@ public:
     int TelegramsPreset = -1;
 };
 
-class TNoModuleDialogs : public TModuleDialogs {
+class TNoModuleDialogs : public TUnansweredModuleDialogs {
 public:
-    std::optional<uint32_t> AskPassword(const TMeter &) override { return {}; }
-    bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
-    bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
     std::optional<int> ChooseTelegramSelection(const TMeter &, int preset) override { return preset; }
     std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return PasswordChange; }
     std::optional<TModulePasswordChange> PasswordChange;

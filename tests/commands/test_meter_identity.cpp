@@ -4,6 +4,7 @@
 // decides the outcome (also when the acknowledge came late or not at all).
 
 #include "commands_test_support.h"
+#include "unanswered_dialogs.h"
 
 #include "commands/un_command_flows.h"
 #include "devices/fw2/un_fw2_history_flows.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kBaud = 9600;
 
 // Answers from a script.
-class TIdentityDialogs : public TCommandDialogs {
+class TIdentityDialogs : public TUnansweredCommandDialogs {
 public:
     std::optional<int> Address;
     std::optional<uint32_t> Integer;
@@ -32,25 +33,6 @@ public:
     std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override { return DateTime; }
     std::optional<int> AskAveragingDuration(const TMeter &, int, int, bool) override { return 15; }
     std::optional<QDate> AskDate(const QString &, const QDate &) override { return Date; }
-    std::optional<bool> AskBusCredit(bool) override { return {}; }
-    std::optional<bool> AskCollisionDetection(bool) override { return {}; }
-    std::optional<uint32_t> AskNewPassword() override { return {}; }
-    std::optional<int> AskBatteryType(int) override { return {}; }
-    std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(const TSimulatedTemperaturesAnswer &) override
-    {
-        return {};
-    }
-    std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int) override { return {}; }
-    std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return {}; }
-};
-
-class TNoModules : public TModuleDialogs {
-public:
-    std::optional<uint32_t> AskPassword(const TMeter &) override { return {}; }
-    bool EditModuleConfig(const TMeter &, TTavikLumeConfig &) override { return false; }
-    bool EditTavikConfig(const TMeter &, TTavikConfiguration &, uint8_t &) override { return false; }
-    std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return {}; }
-    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return {}; }
 };
 
 // A first-generation meter of type 6 (maker code A, version 1, heat) with a
@@ -110,7 +92,7 @@ protected:
     bool SentAnyWrite() { return !LongFrames(*sim).isEmpty(); }
 
     TIdentityDialogs dialogs;
-    TNoModules modules;
+    TUnansweredModuleDialogs modules;
     std::function<QString(int)> holder;
     bool force = false;
     QList<QPair<int, QString>> reports;

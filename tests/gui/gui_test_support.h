@@ -132,6 +132,15 @@ protected:
         w->MeterListView(list)->setCurrentItem(w->MeterListView(list)->topLevelItem(row));
         return shown.wait(3000);
     }
+    // Selects the supported list's row of a type; its meter, or nothing.
+    static TMeter *SelectSupported(TFormBrowse *w, uint8_t type)
+    {
+        QTreeWidget *view = w->MeterListView(TMeterList::Supported);
+        for (int r = 0; r < view->topLevelItemCount(); ++r)
+            if (Select(w, TMeterList::Supported, r) && w->SelectedMeter() && w->SelectedMeter()->MeterType == type)
+                return w->SelectedMeter();
+        return nullptr;
+    }
     TOptions Options() { return TOptions(m_settings->Store()); }
     TRegCurrentUser &Store() { return m_settings->Store(); }
 

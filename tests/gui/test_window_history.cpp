@@ -30,15 +30,7 @@ TEST_F(TWindowTest, HistoryCommandsFillTheGridsAndTheChart)
 {
     TFormBrowse *w = Start(Scenario({HistoryMeter()}));
     ASSERT_NE(w, nullptr);
-    // The supported list's row of type 7.
-    TMeter *meter = nullptr;
-    QTreeWidget *view = w->MeterListView(TMeterList::Supported);
-    for (int r = 0; r < view->topLevelItemCount() && !meter; ++r) {
-        ASSERT_TRUE(Select(w, TMeterList::Supported, r));
-        if (w->SelectedMeter() && w->SelectedMeter()->MeterType == 7)
-            meter = w->SelectedMeter();
-    }
-    ASSERT_NE(meter, nullptr);
+    ASSERT_NE(SelectSupported(w, 7), nullptr);
     QAction *daily = w->Commands()->Action(30);
     ASSERT_NE(daily, nullptr);
     EXPECT_TRUE(daily->isVisible());
@@ -76,13 +68,7 @@ TEST_F(TWindowTest, HistoryOfAnotherTypeAtTheAddressIsRefused)
 {
     TFormBrowse *w = Start(Scenario({HistoryMeter()}));
     ASSERT_NE(w, nullptr);
-    TMeter *meter = nullptr;
-    QTreeWidget *view = w->MeterListView(TMeterList::Supported);
-    for (int r = 0; r < view->topLevelItemCount() && !meter; ++r) {
-        ASSERT_TRUE(Select(w, TMeterList::Supported, r));
-        if (w->SelectedMeter() && w->SelectedMeter()->MeterType == 1)
-            meter = w->SelectedMeter();
-    }
+    TMeter *meter = SelectSupported(w, 1);
     ASSERT_NE(meter, nullptr);
     meter->Address = 7;
     meter->LastAddress = 7;
