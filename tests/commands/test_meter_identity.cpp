@@ -261,3 +261,51 @@ TEST_F(LateAcknowledges, AChangeTheMeterTookIsASuccessAndALateAckConfirmsNothing
     EXPECT_THROW(Run(absent, 4), EComException);
     EXPECT_EQ(LongFrames(*sim).size(), 1) << "only the write to the meter at 4";
 }
+
+namespace {
+
+// Every answer of the meter at 4 may come late (the bus's late answers).
+class LateAnswers : public MeterIdentity {
+protected:
+    QStringList Meters() const override
+    {
+        return {Type6Meter(4, QStringLiteral("44444444"),
+                           QStringLiteral(R"("faults":{"answers":"all","late_rate":0.4,"late_ms":1500})"))};
+    }
+    // Whether the meter accepted a write of this customer location (BCD, least significant byte first).
+    bool MeterTookLocation(int location)
+    {
+        QByteArray bcd = QByteArray::fromHex(QByteArray::number(location).rightJustified(8, '0'));
+        std::reverse(bcd.begin(), bcd.end());
+        for (const QByteArray &w : sim->MeterState(0).Writes)
+            if (w.contains(Hex("0C FD 10") + bcd))
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// Whatever the late answers do, a write is reported done only when the meter
+// took it and failed only when it did not ("not confirmed" claims neither).
+TEST_F(LateAnswers, EveryOutcomeAgreesWithWhatTheMeterTook)
+{
+    int decided = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int location = 5000 + i;
+        TMeter m = MeterAt(6, 4);
+        dialogs.Integer = uint32_t(location);
+        std::optional<TFlowOutcome> outcome;
+        try {
+            outcome = Run(m, 4);
+        } catch (const EQuillonException &) {
+        }
+        const bool took = MeterTookLocation(location);
+        if (outcome == TFlowOutcome::Done)
+            EXPECT_TRUE(took) << "run " << i << " reported done for a write the meter did not take";
+        if (!outcome)
+            EXPECT_FALSE(took) << "run " << i << " failed although the meter took the write";
+        decided += outcome != TFlowOutcome::Unconfirmed ? 1 : 0;
+    }
+    EXPECT_GT(decided, 0) << "the read-backs decided some of the runs";
+}
