@@ -1,0 +1,151 @@
+// How every meter command of quillon-cli ends, the built tool against
+// quillon-sim: SIGTERM or SIGINT in the middle of the work gives exit code
+// 130 and, with --json, still exactly one whole document naming the
+// interrupt; a failure writes its document with "ok":false and the error.
+
+#include "commands_test_support.h"
+#include "tool_run.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+
+using namespace ops;
+
+namespace {
+
+// A meter address where nothing answers, so the tool waits on the line.
+constexpr const char *kSilentAddress = "9";
+
+class CliMeterCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        sim = std::make_unique<TSimulator>(Scenario({Meter(4, QStringLiteral("44444444"), 9600,
+                                                           QStringLiteral(R"("type":3)"))}));
+        sim->StartPty();
+    }
+    void TearDown() override { sim->Stop(); }
+
+    // Frames the simulator has received so far (any address).
+    qsizetype Received() { return ReceivedFrames(*sim).size(); }
+
+    // Starts quillon-cli on the bus with a long reply wait, sends sig as soon
+    // as the simulator has received the command's first frame, and collects the run.
+    TToolRun Interrupted(QStringList args, int sig)
+    {
+        args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
+             << QStringLiteral("20000") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
+             << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
+        const qsizetype before = Received();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
+        EXPECT_TRUE(p.waitForStarted());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool sent = false;
+        while (!sent && std::chrono::steady_clock::now() < end && p.state() == QProcess::Running) {
+            p.waitForFinished(20);
+            sent = Received() > before;
+        }
+        EXPECT_TRUE(sent) << "nothing reached the line: " << args.join(' ').toStdString();
+        ::kill(pid_t(p.processId()), sig);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return TToolRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    std::unique_ptr<TSimulator> sim;
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(CliMeterCommands, AnInterruptGives130AndOneWholeDocument)
+{
+    // --apply reads a file: a configuration of one field.
+    const QString apply = m_dir.filePath(QStringLiteral("apply.json"));
+    {
+        QFile f(apply);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"BillingDay":4})");
+    }
+    struct TCase {
+        QStringList args;
+        QJsonValue command;  // the document's "command"
+        int sig;
+    } cases[] = {
+        {{"set", "location", "--new", "4242", "--type", "3"}, 4, SIGTERM},
+        {{"set", "datetime", "--new", "2027-01-31T23:59", "--type", "3"}, 6, SIGINT},
+        {{"logger", "data", "--type", "7"}, 13, SIGTERM},
+        {{"daily", "--type", "1"}, 30, SIGTERM},
+        {{"device", "config", "--type", "15", "--password", "12345678"}, 21, SIGTERM},
+        {{"device", "config", "--type", "16", "--apply", apply}, 21, SIGTERM},
+        {{"fw2", "identify", "--type", "5"}, QJsonValue(), SIGINT},
+    };
+    for (const TCase &c : cases) {
+        QStringList args = c.args;
+        args << QStringLiteral("--address") << QLatin1String(kSilentAddress) << QStringLiteral("--json");
+        const std::string name = args.join(' ').toStdString();
+        const TToolRun r = Interrupted(args, c.sig);
+        EXPECT_EQ(r.exitCode, 130) << name << '\n' << r.err.constData();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << name << ": " << r.out.constData();
+        ASSERT_TRUE(doc.isObject()) << name;
+        const QJsonObject o = doc.object();
+        EXPECT_EQ(o[QStringLiteral("command")], c.command) << name;
+        EXPECT_FALSE(o[QStringLiteral("ok")].toBool(true)) << name;
+        EXPECT_EQ(o[QStringLiteral("error")].toString(), QStringLiteral("Communication terminated by the user.")) << name;
+        EXPECT_TRUE(o[QStringLiteral("log")].isArray()) << name;
+        EXPECT_TRUE(o[QStringLiteral("result")].isObject()) << name;
+        EXPECT_EQ(r.out.count('\n'), 1) << "one document, nothing else: " << r.out.constData();
+        EXPECT_TRUE(r.err.contains("Communication terminated by the user.")) << name << '\n' << r.err.constData();
+    }
+}
+
+// Without --json the exit code is the same and the output for people stays.
+TEST_F(CliMeterCommands, AnInterruptWithoutJsonGives130Too)
+{
+    const TToolRun r = Interrupted({"set", "location", "--new", "4242", "--type", "3", "--address", kSilentAddress},
+                                   SIGTERM);
+    EXPECT_EQ(r.exitCode, 130) << r.err.constData();
+    EXPECT_FALSE(r.out.startsWith('{')) << r.out.constData();
+    EXPECT_TRUE(r.err.contains("Communication terminated by the user.")) << r.err.constData();
+}
+
+// A failure on the line: the document says so, with the error, the log and
+// the failure's text on stderr.
+TEST_F(CliMeterCommands, AFailedCommandWritesItsDocument)
+{
+    const QStringList line = SimLineOptions(sim->SlavePath()) + QStringList{"--baud", "9600", "--no-wakeup", "--json"};
+    struct TCase {
+        QStringList args;
+        int command;
+    } cases[] = {
+        {{"set", "location", "--new", "4242", "--type", "3"}, 4},
+        {{"device", "config", "--type", "15", "--password", "12345678"}, 21},
+        {{"logger", "data", "--type", "7"}, 13},
+    };
+    for (const TCase &c : cases) {
+        const QStringList args = c.args + QStringList{"--address", kSilentAddress} + line;
+        const std::string name = c.args.join(' ').toStdString();
+        const TToolRun r = RunCli(args, m_dir.path());
+        EXPECT_EQ(r.exitCode, 1) << name << '\n' << r.err.constData();
+        const QJsonObject doc = r.Json();
+        EXPECT_EQ(doc[QStringLiteral("command")].toInt(), c.command) << name << ": " << r.out.constData();
+        EXPECT_FALSE(doc[QStringLiteral("ok")].toBool(true)) << name;
+        const QString error = doc[QStringLiteral("error")].toString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Timeout expired."))) << name << ": " << error.toStdString();
+        EXPECT_TRUE(r.err.contains(error.toUtf8())) << name << '\n' << r.err.constData();
+        EXPECT_FALSE(doc[QStringLiteral("log")].toArray().isEmpty()) << name;
+    }
+}
