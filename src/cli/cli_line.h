@@ -103,6 +103,9 @@ private:
     bool m_yes = false;
 };
 
+// Whether a failure's message is still to be written to stderr.
+enum class TMessage { ToShow, Shown };
+
 // How a meter command ends: its exit code and, with --json, its one JSON
 // document {"command", "caption", "ok", "error", "outcome", "log", "result"}
 // on stdout. Every meter command (set-commands, device configuration, FW2,
@@ -111,9 +114,6 @@ private:
 // and the exit codes mean the same everywhere: 0 done, 1 failed, 2 bad
 // usage, 3 written but not confirmed, 130 after SIGINT or SIGTERM. Failure
 // messages go to stderr as well.
-// Whether a failure's message is still to be written to stderr.
-enum class TMessage { ToShow, Shown };
-
 class CommandReport {
 public:
     CommandReport(const QJsonValue &command, const QString &caption, bool json);
