@@ -149,3 +149,18 @@ TEST_F(CliMeterCommands, AFailedCommandWritesItsDocument)
         EXPECT_FALSE(doc[QStringLiteral("log")].toArray().isEmpty()) << name;
     }
 }
+
+// The exit codes scripts rely on are named in the tool's help, which is also
+// the source of its man page.
+TEST(CliExitCodes, TheHelpNamesEachExitCode)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const TToolRun r = RunCli({"--help"}, config.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray help = r.out.mid(r.out.indexOf("Exit codes:"));
+    ASSERT_FALSE(help.isEmpty()) << r.out.constData();
+    for (const char *line : {"\n  0    success", "\n  1    the operation failed", "\n  2    bad usage",
+                             "\n  3    a change was written but nothing can confirm it", "\n  130  interrupted"})
+        EXPECT_TRUE(help.contains(line)) << line << '\n' << help.constData();
+}
