@@ -2698,7 +2698,7 @@
     </message>
     <message>
         <source>The meter acknowledged the change, but a readout afterwards does not show it.</source>
-        <translation>Der Zähler hat die Änderung bestätigt, aber ein anschließendes Auslesen zeigt sie nicht.</translation>
+        <translation type="vanished">Der Zähler hat die Änderung bestätigt, aber ein anschließendes Auslesen zeigt sie nicht.</translation>
     </message>
     <message>
         <source>You have not changed the address. No action will be taken.</source>
@@ -2743,6 +2743,58 @@
     <message>
         <source>Closed System, Czech Feature</source>
         <translation>Geschlossenes System, tschechische Variante</translation>
+    </message>
+    <message>
+        <source>A meter&apos;s date holds the years 2000 to 2099 only: %1 cannot be written.</source>
+        <translation>Das Datum eines Zählers fasst nur die Jahre 2000 bis 2099: %1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The acknowledge did not come, but the meter shows the new value.</source>
+        <translation>Die Quittung kam nicht, aber der Zähler zeigt den neuen Wert.</translation>
+    </message>
+    <message>
+        <source>The meter does not show the new value: it did not take the change.</source>
+        <translation>Der Zähler zeigt den neuen Wert nicht: Er hat die Änderung nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The meter acknowledged the change.</source>
+        <translation>Der Zähler hat die Änderung quittiert.</translation>
+    </message>
+    <message>
+        <source>It could not be read back afterwards, so the change is not confirmed. Please read the meter.</source>
+        <translation>Er konnte danach nicht zurückgelesen werden, die Änderung ist daher nicht bestätigt. Bitte lesen Sie den Zähler aus.</translation>
+    </message>
+    <message>
+        <source>Whether the meter took the change cannot be read back: it is not confirmed.</source>
+        <translation>Ob der Zähler die Änderung übernommen hat, lässt sich nicht zurücklesen: Sie ist nicht bestätigt.</translation>
+    </message>
+    <message>
+        <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
+        <translation>Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
+    </message>
+    <message>
+        <source>Reading the meter back...</source>
+        <translation>Zähler wird zurückgelesen...</translation>
+    </message>
+    <message>
+        <source>Address %1 is in use by %2.</source>
+        <translation>Adresse %1 ist belegt durch %2.</translation>
+    </message>
+    <message>
+        <source>Checking that address %1 is free...</source>
+        <translation>Prüfen, ob Adresse %1 frei ist...</translation>
+    </message>
+    <message>
+        <source>a meter whose answer could not be read</source>
+        <translation>einen Zähler, dessen Antwort nicht gelesen werden konnte</translation>
+    </message>
+    <message>
+        <source>Invalid primary address %1.</source>
+        <translation>Ungültige Primäradresse %1.</translation>
+    </message>
+    <message>
+        <source>A password of 0 is no password: please enter another one.</source>
+        <translation>Ein Passwort 0 ist kein Passwort: Bitte geben Sie ein anderes ein.</translation>
     </message>
 </context>
 <context>
@@ -3025,6 +3077,26 @@
     <message>
         <source>Searching for meters...</source>
         <translation>Suche nach Zählern...</translation>
+    </message>
+    <message>
+        <source>ID %1</source>
+        <translation>ID %1</translation>
+    </message>
+    <message>
+        <source>secondary address %1</source>
+        <translation>Sekundäradresse %1</translation>
+    </message>
+    <message>
+        <source>address %1</source>
+        <translation>Adresse %1</translation>
+    </message>
+    <message>
+        <source>The meter at %1 is not the one chosen: %2 was expected, %3 answered. Nothing more is sent to it.</source>
+        <translation>Der Zähler an %1 ist nicht der gewählte: Erwartet wurde %2, geantwortet hat %3. Es wird nichts weiter an ihn gesendet.</translation>
+    </message>
+    <message>
+        <source>Checking the identity of the meter...</source>
+        <translation>Identität des Zählers wird geprüft...</translation>
     </message>
 </context>
 <context>
@@ -4329,6 +4401,18 @@
     <message>
         <source>Do you want to run the configuration again?</source>
         <translation>Möchten Sie die Konfiguration erneut ausführen?</translation>
+    </message>
+    <message>
+        <source>The module does not show the values written.</source>
+        <translation>Das Modul zeigt die geschriebenen Werte nicht.</translation>
+    </message>
+    <message>
+        <source>The operator password stored in the meter parameters (&quot;Use always the following password&quot;) was used; the module has most likely not taken it.</source>
+        <translation>Das in den Zählerparametern gespeicherte Bedienerpasswort („Immer folgendes Passwort verwenden“) wurde verwendet; das Modul hat es höchstwahrscheinlich nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The operator password will be asked for.</source>
+        <translation>Das Bedienerpasswort wird dabei abgefragt.</translation>
     </message>
 </context>
 <context>

@@ -124,8 +124,8 @@ TSimModuleSetup ParseSimModule(const TSimMeterConfig &config, const QJsonObject 
     s.DValue = Number(o, "d_value", 0.001, 1000, 1);
     s.Status = uint8_t(Number(o, "status", 0, 255, 0x10));
     s.Fault = o.value(QStringLiteral("fault")).toString();
-    if (!s.Fault.isEmpty() && s.Fault != QLatin1String("silent_after_open"))
-        throw ESimFieldError(QStringLiteral("fault"), tr("must be \"silent_after_open\""));
+    if (!s.Fault.isEmpty() && s.Fault != QLatin1String("silent_after_open") && s.Fault != QLatin1String("ignore_writes"))
+        throw ESimFieldError(QStringLiteral("fault"), tr("must be \"silent_after_open\" or \"ignore_writes\""));
     return s;
 }
 
@@ -208,10 +208,11 @@ std::optional<QByteArray> TSimModuleDevice::MemoryRequest(const QByteArray &d)
         m_pending = d + m_ram.mid(address, at(5)).leftJustified(at(5), '\0');
         return kE5;
     }
-    // 0F 1F mt lo hi len data.
+    // 0F 1F mt lo hi len data (acknowledged and dropped under the fault
+    // "ignore_writes", as a write-protected module does).
     if (n >= 6 && at(1) == 0x1F && at(2) == 0x00 && n == 6 + at(5)) {
         const int address = at(3) | (at(4) << 8);
-        if (address + at(5) <= m_ram.size()) {
+        if (address + at(5) <= m_ram.size() && m_s.Fault != QLatin1String("ignore_writes")) {
             m_ram.replace(address, at(5), d.mid(6));
             // A parameter block (at 027Ch, its copy at 020Ch) with a good
             // checksum sets the pulse divisor and mode.

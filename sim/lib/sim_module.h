@@ -42,7 +42,7 @@ struct TSimModuleSetup {
     QString Mode = QStringLiteral("B1");
     double DValue = 1;             // litres per impulse
     uint8_t Status = 0x10;
-    QString Fault;                 // "", "silent_after_open"
+    QString Fault;                 // "", "silent_after_open", "ignore_writes" (types 13, 14)
 };
 
 TSimModuleSetup ParseSimModule(const TSimMeterConfig &config, const QJsonObject &module);

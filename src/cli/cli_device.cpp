@@ -191,11 +191,11 @@ int runDevice(const QStringList &args)
     TMeter meter = makeMeter(meterOptions);
     if (!HasDeviceConfiguration(meter.MeterType))
         return report.fail(cli_device::tr("Command is not supported for this meter type."));
-    // A password given on the command line is the one to use.
-    if (dialogs.password) {
-        meter.CommParams.OperatorPasswordOption = 2;
-        meter.CommParams.OperatorPasswordValue = *dialogs.password;
-    }
+    // A password given on the command line is the one to use: it is the
+    // answer to the password question, so a failed write does not blame a
+    // stored password.
+    if (dialogs.password)
+        meter.CommParams.OperatorPasswordOption = 1;
 
     // A configuration that was not applied: refused for what the file or the
     // arguments lack (usage), else a question answered No.

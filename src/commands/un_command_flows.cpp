@@ -5,12 +5,15 @@
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_MeterType.h"
+#include "mbus/un_mbus_display_utils.h"
 #include "mbus/un_mbustypes.h"
 #include "operations/un_communication.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +37,14 @@ enum class TConfirm { None, ReadAgain, Display, Done };
 {
     throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version."));
 }
+// A meter's date types carry two digits of the year: 2000 to 2099.
+void CheckMeterDate(const QDate &date)
+{
+    if (!date.isValid() || date.year() < 2000 || date.year() > 2099)
+        throw EQuillonActionException(un_command_flows::tr("A meter's date holds the years 2000 to 2099 only: %1 cannot be "
+                                                           "written.")
+                                          .arg(date.toString(Qt::ISODate)));
+}
 [[noreturn]] void UseDeviceConfiguration()
 {
     throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version.") + QLatin1Char(' ')
@@ -41,11 +52,51 @@ enum class TConfirm { None, ReadAgain, Display, Done };
                                   + CommandCaption(CommandNo::MeterConfiguration));
 }
 
+// What reading a changed value back found.
+enum class TReadBack { Shows, DoesNotShow, Unknown, NotReadable };
+
+// Readouts of a read-back, and the pauses before them.
+constexpr int kReadBackAttempts = 3;
+constexpr std::array<int, 3> kReadBackPauseMs = {0, 1000, 3000};
+
+// How long a meter's clock may differ from the time written to it, once the
+// time since the write is counted (its clock may tick between them).
+constexpr qint64 kClockToleranceSecs = 120;
+
+// The number at the start of a value text ("15 min", "12345678").
+std::optional<double> LeadingNumber(const QString &text)
+{
+    const QString first = text.trimmed().section(QLatin1Char(' '), 0, 0);
+    bool ok = false;
+    const double value = first.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// The value of the n-th record (from 1) of a name in a readout as a number
+// (a date as its day number); nothing when there is no such record.
+std::optional<double> RecordNumber(const TMeter &read, const QString &name, int n)
+{
+    for (const TCounterResult &r : read.Readout) {
+        if (RecordName(r) != name || --n > 0)
+            continue;
+        double value = 0;
+        if (!r.ErrorText.isEmpty() || !TextToFloat(r.ValueText, value))
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+QString TimePointName() { return QCoreApplication::translate("un_mbus_vife", "Time Point (date-time)"); }
+
 class TFlow {
 public:
-    TFlow(TCommandFlowContext &c, TMeter &meter) : c(c), m(meter), set(c.Form), group(setcmd::GroupOf(meter.MeterType)) {}
+    TFlow(TCommandFlowContext &c, TMeter &meter)
+        : c(c), m(meter), set(c.Form, TSuccessLine::LeftToCaller), group(setcmd::GroupOf(meter.MeterType))
+    {
+    }
 
-    void Run(int number);
+    TFlowOutcome Run(int number);
 
 private:
     void CheckReading()
@@ -65,6 +116,9 @@ private:
     }
     void Confirm(TConfirm confirm)
     {
+        // A change that is not confirmed has said so already.
+        if (outcome != TFlowOutcome::Done)
+            return;
         switch (confirm) {
         case TConfirm::ReadAgain:
             c.Form.Interaction().ShowInformation(
@@ -83,17 +137,44 @@ private:
             break;
         }
     }
-    // An acknowledge proves little on a bus where a late E5h of an earlier
-    // request can arrive in its place: after a change of the link identity
-    // the meter must answer a readout with its new address and ID.
-    void VerifyIdentity()
+    void Cancel() { outcome = TFlowOutcome::Cancelled; }
+    void Log(const QString &text) { c.Form.Communicator().Log(text, TLogColour::WindowText); }
+    void LogSuccess() { c.Form.Communicator().Log(un_command_flows::tr("Command executed successfully."), TLogColour::Success); }
+    // Written, but nothing shows that the meter took it: said in the log and
+    // a warning, never as a success.
+    void Unconfirmed(const QString &text)
     {
-        TMeter probe = m;
-        c.Form.ReadoutMeter(probe, TSndNke::Skip, TReadLog::Silent, 1, TClearFirst::Clear);
-        if (m.SecondaryAddress.Id != kNoId && probe.SecondaryAddress.Id != m.SecondaryAddress.Id)
-            throw EQuillonActionException(un_command_flows::tr("The meter acknowledged the change, but a readout afterwards does not "
-                                             "show it."));
+        outcome = TFlowOutcome::Unconfirmed;
+        Log(text);
+        c.Form.Interaction().ShowWarning(text);
     }
+
+    // The refusals that need no line, before the meter is even identified.
+    void RefuseBeforeTraffic(int number);
+    // Runs a write whose outcome readBack decides: success only when the
+    // meter shows the new value, a failure only when it shows that it did
+    // not take it, else not confirmed. Without a read-back (or where the
+    // meter cannot show the value) the acknowledge decides, unless it may be
+    // the late answer of an earlier request.
+    void Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack = {});
+    // The meter read from probe's address and line parameters (a copy, not
+    // logged as a readout); nothing when no valid answer came.
+    std::optional<TMeter> ReadAt(TMeter probe, int maxTelegrams);
+    // Where a change moves the meter (its address, ID or baud rate): it must
+    // answer as after; answering as before shows the change was not taken.
+    TReadBack ReadBackMove(const TMeter &after, uint32_t idAfter, const TMeter &before, uint32_t idBefore);
+    // A new readout of the meter, judged by shows: whether it shows the new
+    // value, or nothing when the readout holds no such value.
+    TReadBack ReadBackValue(const std::function<std::optional<bool>(const TMeter &read)> &shows);
+    // A meter still busy with a late answer cannot be read at once: the
+    // read-back is tried again after a pause that grows.
+    void WaitBeforeReadBack(int attempt)
+    {
+        if (attempt > 0)
+            c.Form.Communicator().Delay(kReadBackPauseMs[std::min<size_t>(size_t(attempt), kReadBackPauseMs.size() - 1)]);
+    }
+    // Nothing may answer at a primary address the meter is to take.
+    void RefuseAddressInUse(int address);
 
     void SetAddress();
     void SetId();
@@ -111,11 +192,79 @@ private:
     TMeter &m;
     TSetCommands set;
     TTypeGroup group;
+    TFlowOutcome outcome = TFlowOutcome::Done;
 };
 
-void TFlow::Run(int number)
+void TFlow::RefuseBeforeTraffic(int number)
+{
+    const int type = m.MeterType;
+    const bool fw2OrModule = group == TTypeGroup::SecondGeneration || group == TTypeGroup::Module;
+    switch (number) {
+    case 1:
+    case 3:
+    case 8:
+    case 14:
+        CheckAddressing(m);
+        break;
+    case 6:
+        CheckAddressing(m);
+        if (setcmd::DateTimeData(type, QDateTime::currentDateTime(), 0).isEmpty())
+            NotForType();
+        break;
+    case 7:
+        if (group != TTypeGroup::Module && setcmd::AveragingData(type, 15).isEmpty())
+            NotForType();
+        break;
+    case 9:
+        if (!fw2OrModule)
+            NotForType();
+        break;
+    case 12:
+        CheckAddressing(m);
+        if (type == 16 || type == 19)
+            UseDeviceConfiguration();
+        break;
+    case 15:
+        if (!fw2OrModule)
+            NotForType();
+        if (type == 16 || type == 19)
+            UseDeviceConfiguration();
+        break;
+    case 17:
+        if (!fw2OrModule)
+            NotForType();
+        break;
+    case 16:
+        if (group != TTypeGroup::SecondGeneration)
+            NotForType();
+        break;
+    case 29:
+        if (type != 2)
+            NotForType();
+        break;
+    case 34:
+    case 35:
+        if (type != 5)
+            NotForType();
+        break;
+    default:
+        break;
+    }
+    if (number == 8 && group != TTypeGroup::Module && type != 24 && setcmd::ResetMinMaxData(type).isEmpty())
+        NotForType();
+    if (number == 14 && type != 20 && setcmd::BusCreditData(type, true).isEmpty())
+        NotForType();
+}
+
+TFlowOutcome TFlow::Run(int number)
 {
     CheckSelection(&m);
+    if (!HasSetCommandFlow(number))
+        NotForType();
+    RefuseBeforeTraffic(number);
+    // The meter that answers must be the one chosen before anything is
+    // written to it; a template of the supported list is bound to it here.
+    c.Form.VerifyChosenMeter(m);
     switch (number) {
     case 1: SetAddress(); break;
     case 3: SetId(); break;
@@ -123,23 +272,20 @@ void TFlow::Run(int number)
     case 6: SetDateTime(); break;
     case 7: SetAveraging(); break;
     case 8:
-        CheckAddressing(m);
         if (m.MeterType == 2)
             IdentifyAndCheck();
-        set.ResetMinMax(m);
+        Write([&] { set.ResetMinMax(m); });
         Confirm(TConfirm::ReadAgain);
         break;
     case 9:
         if (m.MeterType == 2)
             IdentifyAndCheck();
-        set.ClearErrors(m);
+        Write([&] { set.ClearErrors(m); });
         break;
     case 12: SetStorageDate(); break;
     case 14: SetBusCredit(); break;
     case 15: SelectReadoutTelegrams(); break;
     case 16: {
-        if (group != TTypeGroup::SecondGeneration)
-            NotForType();
         if (m.MeterType == 2) {
             Identify();
             if (m.Fw2Variant != 1)
@@ -147,31 +293,27 @@ void TFlow::Run(int number)
         }
         const std::optional<bool> enabled = c.Dialogs.AskCollisionDetection(true);
         if (!enabled)
-            return;
-        set.SelectTelegrams(m, *enabled ? 0x80 : 0x40);
+            return TFlowOutcome::Cancelled;
+        Write([&] { set.SelectTelegrams(m, *enabled ? 0x80 : 0x40); });
         break;
     }
     case 17: SetPassword(); break;
     case 29: {
-        if (m.MeterType != 2)
-            NotForType();
         Identify();
         if (m.Fw2Variant != 1)
             NotForFirmware();
         const std::optional<int> battery = c.Dialogs.AskBatteryType(0);
         if (!battery)
-            return;
-        set.SetBatteryType(m, *battery);
+            return TFlowOutcome::Cancelled;
+        Write([&] { set.SetBatteryType(m, *battery); });
         Confirm(TConfirm::Done);
         break;
     }
     case 34: {
-        if (m.MeterType != 5)
-            NotForType();
         const auto answer = c.Dialogs.AskSimulatedTemperatures(TSimulatedTemperaturesAnswer{});
         if (!answer)
-            return;
-        set.SetSimulatedTemperatures(m, answer->Password, answer->ReturnTemperature, answer->Difference);
+            return TFlowOutcome::Cancelled;
+        Write([&] { set.SetSimulatedTemperatures(m, answer->Password, answer->ReturnTemperature, answer->Difference); });
         Confirm(TConfirm::ReadAgain);
         break;
     }
@@ -180,42 +322,210 @@ void TFlow::Run(int number)
     case 42: SetBaud(number, 2400); break;
     default: NotForType();
     }
+    return outcome;
+}
+
+void TFlow::Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack)
+{
+    // A line failure of the write (no acknowledge, a damaged one) leaves
+    // open whether the meter took it: only a read-back can tell.
+    auto lineFailure = [this](const QString &text, QString &into) {
+        if (c.Form.IsCancelRequested())
+            throw;
+        into = text;
+    };
+    QString writeFailure;
+    try {
+        write();
+    } catch (const EComException &e) {
+        lineFailure(e.Message(), writeFailure);
+    } catch (const EMBusException &e) {
+        lineFailure(e.Message(), writeFailure);
+    }
+    c.Form.CheckCancel();
+
+    TReadBack found = TReadBack::NotReadable;
+    QString readFailure;
+    if (readBack) {
+        try {
+            found = readBack();
+        } catch (const EComException &e) {
+            lineFailure(e.Message(), readFailure);
+            found = TReadBack::Unknown;
+        } catch (const EMBusException &e) {
+            lineFailure(e.Message(), readFailure);
+            found = TReadBack::Unknown;
+        }
+    }
+    switch (found) {
+    case TReadBack::Shows:
+        if (!writeFailure.isEmpty())
+            Log(un_command_flows::tr("The acknowledge did not come, but the meter shows the new value."));
+        LogSuccess();
+        return;
+    case TReadBack::DoesNotShow:
+        throw EQuillonActionException(
+            un_command_flows::tr("The meter does not show the new value: it did not take the change.")
+            + (writeFailure.isEmpty() ? QString() : QStringLiteral(" (") + writeFailure + QLatin1Char(')')));
+    case TReadBack::Unknown:
+        Unconfirmed((writeFailure.isEmpty() ? un_command_flows::tr("The meter acknowledged the change.")
+                                            : writeFailure)
+                    + QLatin1Char(' ')
+                    + un_command_flows::tr("It could not be read back afterwards, so the change is not confirmed. "
+                                           "Please read the meter.")
+                    + (readFailure.isEmpty() ? QString() : QStringLiteral(" (") + readFailure + QLatin1Char(')')));
+        return;
+    case TReadBack::NotReadable:
+        break;
+    }
+    if (!writeFailure.isEmpty()) {
+        Unconfirmed(writeFailure + QLatin1Char(' ')
+                    + un_command_flows::tr("Whether the meter took the change cannot be read back: it is not "
+                                           "confirmed."));
+        return;
+    }
+    if (set.AckMayBeLate()) {
+        Unconfirmed(un_command_flows::tr("The acknowledge came soon after an earlier request went unanswered and may "
+                                         "be that request's late answer; the change cannot be read back, so it is "
+                                         "not confirmed."));
+        return;
+    }
+    LogSuccess();
+}
+
+std::optional<TMeter> TFlow::ReadAt(TMeter probe, int maxTelegrams)
+{
+    try {
+        c.Form.ReadoutMeter(probe, TSndNke::Skip, TReadLog::Silent, maxTelegrams, TClearFirst::Clear);
+        return probe;
+    } catch (const EComException &) {
+        if (c.Form.IsCancelRequested())
+            throw;
+    } catch (const EMBusException &) {
+        if (c.Form.IsCancelRequested())
+            throw;
+    }
+    return std::nullopt;
+}
+
+TReadBack TFlow::ReadBackMove(const TMeter &after, uint32_t idAfter, const TMeter &before, uint32_t idBefore)
+{
+    Log(un_command_flows::tr("Reading the meter back..."));
+    for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
+        WaitBeforeReadBack(attempt);
+        if (const auto read = ReadAt(after, 1)) {
+            if (read->SecondaryAddress.Id == idAfter)
+                return TReadBack::Shows;
+            return read->SecondaryAddress.Id == idBefore ? TReadBack::DoesNotShow : TReadBack::Unknown;
+        }
+        if (const auto read = ReadAt(before, 1))
+            return read->SecondaryAddress.Id == idBefore ? TReadBack::DoesNotShow : TReadBack::Unknown;
+    }
+    return TReadBack::Unknown;
+}
+
+TReadBack TFlow::ReadBackValue(const std::function<std::optional<bool>(const TMeter &read)> &shows)
+{
+    Log(un_command_flows::tr("Reading the meter back..."));
+    for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
+        WaitBeforeReadBack(attempt);
+        std::optional<TMeter> read = ReadAt(LineCopy(m), -1);
+        if (!read)
+            continue;
+        read->LastReadTime = DateTimeToSerial(QDateTime::currentDateTime());
+        const std::optional<bool> found = shows(*read);
+        if (!found)
+            return TReadBack::NotReadable;
+        return *found ? TReadBack::Shows : TReadBack::DoesNotShow;
+    }
+    return TReadBack::Unknown;
+}
+
+void TFlow::RefuseAddressInUse(int address)
+{
+    if (c.Force)
+        return;
+    const QString held = c.AddressHolder ? c.AddressHolder(address) : QString();
+    if (!held.isEmpty())
+        throw EQuillonActionException(un_command_flows::tr("Address %1 is in use by %2.").arg(address).arg(held));
+    // The line too: a meter the list does not hold may answer there.
+    TMeter probe = LineCopy(m);
+    probe.MeterType = MeterTypeUnknown;
+    probe.Address = uint8_t(address);
+    probe.LastAddress = uint8_t(address);
+    probe.UseSecondaryAddress = false;
+    probe.SecondaryAddress = TTelegramHeader();
+    Log(un_command_flows::tr("Checking that address %1 is free...").arg(address));
+    QString answered;
+    try {
+        c.Form.ReadoutMeter(probe, TSndNke::Skip, TReadLog::Silent, 1, TClearFirst::Clear);
+        const TDataStructure structure = probe.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
+        answered = MeterDescription(DetectType(probe.SecondaryAddress, probe.Readout, structure), probe.SecondaryAddress);
+    } catch (const EComException &e) {
+        if (c.Form.IsCancelRequested() || !e.IsTimeout)
+            throw;
+    } catch (const EMBusException &) {
+        if (c.Form.IsCancelRequested())
+            throw;
+        answered = un_command_flows::tr("a meter whose answer could not be read");
+    }
+    if (!answered.isEmpty())
+        throw EQuillonActionException(un_command_flows::tr("Address %1 is in use by %2.").arg(address).arg(answered));
 }
 
 void TFlow::SetAddress()
 {
-    CheckAddressing(m);
     const std::optional<int> address = c.Dialogs.AskPrimaryAddress(m, m.Address);
     if (!address)
-        return;
+        return Cancel();
     if (*address == m.Address) {
         c.Form.Interaction().ShowInformation(un_command_flows::tr("You have not changed the address. No action will be taken."));
         return;
     }
-    set.SetPrimaryAddress(m, *address);
-    c.Report(ReportCode::Address, QString::number(*address));
-    VerifyIdentity();
+    if (*address < 0 || *address > 250)
+        throw EQuillonActionException(un_command_flows::tr("Invalid primary address %1.").arg(*address));
+    RefuseAddressInUse(*address);
+    const TMeter before = LineCopy(m);
+    TMeter after = before;
+    after.Address = uint8_t(*address);
+    after.LastAddress = uint8_t(*address);
+    after.UseSecondaryAddress = false;
+    const uint32_t id = m.SecondaryAddress.Id;
+    Write([&] { set.SetPrimaryAddress(m, *address); }, [&] { return ReadBackMove(after, id, before, id); });
+    // Where the meter is now, whatever the acknowledge said.
+    if (outcome == TFlowOutcome::Done) {
+        m.Address = uint8_t(*address);
+        m.LastAddress = uint8_t(*address);
+        c.Report(ReportCode::Address, QString::number(*address));
+    } else {
+        m.Address = before.Address;
+        m.LastAddress = before.LastAddress;
+    }
     Confirm(TConfirm::ReadAgain);
 }
 
 void TFlow::SetId()
 {
-    CheckAddressing(m);
     CheckReading();
     const uint32_t preset = m.SecondaryAddress.Id == kNoId ? kIdPreset : m.SecondaryAddress.Id;
     const std::optional<uint32_t> id =
         c.Dialogs.AskInteger(un_command_flows::tr("Set meter ID"), un_command_flows::tr("Meter ID"), TIntegerBase::Hexadecimal, preset);
     if (!id)
-        return;
+        return Cancel();
     for (int shift = 0; shift < 32; shift += 4)
         if (((*id >> shift) & 0x0F) > 9)
             throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (")
                                           + QStringLiteral("%1").arg(*id, 8, 16, QLatin1Char('0')).toUpper()
                                           + QLatin1Char(')'));
-    set.SetMeterId(m, *id);
+    const TMeter before = LineCopy(m);
+    TMeter after = before;
+    after.SecondaryAddress.Id = *id;
+    const uint32_t old = m.SecondaryAddress.Id;
+    Write([&] { set.SetMeterId(m, *id); }, [&] { return ReadBackMove(after, *id, before, old); });
+    m.SecondaryAddress.Id = outcome == TFlowOutcome::Done ? *id : old;
     // The window's readings row takes the ID as the decimal value of its 32 bits.
-    c.Report(ReportCode::MeterId, QString::number(*id));
-    VerifyIdentity();
+    if (outcome == TFlowOutcome::Done)
+        c.Report(ReportCode::MeterId, QString::number(*id));
     Confirm(TConfirm::ReadAgain);
 }
 
@@ -228,14 +538,23 @@ void TFlow::SetLocation()
     const std::optional<uint32_t> location =
         c.Dialogs.AskInteger(un_command_flows::tr("Set customer location"), un_command_flows::tr("Customer location"), TIntegerBase::Decimal, preset);
     if (!location)
-        return;
-    set.SetCustomerLocation(m, *location);
+        return Cancel();
+    if (*location > 99999999)
+        throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (%1)").arg(*location));
+    Write([&] { set.SetCustomerLocation(m, *location); },
+          [&] {
+              return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
+                  const auto value = RecordNumber(read, QCoreApplication::translate("un_mbus_vife", "Customer location"), 1);
+                  if (!value)
+                      return std::nullopt;
+                  return *value == double(*location);
+              });
+          });
     Confirm(TConfirm::ReadAgain);
 }
 
 void TFlow::SetDateTime()
 {
-    CheckAddressing(m);
     CheckReading();
     const TCommandValue current = m.CommandValueText(6);
     bool ok = false;
@@ -245,7 +564,8 @@ void TFlow::SetDateTime()
     const auto answer = c.Dialogs.AskDateTime(m, currentValue.isValid() ? currentValue : now,
                                               group == TTypeGroup::SecondGeneration);
     if (!answer)
-        return;
+        return Cancel();
+    CheckMeterDate(answer->Value.date());
     uint32_t password = answer->Password;
     if (group == TTypeGroup::FirstGeneration && ok && answer->Value < currentValue) {
         c.Form.Interaction().ShowInformation(un_command_flows::tr("The date can be set only forward for this type of the meter."));
@@ -257,10 +577,26 @@ void TFlow::SetDateTime()
     } else if (group == TTypeGroup::Module) {
         const std::optional<uint32_t> modulePassword = AskModulePassword(m, c.ModuleDialogs);
         if (!modulePassword)
-            return;
+            return Cancel();
         password = *modulePassword;
     }
-    set.SetDateTime(m, answer->Value, password);
+    QElapsedTimer since;
+    since.start();
+    // A module reads its clock back inside the write.
+    std::function<TReadBack()> readBack;
+    if (group != TTypeGroup::Module)
+        readBack = [&] {
+            return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
+                // Type 20 shows its clock in its fourth time point.
+                const auto serial = RecordNumber(read, TimePointName(), read.MeterType == 20 ? 4 : 1);
+                if (!serial)
+                    return std::nullopt;
+                const QDateTime shown = SerialToDateTime(*serial);
+                const QDateTime expected = answer->Value.addMSecs(since.elapsed());
+                return shown.isValid() && std::abs(expected.secsTo(shown)) <= kClockToleranceSecs;
+            });
+        };
+    Write([&] { set.SetDateTime(m, answer->Value, password); }, readBack);
     Confirm(TConfirm::ReadAgain);
 }
 
@@ -282,14 +618,24 @@ void TFlow::SetAveraging()
     const int maximum = group == TTypeGroup::FirstGeneration && m.MeterType != 3 ? 765 : 1440;
     const std::optional<int> minutes = c.Dialogs.AskAveragingDuration(m, preset, maximum, dayAsZero);
     if (!minutes)
-        return;
-    set.SetAveragingDuration(m, *minutes);
+        return Cancel();
+    // A day may be carried as 0; the first generation counts three-minute steps.
+    const int written = group == TTypeGroup::FirstGeneration ? *minutes / 3 * 3 : *minutes;
+    Write([&] { set.SetAveragingDuration(m, *minutes); },
+          [&] {
+              return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
+                  const auto value = LeadingNumber(read.CommandValueText(7).Text);
+                  if (!value)
+                      return std::nullopt;
+                  const auto day = [](double v) { return v == 0 ? 1440.0 : v; };
+                  return day(*value) == day(written);
+              });
+          });
     Confirm(TConfirm::ReadAgain);
 }
 
 void TFlow::SetStorageDate()
 {
-    CheckAddressing(m);
     const int type = m.MeterType;
     QDate preset(QDate::currentDate().year(), 12, 31);
     uint32_t password = 0;
@@ -302,11 +648,9 @@ void TFlow::SetStorageDate()
         const double serial = m.CommandValueText(12).Text.toDouble(&ok);
         preset = ok ? SerialToDate(serial) : QDate::currentDate();
     } else if (group == TTypeGroup::Module) {
-        if (type == 16 || type == 19)
-            UseDeviceConfiguration();
         const std::optional<uint32_t> modulePassword = AskModulePassword(m, c.ModuleDialogs);
         if (!modulePassword)
-            return;
+            return Cancel();
         password = *modulePassword;
         preset = TModuleProtocol(c.Form).ReadModuleFixedDate(m, password);
     }
@@ -314,14 +658,28 @@ void TFlow::SetStorageDate()
         preset = QDate::currentDate();
     const std::optional<QDate> date = c.Dialogs.AskDate(CommandCaption(12), preset);
     if (!date)
-        return;
-    set.SetStorageDate(m, *date, password);
+        return Cancel();
+    // A module has no year in its fixed date.
+    if (group != TTypeGroup::Module)
+        CheckMeterDate(*date);
+    // A module reads its fixed date back inside the write; types 20 and 21 show it in their readout.
+    std::function<TReadBack()> readBack;
+    if (type == 20 || type == 21)
+        readBack = [&] {
+            return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
+                // The fixed date is the second time point of type 21, the third of type 20.
+                const auto serial = RecordNumber(read, TimePointName(), type == 21 ? 2 : 3);
+                if (!serial)
+                    return std::nullopt;
+                return SerialToDate(*serial) == *date;
+            });
+        };
+    Write([&] { set.SetStorageDate(m, *date, password); }, readBack);
     Confirm(TConfirm::ReadAgain);
 }
 
 void TFlow::SetBusCredit()
 {
-    CheckAddressing(m);
     if (m.MeterType == 2)
         IdentifyAndCheck();
     bool preset = true;
@@ -330,8 +688,12 @@ void TFlow::SetBusCredit()
     m.BusCreditTime = DateTimeToSerial(QDateTime::currentDateTime());
     const std::optional<bool> on = c.Dialogs.AskBusCredit(preset);
     if (!on)
-        return;
-    set.SetBusCredit(m, *on);
+        return Cancel();
+    // The second generation and type 20 (at its own address) show the flag.
+    std::function<TReadBack()> readBack;
+    if (group == TTypeGroup::SecondGeneration || (m.MeterType == 20 && m.Address < 254))
+        readBack = [&] { return set.GetBusCredit(m) == *on ? TReadBack::Shows : TReadBack::DoesNotShow; };
+    Write([&] { set.SetBusCredit(m, *on); }, readBack);
     m.BusCreditTime = DateTimeToSerial(QDateTime::currentDateTime());
     Confirm(TConfirm::ReadAgain);
 }
@@ -344,39 +706,48 @@ void TFlow::SelectReadoutTelegrams()
         RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs);
         return;
     }
-    if (group != TTypeGroup::SecondGeneration)
-        NotForType();
     int preset = kAllTelegrams;
+    // Whether the identification shows the code in force.
+    bool shown = false;
     switch (m.MeterType) {
     case 2:
         IdentifyAndCheck();
         // A meter without configuration blocks has no code to show: the
         // record may still hold another meter's or nothing at all.
-        if (m.Fw2ConfigValid)
-            preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        shown = m.Fw2ConfigValid;
         break;
     case 4:
         Identify();
-        if (m.Fw2Variant == 6)
-            preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        shown = m.Fw2Variant == 6;
         break;
     case 5:
         Identify();
-        preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
+        shown = true;
         break;
     default:
         break;
     }
+    if (shown)
+        preset = ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type);
     const std::optional<int> code = c.Dialogs.AskReadoutTelegrams(m, preset);
     if (!code)
-        return;
+        return Cancel();
     // The dialog keeps itself open on a code the meter cannot take; a code
     // from elsewhere (a script) is refused here before anything is sent.
     const QString refusal = ReadoutTelegramCodeRefusal(m, *code);
     if (!refusal.isEmpty())
         throw EQuillonActionException(refusal);
-    set.SelectTelegrams(m, uint8_t(*code));
-    if (m.MeterType == 2)
+    std::function<TReadBack()> readBack;
+    if (shown)
+        readBack = [&] {
+            Identify();
+            if (!m.Fw2ConfigValid && m.MeterType != 4 && m.MeterType != 5)
+                return TReadBack::NotReadable;
+            return ReadoutTelegramCodeOf(m.Fw2Config.u8_req_ud2_type) == *code ? TReadBack::Shows
+                                                                               : TReadBack::DoesNotShow;
+        };
+    Write([&] { set.SelectTelegrams(m, uint8_t(*code)); }, readBack);
+    if (m.MeterType == 2 && outcome == TFlowOutcome::Done)
         c.Report(ReportCode::Compatibility, QStringLiteral("255"));
 }
 
@@ -384,32 +755,34 @@ void TFlow::SetPassword()
 {
     if (group == TTypeGroup::SecondGeneration) {
         IdentifyAndCheck();
-        if (TFw2Protocol(c.Form).ReadPassword(m) != 0)
+        TFw2Protocol fw2(c.Form);
+        if (fw2.ReadPassword(m) != 0)
             throw EQuillonActionException(un_command_flows::tr("Password is already set. It is not possible to change it."));
         const std::optional<uint32_t> password = c.Dialogs.AskNewPassword();
         if (!password)
-            return;
-        set.SetPassword(m, *password);
-    } else if (group == TTypeGroup::Module) {
-        // The module's own dialog asks the old password beside the new one,
-        // both as a module reads them (most significant pair first).
-        const std::optional<TModulePasswordChange> change = c.ModuleDialogs.AskPasswordChange(m);
-        if (!change)
-            return;
-        set.SetModulePassword(m, change->Old, change->New);
-        // The module acknowledges a wrong old password too: no success is claimed.
-        c.Form.Interaction().ShowInformation(TSetCommands::ModulePasswordUnconfirmedText());
+            return Cancel();
+        if (*password == 0)
+            throw EQuillonActionException(un_command_flows::tr("A password of 0 is no password: please enter another one."));
+        Write([&] { set.SetPassword(m, *password); },
+              [&] { return fw2.ReadPassword(m) == *password ? TReadBack::Shows : TReadBack::DoesNotShow; });
+        Confirm(TConfirm::Done);
         return;
-    } else {
-        NotForType();
     }
-    Confirm(TConfirm::Done);
+    // The module's own dialog asks the old password beside the new one,
+    // both as a module reads them (most significant pair first).
+    const std::optional<TModulePasswordChange> change = c.ModuleDialogs.AskPasswordChange(m);
+    if (!change)
+        return Cancel();
+    Write([&] { set.SetModulePassword(m, change->Old, change->New); });
+    // The module acknowledges a wrong old password too: no success is claimed.
+    if (outcome == TFlowOutcome::Done) {
+        outcome = TFlowOutcome::Unconfirmed;
+        c.Form.Interaction().ShowInformation(TSetCommands::ModulePasswordUnconfirmedText());
+    }
 }
 
 void TFlow::SetFlowThreshold()
 {
-    if (m.MeterType != 5)
-        NotForType();
     TFw2Protocol fw2(c.Form);
     TFormCommunication &form = c.Form;
     int read = 0;
@@ -417,18 +790,19 @@ void TFlow::SetFlowThreshold()
         const TOperationScope operation(form, m, TRetries::Off);
         read = fw2.ReadConfiguration(operation.Address(), m, false);
     }
-    if (read != 0 || !(m.Fw2Config.u8_system_flags & kHydraulicSystemFlag)) {
-        form.Interaction().ShowInformation(un_command_flows::tr("Command is not supported for this meter type.") + QLatin1Char(' ')
-                                           + un_command_flows::tr("Command requires") + QStringLiteral(": ")
-                                           + un_command_flows::tr("Open System, primary Circulation") + QLatin1Char(' ')
-                                           + un_command_flows::tr("Closed System, Czech Feature"));
-        return;
-    }
+    // A meter without the feature refuses the command: nothing was changed.
+    if (read != 0 || !(m.Fw2Config.u8_system_flags & kHydraulicSystemFlag))
+        throw EQuillonActionException(un_command_flows::tr("Command is not supported for this meter type.") + QLatin1Char(' ')
+                                      + un_command_flows::tr("Command requires") + QStringLiteral(": ")
+                                      + un_command_flows::tr("Open System, primary Circulation") + QLatin1Char(' ')
+                                      + un_command_flows::tr("Closed System, Czech Feature"));
     const auto answer = c.Dialogs.AskFlowThreshold(m.Fw2Config.u32_flow_treshold, std::min<int>(m.Fw2Config.u8_scaling, 3));
     if (!answer)
-        return;
+        return Cancel();
+    if (!std::isfinite(answer->RawThreshold) || answer->RawThreshold < 0 || answer->RawThreshold > 2147483647.0)
+        throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (%1)").arg(answer->RawThreshold));
     m.Fw2Config.u32_flow_treshold = answer->RawThreshold;
-    set.SetFlowThreshold(m, answer->Password);
+    Write([&] { set.SetFlowThreshold(m, answer->Password); });
     Confirm(TConfirm::ReadAgain);
 }
 
@@ -439,8 +813,13 @@ void TFlow::SetBaud(int number, int rate)
         if (!m.Fw2ConfigValid && m.MeterType != 4 && m.MeterType != 5)
             NotForFirmware();
     }
-    set.SetBaudRate(m, rate);
-    c.Report(number, QString::number(rate));
+    const TMeter before = LineCopy(m);
+    TMeter after = before;
+    after.CommParams.Baud = rate;
+    const uint32_t id = m.SecondaryAddress.Id;
+    Write([&] { set.SetBaudRate(m, rate); }, [&] { return ReadBackMove(after, id, before, id); });
+    if (outcome == TFlowOutcome::Done)
+        c.Report(number, QString::number(rate));
     Confirm(TConfirm::ReadAgain);
 }
 
@@ -462,9 +841,9 @@ QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code)
 
 bool HasSetCommandFlow(int number) { return std::find(kFlows.begin(), kFlows.end(), number) != kFlows.end(); }
 
-void RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number)
+TFlowOutcome RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number)
 {
-    TFlow(context, meter).Run(number);
+    return TFlow(context, meter).Run(number);
 }
 
 std::optional<uint32_t> Fw2PasswordFromHex(const QString &text)

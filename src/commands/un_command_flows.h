@@ -94,7 +94,21 @@ struct TCommandFlowContext {
     std::function<void(TMeter &)> ReadFirst;
     // A value for the window's readings row of a code (see ReportCode).
     std::function<void(int code, const QString &text)> Report;
+    // The meter the caller's own list holds at a primary address, named for
+    // a message ("type 3, ID 12345678"); empty when the list has none there.
+    // A new primary address held by another meter is refused.
+    std::function<QString(int address)> AddressHolder = {};
+    // Writes a new primary address although a meter answers there (the
+    // technician's explicit override; never a plain Yes).
+    bool Force = false;
 };
+
+// How a flow ended. Done: the meter shows the change (or, where nothing
+// can be read back, acknowledged it on a line where no earlier answer can
+// stand in for the acknowledge). Unconfirmed: written, but nothing can show
+// that the meter took it (a module's password). Cancelled: the user ended
+// it at a dialog or question before anything was written.
+enum class TFlowOutcome { Done, Unconfirmed, Cancelled };
 
 // Why a meter cannot take a readout telegram code (the dialog's own check);
 // empty when it can.
@@ -103,7 +117,7 @@ QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code);
 // Whether a command number has its flow here.
 bool HasSetCommandFlow(int number);
 // Runs the flow of command number on meter (a copy the caller takes back).
-void RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number);
+TFlowOutcome RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number);
 
 // A "Password (hex)" field of the second generation: up to eight
 // hexadecimal digits, padded on the right with "0", read as four bytes in

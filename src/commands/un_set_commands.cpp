@@ -203,7 +203,7 @@ uint8_t setcmd::BaudRateCI(int rate)
 // ---------------------------------------------------------------------------
 // Operations
 
-TSetCommands::TSetCommands(TFormCommunication &form) : m_form(form) {}
+TSetCommands::TSetCommands(TFormCommunication &form, TSuccessLine successLine) : m_form(form), m_successLine(successLine) {}
 
 template <typename Step>
 void TSetCommands::Run(TMeter &meter, bool retries, Step step, TOutcome outcome)
@@ -211,6 +211,8 @@ void TSetCommands::Run(TMeter &meter, bool retries, Step step, TOutcome outcome)
     // The closing line is written inside the frame, before a selected meter is deselected.
     RunOperation(m_form, meter, retries ? TRetries::On : TRetries::Off, [&](uint8_t a) {
         step(a);
+        if (m_successLine == TSuccessLine::LeftToCaller)
+            return;
         if (outcome == TOutcome::Unconfirmed)
             m_form.Communicator().Log(ModulePasswordUnconfirmedText(), TLogColour::WindowText);
         else
@@ -291,12 +293,14 @@ void TSetCommands::Log(const QString &text) { m_form.Communicator().Log(text, TL
 void TSetCommands::Send(uint8_t a, const QByteArray &data)
 {
     m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data);
+    m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
 }
 
 void TSetCommands::SendWithPasswordRecord(uint8_t a, const QByteArray &data)
 {
     const QByteArray frame = BuildSndUD(a, mbus::CI_DATA_SEND, data);
     m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data, TLogMask{PasswordRecordSpan(frame), {}});
+    m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
 }
 
 void TSetCommands::SendWithPasswordAt(uint8_t a, const QByteArray &data)
@@ -305,6 +309,7 @@ void TSetCommands::SendWithPasswordAt(uint8_t a, const QByteArray &data)
     constexpr int kUserDataAt = 7;
     m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data,
                                       TLogMask{TSecretSpan{kUserDataAt + setcmd::kManufacturerPasswordAt, 4}, {}});
+    m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
 }
 
 void TSetCommands::Refuse() { throw EQuillonActionException(un_set_commands::tr("Command is not supported for this meter type.")); }
@@ -566,5 +571,6 @@ void TSetCommands::SetBaudRate(TMeter &meter, int rate)
         Log(un_set_commands::tr("Setting baud rate..."));
         // The meter acknowledges at the old rate and listens at the new one after.
         m_form.Protocol().SendUserDataAck(a, ci, {});
+        m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
     });
 }

@@ -62,9 +62,13 @@ constexpr int kManufacturerPasswordAt = 5;
 
 }  // namespace setcmd
 
+// Who writes the closing line of an operation: the operation itself once
+// every acknowledge came, or its caller after it read the change back.
+enum class TSuccessLine { Logged, LeftToCaller };
+
 class TSetCommands {
 public:
-    explicit TSetCommands(TFormCommunication &form);
+    explicit TSetCommands(TFormCommunication &form, TSuccessLine successLine = TSuccessLine::Logged);
 
     void SetPrimaryAddress(TMeter &meter, int newAddress);
     void SetMeterId(TMeter &meter, uint32_t bcdId);
@@ -88,6 +92,9 @@ public:
     // What SetModulePassword says instead of the success line: a module
     // acknowledges a wrong old password too, and its password cannot be read.
     static QString ModulePasswordUnconfirmedText();
+    // Whether an acknowledge of the writes so far may have been the late
+    // answer of an earlier request (see TMbusProtocol::AckMayBeLate).
+    bool AckMayBeLate() const { return m_ackMayBeLate; }
 
 private:
     // Whether the operation ends with the success line, or, where an
@@ -112,5 +119,7 @@ private:
     void ResetNimbraMinMax(uint8_t a);
 
     TFormCommunication &m_form;
+    TSuccessLine m_successLine;
+    bool m_ackMayBeLate = false;
     QByteArray m_busCreditStatus;  // the two status bytes of type 20 from the last GetBusCredit
 };

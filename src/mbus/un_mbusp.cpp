@@ -164,8 +164,29 @@ void TMbusProtocol::CheckLongReply()
 bool TMbusProtocol::AckExchange()
 {
     Response = Request;
-    Com().TransmitUntilAnyOf(Response, ackSet(), ExchangeMask);
+    try {
+        Com().TransmitUntilAnyOf(Response, ackSet(), ExchangeMask);
+    } catch (const EComException &e) {
+        if (e.IsTimeout)
+            NoteAckExchange(Request, false);
+        throw;
+    }
+    NoteAckExchange(Request, !Response.isEmpty());
     return true;
+}
+
+void TMbusProtocol::NoteAckExchange(const QByteArray &frame, bool answered)
+{
+    if (!answered) {
+        m_ackUnansweredFrame = frame;
+        m_ackUnanswered.start();
+        m_ackMayBeLate = false;
+        return;
+    }
+    // A repeat of the very request that went unanswered may take its late
+    // acknowledge: both ask the same of the same meter.
+    m_ackMayBeLate = m_ackUnanswered.isValid() && m_ackUnanswered.elapsed() < kLateAnswerMs
+                     && frame != m_ackUnansweredFrame;
 }
 
 bool TMbusProtocol::AckOrNakExchange()
@@ -317,8 +338,16 @@ void TMbusProtocol::SendAcknowledged(const QByteArray &frame, uint8_t address, c
         com.RaiseOnTimeout = false;
     TRestore<bool> restore(com.RaiseOnTimeout, broadcast ? true : raiseBefore);
     QByteArray bytes = frame;
-    com.TransmitUntilAnyOf(bytes, ackSet(), mask);
+    try {
+        com.TransmitUntilAnyOf(bytes, ackSet(), mask);
+    } catch (const EComException &e) {
+        if (e.IsTimeout)
+            NoteAckExchange(frame, false);
+        throw;
+    }
     Response = bytes;
+    if (!broadcast)
+        NoteAckExchange(frame, !Response.isEmpty());
 }
 
 void TMbusProtocol::Select(const TTelegramHeader &secondaryAddress)

@@ -151,6 +151,11 @@ public:
     // a request to primary address P is answered from P, which a request to
     // another primary address refuses by its A field.
     bool AnswerMayBeUnderway() const;
+    // True when the acknowledge of the last acknowledged exchange came
+    // within kLateAnswerMs of another request whose acknowledge did not come
+    // in time: the E5h (which names no meter) may be that request's late
+    // answer, so it proves nothing about this one.
+    bool AckMayBeLate() const { return m_ackMayBeLate; }
 
 protected:
     // Logs and raises EMBusException "Response is invalid or incomplete. " + why.
@@ -177,6 +182,13 @@ private:
     bool m_inReadout = false;
     QList<QByteArray> m_readoutTelegrams;  // the telegrams the running readout took
     QByteArray m_candidate;                // an answer to the current request awaiting a second
+    // The last request that expected an acknowledge and got none in time,
+    // and since when.
+    QByteArray m_ackUnansweredFrame;
+    QElapsedTimer m_ackUnanswered;
+    bool m_ackMayBeLate = false;
+    // Notes the outcome of an exchange that expected an acknowledge.
+    void NoteAckExchange(const QByteArray &frame, bool answered);
 };
 
 class TProtocolQuillon : public TMbusProtocol {

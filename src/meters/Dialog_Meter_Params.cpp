@@ -356,8 +356,13 @@ std::optional<TDialogMeterParams::TValidationError> TDialogMeterParams::Validate
 
 void TDialogMeterParams::StoreToMeter() const
 {
+    const bool wasSecondary = m_meter.UseSecondaryAddress;
     m_meter.UseSecondaryAddress = rbSecondary->isChecked();
     if (!m_meter.UseSecondaryAddress) {
+        // Another address is another meter: the identity read at the old one
+        // no longer says which meter the commands must find.
+        if (wasSecondary || m_meter.Address != seAddress->value())
+            m_meter.SecondaryAddress = TTelegramHeader();
         m_meter.Address = uint8_t(seAddress->value());
         m_meter.LastAddress = uint8_t(seAddress->value());
     } else {

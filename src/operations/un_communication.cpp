@@ -1,5 +1,6 @@
 #include "operations/un_communication.h"
 
+#include "mbus/un_mbus.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_MeterType.h"
 #include "meters/Unit_Registry.h"
@@ -410,6 +411,104 @@ void CheckMeterType(TMeter &meter)
     meter.Readout.clear();
     throw EQuillonActionException(
         QCoreApplication::translate("un_communication", "Meter type does not match (found %1).").arg(DisplayName(found)));
+}
+
+namespace {
+
+constexpr int kAsciiMeterType = 17;
+
+// Whether the known digits of a secondary address field match: an F digit
+// of the chosen one is a wildcard.
+bool IdMatches(uint32_t chosen, uint32_t answered)
+{
+    for (int shift = 0; shift < 32; shift += 4) {
+        const uint32_t digit = (chosen >> shift) & 0x0F;
+        if (digit != 0x0F && digit != ((answered >> shift) & 0x0F))
+            return false;
+    }
+    return true;
+}
+
+QString Description(uint8_t type, const TTelegramHeader &h, bool withType)
+{
+    QStringList parts;
+    if (withType)
+        parts << DisplayName(type);
+    if (h.Id != 0xFFFFFFFFu)
+        parts << un_communication::tr("ID %1").arg(h.Id, 8, 16, QLatin1Char('0')).toUpper();
+    if (h.Manufacturer != 0xFFFF && !h.ManufacturerText.isEmpty())
+        parts << h.ManufacturerText;
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString MeterDescription(uint8_t type, const TTelegramHeader &identification)
+{
+    return Description(type, identification, true);
+}
+
+TMeter LineCopy(const TMeter &meter)
+{
+    TMeter copy(meter.MeterType);
+    copy.CommParams = meter.CommParams;
+    copy.Address = meter.Address;
+    copy.LastAddress = meter.LastAddress;
+    copy.SecondaryAddress = meter.SecondaryAddress;
+    copy.UseSecondaryAddress = meter.UseSecondaryAddress;
+    copy.FixedStructure = meter.FixedStructure;
+    copy.Mode2 = meter.Mode2;
+    return copy;
+}
+
+bool HasMbusIdentification(int type) { return type != kAsciiMeterType; }
+
+QString IdentityMismatch(const TMeter &chosen, const TMeter &answered)
+{
+    const TDataStructure structure = answered.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
+    const uint8_t found = DetectType(answered.SecondaryAddress, answered.Readout, structure);
+    const TTelegramHeader &want = chosen.SecondaryAddress;
+    const TTelegramHeader &got = answered.SecondaryAddress;
+    const bool typeDiffers = chosen.MeterType != MeterTypeUnknown && found != chosen.MeterType;
+    const bool idDiffers = !IdMatches(want.Id, got.Id) || (want.Manufacturer != 0xFFFF && want.Manufacturer != got.Manufacturer)
+                           || (want.Version != 0xFF && want.Version != got.Version)
+                           || (want.Medium != 0xFF && want.Medium != got.Medium);
+    if (!typeDiffers && !idDiffers)
+        return {};
+    const QString where = chosen.UseSecondaryAddress
+                              ? un_communication::tr("secondary address %1").arg(FormatSecondaryAddress(want))
+                              : un_communication::tr("address %1").arg(chosen.Address);
+    QString expected = Description(chosen.MeterType, want, chosen.MeterType != MeterTypeUnknown);
+    if (expected.isEmpty())
+        expected = FormatSecondaryAddress(want);
+    return un_communication::tr("The meter at %1 is not the one chosen: %2 was expected, %3 answered. Nothing more is "
+                                "sent to it.")
+        .arg(where, expected, Description(found, got, true));
+}
+
+void CheckAndBindIdentity(TMeter &chosen, const TMeter &answered)
+{
+    const QString mismatch = IdentityMismatch(chosen, answered);
+    if (!mismatch.isEmpty())
+        throw EQuillonActionException(mismatch);
+    if (chosen.MeterType == MeterTypeUnknown) {
+        const TDataStructure structure = answered.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
+        chosen.MeterType = DetectType(answered.SecondaryAddress, answered.Readout, structure);
+    }
+    chosen.SecondaryAddress = answered.SecondaryAddress;
+    chosen.FixedStructure = answered.FixedStructure;
+    chosen.Mode2 = answered.Mode2;
+}
+
+void TFormCommunication::VerifyChosenMeter(TMeter &meter)
+{
+    if (!HasMbusIdentification(meter.MeterType))
+        return;
+    Log(un_communication::tr("Checking the identity of the meter..."));
+    // The readout runs on a copy: the meter's own records stay as they were.
+    TMeter probe = LineCopy(meter);
+    ReadoutMeter(probe, SndNkeOf(meter), TReadLog::Silent, -1, TClearFirst::Clear);
+    CheckAndBindIdentity(meter, probe);
 }
 
 // ---------------------------------------------------------------------------

@@ -187,6 +187,13 @@ public:
                                               TReadLog log, int maxTelegrams)>;
     void SetDeviceReadout(uint8_t meterType, TDeviceReadout readout);
 
+    // --- Identity. Before a device protocol reads a meter's memory with its
+    // type's layout, and before anything is written, the meter that answers
+    // at the chosen address must be the chosen one: reads it (all telegrams,
+    // on a copy, not logged as a readout) and checks and binds it with
+    // CheckAndBindIdentity. Raises the line's failure when nothing answers.
+    void VerifyChosenMeter(TMeter &meter);
+
     // --- Bus scan into list, with the stored scan options or the given ones.
     TScanOptions StoredScanOptions() const;
     void ScanMeters(TScannedMeters &list);
@@ -257,3 +264,22 @@ auto RunOperation(TFormCommunication &form, TMeter &meter, TRetries retries, Ste
 // when the meter has a type other than 0 and its identification, records and
 // structure detect another one; the meter's readout records are cleared then.
 void CheckMeterType(TMeter &meter);
+
+// Whether answered (a readout of the meter at chosen's address) is the meter
+// chosen: its type by the type rules, unless chosen has type 0, and every
+// part of chosen's secondary address that is known (F digits and an all-F
+// manufacturer, version or medium are wildcards). Empty when it is, else the
+// message naming what was expected and what answered.
+QString IdentityMismatch(const TMeter &chosen, const TMeter &answered);
+// Raises IdentityMismatch as an EQuillonActionException; when it matches,
+// chosen takes answered's identification and structure (a template of the
+// supported list is bound to the meter that answered) and a type 0 the
+// detected type.
+void CheckAndBindIdentity(TMeter &chosen, const TMeter &answered);
+// A meter with meter's type, line parameters, addresses and identification,
+// without its results: for a readout that must leave the meter as it is.
+TMeter LineCopy(const TMeter &meter);
+// What is known of a meter for a message: "Ardentia, ID 12345678, ABC".
+QString MeterDescription(uint8_t type, const TTelegramHeader &identification);
+// Whether a type is identified by an M-Bus readout (the ASCII meter is not).
+bool HasMbusIdentification(int type);

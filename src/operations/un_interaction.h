@@ -30,6 +30,9 @@ public:
     virtual void ShowError(const QString &text) = 0;
     // An information box (for example "read the meter again").
     virtual void ShowInformation(const QString &text) = 0;
+    // A warning box: something the user must know that is neither a failure
+    // nor a success (a change written that nothing could confirm).
+    virtual void ShowWarning(const QString &text) { ShowInformation(text); }
     // A question; title empty means the kind's usual title.
     virtual TAskAnswer Ask(TAskKind kind, const QString &title, const QString &text, TAskButtons buttons) = 0;
     // The port list with caption and port preselected; the COM number the

@@ -1030,6 +1030,19 @@ void TFormBrowse::StartSetCommand(int number)
                         throw EQuillonActionException(failure);
                 },
                 [reports](int code, const QString &text) { reports->emplace_back(code, text); },
+                // Another meter of the scanned list at an address the meter is to take.
+                [=](int address) {
+                    return onGui([=]() -> QString {
+                        if (!self)
+                            return {};
+                        for (int i = 0; i < self->MeterCount(TMeterList::Scanned); ++i) {
+                            const TMeter &other = self->MeterAt(TMeterList::Scanned, i);
+                            if (&other != target && other.Address == address)
+                                return ::MeterDescription(other.MeterType, other.SecondaryAddress);
+                        }
+                        return {};
+                    });
+                },
             };
             RunSetCommandFlow(context, *work, number);
         },

@@ -35,6 +35,11 @@ void TGuiInteraction::ShowInformation(const QString &text)
     OnGuiThread([this, text] { QMessageBox::information(m_parent, AppTitle(), text); });
 }
 
+void TGuiInteraction::ShowWarning(const QString &text)
+{
+    OnGuiThread([this, text] { QMessageBox::warning(m_parent, AppTitle(), text); });
+}
+
 TAskAnswer TGuiInteraction::Ask(TAskKind kind, const QString &title, const QString &text, TAskButtons buttons)
 {
     return OnGuiThread([=, this] {

@@ -32,6 +32,7 @@ public:
 
     void ShowError(const QString &text) override;
     void ShowInformation(const QString &text) override;
+    void ShowWarning(const QString &text) override;
     TAskAnswer Ask(TAskKind kind, const QString &title, const QString &text, TAskButtons buttons) override;
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
     std::optional<TPortAddress> ChoosePortAddress(const QString &caption, const TPortAddress &preselected) override;

@@ -21,9 +21,9 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         const QStringList meters = {
-            Meter(4, QStringLiteral("44444444"), 9600, QStringLiteral(R"("type":3)"),
-                  QStringLiteral(R"({"records":[{"dib":"04","vib":"13","value":5},{"dib":"04","vib":"6D","data":"00000101"}]})")),
-            Meter(23, QStringLiteral("23232323"), 300, QStringLiteral(R"("type":23)")),
+            TypedMeter(3, 4, QStringLiteral("44444444"), 9600, 96, 4,
+                       QStringLiteral(R"({"records":[{"dib":"04","vib":"13","value":5},{"dib":"04","vib":"6D","data":"00000101"}]})")),
+            TypedMeter(23, 23, QStringLiteral("23232323"), 300, 53, 7),
             // An Ardentia with configuration blocks and two telegrams.
             QStringLiteral(R"({"type":2,"address":2,"id":"20260002","manufacturer":"QXA","version":13,"medium":4,)"
                            R"("baud":9600,"telegrams":[{"records":[{"dib":"04","vib":"06","value":44614},)"

@@ -83,7 +83,14 @@ protected:
         TBusTest::SetUp();
         Start(Scenario(Meters()));
     }
-    virtual QStringList Meters() const { return {Meter(4, QStringLiteral("44444444"), kBaud, QStringLiteral(R"("type":3)"))}; }
+    // A type-3 meter: maker code A, version 96.
+    virtual QStringList Meters() const
+    {
+        return {QStringLiteral(R"({"type":3,"address":4,"id":"44444444","manufacturer":"QXA","version":96,"medium":4,)"
+                               R"("baud":%1,"telegrams":[%2]})")
+                    .arg(kBaud)
+                    .arg(Telegram(1))};
+    }
     TMeter MeterAt(uint8_t type, uint8_t address)
     {
         TMeter m(type);
@@ -92,7 +99,7 @@ protected:
         m.Address = address;
         return m;
     }
-    void Run(TMeter &m, int number)
+    TFlowOutcome Run(TMeter &m, int number)
     {
         TCommandFlowContext context{*form, dialogs, modules,
                                     [this](const TMeter &) {
@@ -101,7 +108,7 @@ protected:
                                     },
                                     [](TMeter &) {},
                                     [this](int code, const QString &text) { reports << qMakePair(code, text); }};
-        RunSetCommandFlow(context, m, number);
+        return RunSetCommandFlow(context, m, number);
     }
 
     TScriptedCommandDialogs dialogs;
@@ -146,19 +153,20 @@ TEST_F(CommandFlows, CancelledDialogSendsNothing)
     Run(m, 3);
     Run(m, 4);
     Run(m, 7);
-    EXPECT_TRUE(ReceivedFrames(*sim).isEmpty());
+    EXPECT_TRUE(LongFrames(*sim).isEmpty()) << "nothing written; the meter was only identified";
     EXPECT_TRUE(interaction.Informations.isEmpty());
 }
 
-TEST_F(CommandFlows, MeterIdOfAMeterNeverReadStartsAt12345678AndMustBeDecimalDigits)
+TEST_F(CommandFlows, MeterIdStartsAtTheIdentifiedIdAndMustBeDecimalDigits)
 {
     TMeter m = MeterAt(3, 4);
     Run(m, 3);
-    EXPECT_EQ(dialogs.IntegerPreset, 0x12345678u);
+    // The identity read before the command tells the meter's own ID.
+    EXPECT_EQ(dialogs.IntegerPreset, 0x44444444u);
     EXPECT_EQ(readingAsked, 1) << "a meter never read: reading recommended";
     dialogs.Integer = 0x1234ABCD;
     EXPECT_THROW(Run(m, 3), EQuillonActionException);
-    EXPECT_TRUE(ReceivedFrames(*sim).isEmpty());
+    EXPECT_TRUE(LongFrames(*sim).isEmpty());
     dialogs.Integer = 0x87654321;
     Run(m, 3);
     EXPECT_EQ(LongFrames(*sim), QVector<QByteArray>{BuildSndUD(4, 0x51, Hex("0C 79 21 43 65 87"))});
@@ -262,15 +270,15 @@ TEST_F(ReadoutTelegramFlows, ChosenCodeIsWrittenAndTheMeterThenAnswersWithOneTel
     EXPECT_EQ(m.Readout.size(), 1) << "one telegram in force";
     dialogs.Telegrams = 2;
     Run(m, 15);
-    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(5, 0x51, Hex("0F 01 1F 20 5A 02")));
+    EXPECT_TRUE(LongFrames(*sim).contains(BuildSndUD(5, 0x51, Hex("0F 01 1F 20 5A 02"))));
     EXPECT_TRUE(reports.isEmpty()) << "only type 2 reports its compatibility";
     form->ReadoutMeter(m, TSndNke::Send, TReadLog::Silent, -1, TClearFirst::Clear);
     EXPECT_EQ(m.Readout.size(), 2) << "all telegrams now";
 
     TMeter ardentia = MeterAt(2, 2);
     dialogs.Telegrams = 3;
-    Run(ardentia, 15);
-    EXPECT_EQ(LongFrames(*sim).last(), BuildSndUD(2, 0x51, Hex("0F 01 1F 20 5A 03")));
+    EXPECT_EQ(Run(ardentia, 15), TFlowOutcome::Done) << "the identification afterwards shows the new code";
+    EXPECT_TRUE(LongFrames(*sim).contains(BuildSndUD(2, 0x51, Hex("0F 01 1F 20 5A 03"))));
     EXPECT_EQ(reports, (QList<QPair<int, QString>>{{1001, QStringLiteral("255")}}));
 }
 

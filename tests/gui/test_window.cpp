@@ -4,6 +4,7 @@
 #include <QSpinBox>
 
 #include "devices/modules/Dialog_TavikLume_Configuration.h"
+#include "devices/modules/Dialog_TavikLume_GetPassword.h"
 #include "devices/modules/un_module_command.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
@@ -423,4 +424,83 @@ TEST_F(TWindowTest, DeviceConfigurationOfAModule)
     // The module now reports the new billing day to the next read.
     TMeter m = w->MeterAt(TMeterList::Scanned, 0);
     EXPECT_EQ(ReadModuleConfig(*base->Driver(), m, 0x1234).BillingDay, 9);
+}
+
+// The module ignores the stored operator password: the window shows no
+// success line for the first write, the question names the stored password,
+// Yes brings the password dialog (empty) and then the configuration dialog
+// with the technician's entry, and the right password makes it succeed with
+// the success line after the read-back.
+TEST_F(TWindowTest, DeviceConfigurationRetryAfterAStoredPasswordTheModuleIgnores)
+{
+    // The module's password is 5678; the type's stored one stays the default 1234.
+    const QString json = QStringLiteral(
+        R"({"bus":{"reply_delay_ms":2},"meters":[{"type":18,"address":2,"id":"20260054","manufacturer":"QXA","version":81,)"
+        R"("medium":22,"baud":2400,"device":{"module":{"password":"00005678","rotations":456789,"litres_per_rotation":1,)"
+        R"("digits":7,"billing_day":1}}}]})");
+    TFormBrowse *w = Start(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 1);
+    ASSERT_EQ(w->MeterAt(TMeterList::Scanned, 0).CommParams.OperatorPasswordOption, 2);
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
+    QAction *configure = w->Commands()->Action(21);
+    ASSERT_NE(configure, nullptr);
+    const int logStart = w->Output()->LineCount();
+    boxes.Texts.clear();  // the scan's count
+
+    // The dialogs as the technician answers them: billing day 9 in the first
+    // configuration dialog, the right password when asked, OK in the second.
+    QList<int> billingShown;
+    QStringList passwordPresets;
+    QTimer dialogWatch;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<TDialogTavikLumeConfiguration *>(modal)) {
+            billingShown << d->seBillingDay->value();
+            if (billingShown.size() == 1)
+                d->seBillingDay->setValue(9);
+            d->accept();
+        } else if (auto *p = qobject_cast<TDialogTavikLume_GetPassword *>(modal)) {
+            passwordPresets << p->PasswordEdit()->text();
+            p->PasswordEdit()->setText(QStringLiteral("00005678"));
+            p->accept();
+        }
+    });
+    dialogWatch.start(20);
+    ASSERT_TRUE(RunAndWait(w, [configure] { configure->trigger(); }, 60000));
+    dialogWatch.stop();
+
+    // The boxes: the question (answered Yes by its default button), then success.
+    ASSERT_EQ(boxes.Texts.size(), 2) << boxes.Texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Use always the following password"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(boxes.Texts[1], QStringLiteral("Command executed successfully."));
+    EXPECT_EQ(passwordPresets, QStringList{QString()}) << "asked once, in the retry, preset empty";
+    EXPECT_EQ(billingShown, (QList<int>{1, 9})) << "the retry shows the technician's entry";
+
+    // The log: one success line, after the difference of the first write and
+    // after the second write and its read-back.
+    const TLogLines &lines = w->Output()->Lines();
+    int difference = -1, lastWrite = -1, lastRead = -1;
+    QList<int> success;
+    for (int i = logStart; i < lines.Count(); ++i) {
+        const TLogLine &l = lines.At(i);
+        if (l.Text == QStringLiteral("BillingDay: wanted 9, read 1"))
+            difference = i;
+        else if (l.Text == QStringLiteral("Writing billing day..."))
+            lastWrite = i;
+        else if (l.Text == QStringLiteral("Reading register value..."))
+            lastRead = i;
+        else if (l.Text == QStringLiteral("Command executed successfully.")) {
+            success << i;
+            EXPECT_EQ(l.Colour, TLogColour::Success);
+        }
+    }
+    ASSERT_GE(difference, 0);
+    ASSERT_EQ(success.size(), 1);
+    EXPECT_GT(lastWrite, difference);
+    EXPECT_GT(lastRead, lastWrite);
+    EXPECT_GT(success[0], lastRead);
+    TMeter m = w->MeterAt(TMeterList::Scanned, 0);
+    EXPECT_EQ(ReadModuleConfig(*base->Driver(), m, 0x5678).BillingDay, 9);
 }

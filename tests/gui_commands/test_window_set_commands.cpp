@@ -117,7 +117,11 @@ TEST_F(TSetCommandWindowTest, AnUnchangedAddressSendsNothing)
     TAddressAnswer answer(3);
     ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(1)->trigger(); }));
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("You have not changed the address. No action will be taken.")});
-    EXPECT_EQ(sim->Log().Entries().size(), received);
+    // The meter was identified, nothing written.
+    const auto entries = sim->Log().Entries();
+    for (qsizetype i = received; i < entries.size(); ++i)
+        EXPECT_FALSE(entries.at(i).Dir == TSimDirection::Rx && entries.at(i).Bytes.startsWith(char(0x68)))
+            << "a long frame was sent";
     EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).Address, 3);
 }
 

@@ -45,7 +45,8 @@ QStringList Modules(const QString &extra15 = {})
                             .arg(extra15)),
             ModuleMeter(16, 16, 73, 6, R"("rotations":98765,"litres_per_rotation":100,"key_date":"30.06")"),
             ModuleMeter(18, 18, 81, 22, R"("rotations":456789,"litres_per_rotation":1,"digits":7)"),
-            ModuleMeter(19, 19, 82, 7, R"("rotations":3141592,"litres_per_rotation":1,"telegram":17)")};
+            ModuleMeter(19, 19, 82, 7, R"("rotations":3141592,"litres_per_rotation":1,"telegram":17)"),
+            ModuleMeter(13, 23, 64, 7, R"("consumption":12.345,"mode":"B3","d_value":2.5,"fault":"ignore_writes")")};
 }
 
 TMeter ModuleAt(uint8_t type, uint8_t address, uint32_t password = 0)
@@ -67,10 +68,18 @@ public:
     std::function<void(TTavikConfiguration &, uint8_t &)> EditTavik;
     int Edits = 0;
 
-    std::optional<uint32_t> AskPassword(const TMeter &) override { return Password; }
+    int PasswordQuestions = 0;
+    QVector<TTavikLumeConfig> Opened;  // the record each dialog was opened with
+
+    std::optional<uint32_t> AskPassword(const TMeter &) override
+    {
+        ++PasswordQuestions;
+        return Password;
+    }
     bool EditModuleConfig(const TMeter &, TTavikLumeConfig &c) override
     {
         ++Edits;
+        Opened << c;
         if (!Edit)
             return false;
         Edit(c);
@@ -225,6 +234,105 @@ TEST_F(ModuleBus, WrongPasswordIsReportedAsADifferenceNeverAsSuccess)
     EXPECT_TRUE(interaction.Questions[0].contains(QStringLiteral("Please check the operator password.")));
     EXPECT_TRUE(interaction.Informations.isEmpty());
     EXPECT_EQ(dialogs.Edits, 1) << "No ends the command";
+    EXPECT_TRUE(interaction.Questions[0].contains(QStringLiteral("Use always the following password")))
+        << "the stored password is named as the likely cause";
+    const QStringList log = Log();
+    EXPECT_FALSE(log.contains(QStringLiteral("Command executed successfully."))) << log.join('\n').toStdString();
+    EXPECT_GT(LogIndex(QStringLiteral("BillingDay: wanted 20, read 15")), LogIndex(QStringLiteral("Writing billing day...")));
+}
+
+// A stored password the module does not take: the write is acknowledged and
+// ignored, so the read-back decides. No success line may come before it or
+// at all; the retry asks for the password, reopens the dialog with what the
+// technician wanted, and the right password then takes, with the success
+// line after the read-back that shows it.
+TEST_F(ModuleBus, StoredPasswordTheModuleIgnoresRetryAsksForThePasswordAndKeepsTheEntries)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(15, 15, 0x11111111);
+    TScriptedDialogs dialogs;
+    dialogs.Password = 0x12345678;
+    dialogs.Edit = [&dialogs](TTavikLumeConfig &c) {
+        // The technician's entries, made in the first dialog only.
+        if (dialogs.Edits == 1) {
+            c.BillingDay = 20;
+            c.ErrorMask = 0x0401;
+        }
+    };
+    interaction.Answers = {TAskAnswer::Yes};
+    const TConfigureOutcome outcome = ConfigureModule(*form, m, dialogs);
+
+    ASSERT_EQ(outcome.Result, TConfigureResult::Done) << outcome.Differences.join("; ").toStdString();
+    ASSERT_EQ(interaction.Questions.size(), 1);
+    const QString question = interaction.Questions[0];
+    EXPECT_TRUE(question.contains(QStringLiteral("Use always the following password"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("Please check the operator password."))) << question.toStdString();
+    EXPECT_EQ(dialogs.PasswordQuestions, 1) << "the stored option gives the first, the retry asks";
+    ASSERT_EQ(dialogs.Opened.size(), 2);
+    EXPECT_EQ(dialogs.Opened[0].BillingDay, 15) << "the first dialog shows what the module holds";
+    EXPECT_EQ(dialogs.Opened[1].BillingDay, 20) << "the retry shows what the technician wanted";
+    EXPECT_EQ(dialogs.Opened[1].ErrorMask, 0x0401);
+
+    // Both writes went out, the first opened with the stored password, the
+    // second with the one given in the retry.
+    const QVector<QByteArray> data = SentUserData(*sim);
+    EXPECT_EQ(data.count(Hex("51 0F 02 1F 20 BA 14")), 2);
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 1F 20 20 11 11 11 11")));
+    EXPECT_TRUE(data.contains(Hex("51 0F 02 1F 20 20 78 56 34 12")));
+
+    // The log: the difference and the failure after the first write, no
+    // success line until the read-back of the second write, then one.
+    const QStringList log = Log();
+    const QString success = QStringLiteral("Command executed successfully.");
+    const QString billing = QStringLiteral("Writing billing day...");
+    const int firstWrite = LogIndex(billing);
+    const int secondWrite = LogIndex(billing, firstWrite + 1);
+    ASSERT_GE(firstWrite, 0);
+    ASSERT_GT(secondWrite, firstWrite) << log.join('\n').toStdString();
+    const int difference = LogIndex(QStringLiteral("BillingDay: wanted 20, read 15"));
+    EXPECT_GT(difference, firstWrite);
+    EXPECT_LT(difference, secondWrite);
+    EXPECT_TRUE(log.mid(difference, secondWrite - difference).join('\n').contains(QStringLiteral("Error during configuration.")));
+    EXPECT_EQ(log.count(success), 1) << log.join('\n').toStdString();
+    const int readBack = log.lastIndexOf(QStringLiteral("Reading register value..."));
+    EXPECT_GT(readBack, secondWrite);
+    EXPECT_GT(LogIndex(success), readBack) << "the success line follows the read-back";
+    EXPECT_EQ(interaction.Informations, QStringList{success});
+
+    // The module holds the technician's values.
+    const TTavikLumeConfig now = ReadModuleConfig(*form, m, 0x12345678);
+    EXPECT_EQ(now.BillingDay, 20);
+    EXPECT_EQ(now.ErrorMask, 0x0401);
+}
+
+// A password typed in the dialog is not blamed on the stored option, and a
+// retry given up at the password ends as a difference, never as a success.
+TEST_F(ModuleBus, TypedWrongPasswordRetryCancelledAtThePasswordStaysAFailure)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(18, 18);
+    m.CommParams.OperatorPasswordOption = 1;
+    // The first question gets a wrong password (the module's is 0), the
+    // retry's is cancelled.
+    struct TCancelSecond : TScriptedDialogs {
+        std::optional<uint32_t> AskPassword(const TMeter &meter) override
+        {
+            const auto p = TScriptedDialogs::AskPassword(meter);
+            return PasswordQuestions == 1 ? p : std::nullopt;
+        }
+    } cancelling;
+    cancelling.Password = 0x00000001;
+    cancelling.Edit = [](TTavikLumeConfig &c) { c.BreakTime = 44; };
+    interaction.Answers = {TAskAnswer::Yes};
+    const TConfigureOutcome outcome = ConfigureModule(*form, m, cancelling);
+    EXPECT_EQ(outcome.Result, TConfigureResult::Differs);
+    EXPECT_EQ(outcome.Differences, QStringList{"BreakTime: wanted 44, read 5"});
+    EXPECT_EQ(cancelling.PasswordQuestions, 2);
+    EXPECT_EQ(cancelling.Edits, 1) << "no dialog without a password";
+    ASSERT_EQ(interaction.Questions.size(), 1);
+    EXPECT_FALSE(interaction.Questions[0].contains(QStringLiteral("Use always the following password")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Command executed successfully.")));
+    EXPECT_TRUE(interaction.Informations.isEmpty());
 }
 
 TEST_F(ModuleBus, CancelledPasswordSendsNothing)
@@ -305,6 +413,47 @@ TEST_F(ModuleBus, TavikAndQuenbyImages)
     EXPECT_EQ(quenby.SecondaryAddress.Medium, 6);
     ASSERT_FALSE(quenby.Readout.isEmpty());
     EXPECT_EQ(quenby.Readout.first().Value, 5.0);
+}
+
+// The Tavik's settings are read back after the write: a module that
+// acknowledges its memory writes and drops them fails with the fields named
+// and without a success line; one that takes them succeeds after the read.
+TEST_F(ModuleBus, TavikWriteIsReadBackAndComparedBeforeSuccess)
+{
+    StartWith(Modules());
+    const QString success = QStringLiteral("Command executed successfully.");
+    TScriptedDialogs dialogs;
+    dialogs.EditTavik = [](TTavikConfiguration &c, uint8_t &) {
+        c.Consumption = 100.5;
+        c.Mode = QStringLiteral("B4");
+        c.DValue = 10;
+    };
+    TMeter dropping = ModuleAt(13, 23);
+    try {
+        ConfigureTavik(*form, dropping, dialogs);
+        ADD_FAILURE() << "a write the module dropped is no success";
+    } catch (const EQuillonActionException &e) {
+        const std::string message = e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error during configuration."))) << message;
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Consumption: wanted 100.5, read 12.345"))) << message;
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Mode: wanted B4, read B3"))) << message;
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("DValue: wanted 10, read 2.5"))) << message;
+    }
+    QStringList log = Log();
+    EXPECT_FALSE(log.contains(success)) << log.join('\n').toStdString();
+    EXPECT_GT(LogIndex(QStringLiteral("Mode: wanted B4, read B3")), LogIndex(QStringLiteral("Writing Tavik settings...")));
+    EXPECT_TRUE(interaction.Informations.isEmpty());
+
+    ClearLog();
+    TMeter taking = ModuleAt(13, 13);
+    ASSERT_TRUE(ConfigureTavik(*form, taking, dialogs).has_value());
+    log = Log();
+    const int written = LogIndex(QStringLiteral("Writing Tavik settings..."));
+    const int readBack = LogIndex(QStringLiteral("Reading Tavik settings..."), written);
+    ASSERT_GT(readBack, written) << log.join('\n').toStdString();
+    EXPECT_EQ(log.count(success), 1);
+    EXPECT_GT(LogIndex(success), readBack);
+    EXPECT_EQ(interaction.Informations, QStringList{success});
 }
 
 // --- quillon-cli device config
@@ -394,4 +543,34 @@ TEST_F(CliModules, WrongPasswordFailsWithTheFieldsThatDiffer)
     Cli({"device", "config", "--type", "15", "--address", "15", "--password", "1", "--apply", File(R"({"BillingDay":4})")}, p);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("BillingDay: wanted 4, read 15"));
+}
+
+// The JSON log of a write the module ignored holds the difference and no
+// success line, and a password given with --password is not blamed on the
+// stored option.
+TEST_F(CliModules, WrongPasswordLogsNoSuccessLine)
+{
+    QProcess p;
+    Cli({"device", "config", "--type", "15", "--address", "15", "--password", "1", "--json", "--apply",
+         File(R"({"BillingDay":4})")}, p);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_FALSE(err.contains("Use always the following password")) << err.constData();
+    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_FALSE(doc[QStringLiteral("ok")].toBool(true));
+    QStringList log;
+    for (const QJsonValue &v : doc[QStringLiteral("log")].toArray())
+        log << v.toString();
+    ASSERT_TRUE(log.contains(QStringLiteral("BillingDay: wanted 4, read 15"))) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Command executed successfully."))) << log.join('\n').toStdString();
+}
+
+TEST_F(CliModules, TavikWriteTheModuleDroppedFailsWithTheDifferences)
+{
+    QProcess p;
+    Cli({"device", "config", "--type", "13", "--address", "23", "--apply", File(R"({"Consumption":100.5})")}, p);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("Consumption: wanted 100.5, read 12.345")) << err.constData();
+    EXPECT_FALSE(err.contains("Command executed successfully.")) << err.constData();
 }

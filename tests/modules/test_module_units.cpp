@@ -295,3 +295,41 @@ TEST(ModuleConfigFile, RefusedBeforeAnythingIsSentWithTheFieldNamed)
     ASSERT_TRUE(ok.has_value()) << error.toStdString();
     EXPECT_EQ(ok->Rotations, 1234567u);
 }
+
+// The read-back comparison of the Tavik's settings: the register as the
+// module keeps it (whole litres, twelve digits), a little ahead when the
+// meter counted meanwhile, never behind; the pulse value as its divisor.
+TEST(TavikReadBack, ComparesWhatTheModuleCanHold)
+{
+    TTavikConfiguration wanted;
+    wanted.Consumption = 100.5;
+    wanted.Mode = QStringLiteral("B2");
+    wanted.DValue = 2.5f;
+    TTavikConfiguration read = wanted;
+    read.BackwardBuffer = 7;
+    EXPECT_TRUE(tavik::ConfigurationDifferences(TWithMedium::No, wanted, 7, read, 22).isEmpty())
+        << "the backward buffer is only compared when cleared, the medium only with it";
+    read.Consumption = 100.508;
+    EXPECT_TRUE(tavik::ConfigurationDifferences(TWithMedium::No, wanted, 0, read, 0).isEmpty()) << "counted meanwhile";
+    read.Consumption = 100.52;
+    EXPECT_EQ(tavik::ConfigurationDifferences(TWithMedium::No, wanted, 0, read, 0),
+              QStringList{QStringLiteral("Consumption: wanted 100.5, read 100.52")});
+    read.Consumption = 100.499;
+    EXPECT_EQ(tavik::ConfigurationDifferences(TWithMedium::No, wanted, 0, read, 0).size(), 1) << "never behind";
+    // Beyond the register's digits the module keeps only the low ones.
+    wanted.Consumption = 123456789.5;
+    read.Consumption = 23456789.5;
+    EXPECT_EQ(tavik::ConfigurationDifferences(TWithMedium::No, wanted, 0, read, 0).size(), 1);
+
+    wanted.Consumption = read.Consumption = 5;
+    wanted.BackwardBuffer = -1;
+    read.DValue = 2.5f;
+    read.BackwardBuffer = 7;
+    EXPECT_EQ(tavik::ConfigurationDifferences(TWithMedium::Yes, wanted, 6, read, 22),
+              (QStringList{QStringLiteral("BackwardBuffer: wanted 0, read 7"), QStringLiteral("Medium: wanted 6, read 22")}));
+    read.BackwardBuffer = 0;
+    read.Mode = QStringLiteral("B1");
+    read.DValue = 1;
+    EXPECT_EQ(tavik::ConfigurationDifferences(TWithMedium::Yes, wanted, 22, read, 22),
+              (QStringList{QStringLiteral("Mode: wanted B2, read B1"), QStringLiteral("DValue: wanted 2.5, read 1")}));
+}

@@ -40,6 +40,22 @@ inline QString Meter(int address, const QString &id, int baud, const QString &ex
         .arg(extra.isEmpty() ? QString() : extra + QLatin1Char(','), telegrams);
 }
 
+// A meter of a type with the identification the type rules know it by
+// (maker code A, "QXA", with the type's version and medium).
+inline QString TypedMeter(int type, int address, const QString &id, int baud, int version, int medium,
+                          const QString &telegrams = Telegram(1))
+{
+    return QStringLiteral(R"({"type":%1,"address":%2,"id":"%3","manufacturer":"QXA","version":%4,"medium":%5,)"
+                          R"("baud":%6,"telegrams":[%7]})")
+        .arg(type)
+        .arg(address)
+        .arg(id)
+        .arg(version)
+        .arg(medium)
+        .arg(baud)
+        .arg(telegrams);
+}
+
 inline TSimScenario Scenario(const QStringList &meters, const QString &bus = QStringLiteral(R"("reply_delay_ms":2)"))
 {
     const QString json = QStringLiteral(R"({"bus":{%1},"meters":[%2]})").arg(bus, meters.join(QLatin1Char(',')));

@@ -22,6 +22,11 @@ public:
         std::lock_guard lock(m_mutex);
         Informations << text;
     }
+    void ShowWarning(const QString &text) override
+    {
+        std::lock_guard lock(m_mutex);
+        Warnings << text;
+    }
     TAskAnswer Ask(TAskKind, const QString &, const QString &text, TAskButtons buttons) override
     {
         std::lock_guard lock(m_mutex);
@@ -67,6 +72,7 @@ public:
     // Record.
     QStringList Errors;
     QStringList Informations;
+    QStringList Warnings;
     QStringList Questions;
     QList<int> PortPreselections;
 

@@ -523,6 +523,9 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
     probe.UseSecondaryAddress = meter.UseSecondaryAddress;
     m_form.ReadoutMeter(probe, sendReset, TReadLog::Logged, -1, TClearFirst::Clear);
     m_form.CheckCancel();
+    // Nothing is read from a memory with this type's layout unless the meter
+    // that answered is the one chosen.
+    CheckAndBindIdentity(meter, probe);
 
     meter.IndexValue = 0;
     meter.IndexUnit.clear();

@@ -76,6 +76,9 @@ void THistoryCommands::RequireSecondGeneration(const TMeter &meter) const
 
 void THistoryCommands::Identify(TMeter &meter)
 {
+    // The identification reads and checks types 2, 4 and 5 itself.
+    if (meter.MeterType != 2 && meter.MeterType != 4 && meter.MeterType != 5)
+        m_form.VerifyChosenMeter(meter);
     m_fw2.IdentifyOutOfCompatibility(meter, [this] {
         if (Report)
             Report(1001, QStringLiteral("255"));
@@ -86,7 +89,9 @@ void THistoryCommands::ReadDailyConsumption(TMeter &meter, const std::function<v
 {
     if (IsSecondGenerationType(meter.MeterType))
         Identify(meter);
-    else if (!IsFirstGenerationType(meter.MeterType))
+    else if (IsFirstGenerationType(meter.MeterType))
+        m_form.VerifyChosenMeter(meter);  // the second generation's identification checks it too
+    else
         throw EQuillonActionException(un_fw2_history_flows::tr("Command is not supported for this meter type."));
     TBusy busy(m_catalogue);
     m_reader.ReadDailyConsumption(meter, progress);

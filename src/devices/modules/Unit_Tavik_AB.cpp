@@ -105,6 +105,35 @@ QByteArray RegisterBytes(double consumption)
 
 QVector<double> DValues() { return {1, 2.5, 5, 10, 25, 50, 100, 250, 500, 1000}; }
 
+QStringList ConfigurationDifferences(TWithMedium withMedium, const TTavikConfiguration &wanted, uint8_t wantedMedium,
+                                     const TTavikConfiguration &read, uint8_t readMedium)
+{
+    // A register counting on during the few seconds between the write and
+    // the read-back is ahead by a few litres; anything else is a difference.
+    constexpr double kCountedMarginM3 = 0.010;
+    constexpr double kHalfLitreM3 = 0.0005;
+    QStringList out;
+    // The tenths of a litre written, kept and read back in whole litres (a
+    // value beyond the register's twelve digits cannot come back).
+    const double kept = std::nearbyint(std::trunc(wanted.Consumption * 10000.0 + 1e-6) / 10.0) / 1000.0;
+    const double ahead = read.Consumption - kept;
+    if (!(ahead > -kHalfLitreM3 && ahead < kCountedMarginM3 + kHalfLitreM3))
+        out << QStringLiteral("Consumption: wanted %1, read %2").arg(FloatToText(kept), FloatToText(read.Consumption));
+    if (wanted.BackwardBuffer == -1 && read.BackwardBuffer != 0)
+        out << QStringLiteral("BackwardBuffer: wanted 0, read %1").arg(read.BackwardBuffer);
+    if (read.Mode != wanted.Mode)
+        out << QStringLiteral("Mode: wanted %1, read %2").arg(wanted.Mode, read.Mode);
+    // The pulse value travels as a whole divisor of 1000 l.
+    const double dv = wanted.DValue > 0 ? double(wanted.DValue) : 1.0;
+    const double divisor = std::trunc(1000.0 / dv + 1e-7);
+    const double sent = divisor > 0 ? 1000.0 / divisor : 1.0;
+    if (!(std::fabs(double(read.DValue) - sent) <= sent * 1e-4))
+        out << QStringLiteral("DValue: wanted %1, read %2").arg(FloatToText(double(wanted.DValue)), FloatToText(double(read.DValue)));
+    if (withMedium == TWithMedium::Yes && readMedium != wantedMedium)
+        out << QStringLiteral("Medium: wanted %1, read %2").arg(wantedMedium).arg(readMedium);
+    return out;
+}
+
 }  // namespace tavik
 
 TTavikProtocol::TTavikProtocol(TFormCommunication &form) : m_form(form) {}

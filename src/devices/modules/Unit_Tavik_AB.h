@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct TTavikConfiguration {
@@ -41,6 +42,14 @@ QByteArray ParameterBlock(const TTavikConfiguration &config, uint8_t status);
 QByteArray RegisterBytes(double consumption);
 // The pulse values the dialog offers (litres per impulse).
 QVector<double> DValues();
+// What a configuration read back after a write does not show of the one
+// written, each as "Field: wanted X, read Y" (the record's field names, as
+// in the JSON form); empty when the module took everything. The register
+// is compared as the module keeps it (whole litres) and may be ahead by
+// what a running meter counts during the configuration; the backward
+// buffer only when it was cleared; the medium only withMedium.
+QStringList ConfigurationDifferences(TWithMedium withMedium, const TTavikConfiguration &wanted, uint8_t wantedMedium,
+                                     const TTavikConfiguration &read, uint8_t readMedium);
 }  // namespace tavik
 
 class TTavikProtocol {

@@ -272,7 +272,6 @@ void TModuleProtocol::ReadModuleConfigA(TMeter &meter, uint32_t password, TTavik
         Log(Unit_Tavik_Lume::tr("Reading") + QStringLiteral(" ") + Unit_Tavik_Lume::tr("register value") + QStringLiteral("..."));
         config.RegisterValue = ReadRegisterByTelegram(a, cb);
         config.Rotations = modules::RotationsFromValue(config.RegisterValue, config.LitresPerRotationExp);
-        LogSuccess();
     });
 }
 
@@ -315,7 +314,6 @@ void TModuleProtocol::ReadModuleConfigB(TMeter &meter, TTavikLumeConfig &config)
         value = 0;
     config.RegisterValue = value;
     config.Rotations = modules::RotationsFromValue(value, config.LitresPerRotationExp);
-    LogSuccess();
 }
 
 void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const TTavikLumeConfig &n,
@@ -408,7 +406,6 @@ void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const 
                 ModuleWrite(a, cb, modules::mcRegister, Le32(n.Rotations));
             }
         });
-        LogSuccess();
     });
 }
 

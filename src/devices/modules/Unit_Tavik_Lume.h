@@ -90,6 +90,9 @@ public:
     double ReadRegisterByTelegram(uint8_t a, uint8_t cb);
 
     // --- Complete operations.
+    // The configuration reads and write log no success line: a module
+    // acknowledges the writes of a wrong operator password and ignores them,
+    // so only the command that compares the read-back may claim success.
     // Types 15 and 18: identity, package (in the bracket) and register.
     void ReadModuleConfigA(TMeter &meter, uint32_t password, TTavikLumeConfig &config);
     // Types 16 and 19: package by request and the register of a readout;

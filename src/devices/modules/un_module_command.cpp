@@ -11,6 +11,9 @@ struct un_module_command {
     Q_DECLARE_TR_FUNCTIONS(un_module_command)
 };
 
+// "Use always the following password" of the meter parameters.
+constexpr uint8_t kStoredPasswordOption = 2;
+
 [[noreturn]] void NotSupported()
 {
     throw EQuillonActionException(un_module_command::tr("Command is not supported for this meter type."));
@@ -23,7 +26,7 @@ std::optional<uint32_t> AskModulePassword(const TMeter &meter, TModuleDialogs &d
     switch (meter.CommParams.OperatorPasswordOption) {
     case 0:
         return 0u;
-    case 2:
+    case kStoredPasswordOption:
         return meter.CommParams.OperatorPasswordValue;
     default:
         return dialogs.AskPassword(meter);
@@ -43,7 +46,9 @@ TTavikLumeConfig StartingModuleRecord(const TMeter &meter)
     return c;
 }
 
-TTavikLumeConfig ReadModuleConfig(TFormCommunication &form, TMeter &meter, uint32_t password)
+namespace {
+
+TTavikLumeConfig ReadConfig(TFormCommunication &form, TMeter &meter, uint32_t password)
 {
     TModuleProtocol protocol(form);
     TTavikLumeConfig c = StartingModuleRecord(meter);
@@ -54,41 +59,89 @@ TTavikLumeConfig ReadModuleConfig(TFormCommunication &form, TMeter &meter, uint3
     return c;
 }
 
+// The green line, once the read-back has shown every written value.
+void ReportSuccess(TFormCommunication &form)
+{
+    const QString text = un_module_command::tr("Command executed successfully.");
+    form.Communicator().Log(text, TLogColour::Success);
+    form.Interaction().ShowInformation(text);
+}
+
+// The read-back that did not show what was written: each field, then the failure.
+void LogDifferences(TFormCommunication &form, const QStringList &differences)
+{
+    for (const QString &d : differences)
+        form.Communicator().Log(d);
+    form.Communicator().Log(un_module_command::tr("Error during configuration.") + QLatin1Char(' ') +
+                            un_module_command::tr("The module does not show the values written."));
+}
+
+}  // namespace
+
+TTavikLumeConfig ReadModuleConfig(TFormCommunication &form, TMeter &meter, uint32_t password)
+{
+    TTavikLumeConfig c = ReadConfig(form, meter, password);
+    form.Communicator().Log(un_module_command::tr("Command executed successfully."), TLogColour::Success);
+    return c;
+}
+
 TConfigureOutcome ConfigureModule(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
 {
     if (!modules::IsModuleType(meter.MeterType))
         NotSupported();
     TConfigureOutcome outcome;
-    const auto password = AskModulePassword(meter, dialogs);
+    std::optional<uint32_t> password = AskModulePassword(meter, dialogs);
     if (!password)
         return outcome;
+    // Whether the password of the last write is the one stored with "Use
+    // always the following password": a module acknowledges the writes of
+    // a wrong one and ignores them, so it is the likely cause of a difference.
+    bool storedPassword = meter.CommParams.OperatorPasswordOption == kStoredPasswordOption;
     TModuleProtocol protocol(form);
-    TTavikLumeConfig current = ReadModuleConfig(form, meter, *password);
+    // What the module holds, and what the technician wants (the dialog
+    // starts there again after a read-back that differs).
+    TTavikLumeConfig current = ReadConfig(form, meter, *password);
+    TTavikLumeConfig wanted = current;
     for (;;) {
-        TTavikLumeConfig edit = current;
+        TTavikLumeConfig edit = wanted;
         if (!dialogs.EditModuleConfig(meter, edit)) {
-            outcome.Result = TConfigureResult::Cancelled;
+            // A retry given up leaves the module as the last read-back showed it.
+            if (outcome.Result != TConfigureResult::Differs)
+                outcome.Result = TConfigureResult::Cancelled;
             outcome.Read = current;
             return outcome;
         }
-        protocol.WriteModuleConfig(meter, *password, edit, current);
-        current = ReadModuleConfig(form, meter, *password);
+        wanted = edit;
+        // Only what the module does not hold yet is written.
+        protocol.WriteModuleConfig(meter, *password, wanted, current);
+        form.CheckCancel();
+        current = ReadConfig(form, meter, *password);
         outcome.Read = current;
-        outcome.Wanted = edit;
-        outcome.Differences = modules::ModuleConfigDifferences(meter.MeterType, current, edit);
+        outcome.Wanted = wanted;
+        outcome.Differences = modules::ModuleConfigDifferences(meter.MeterType, current, wanted);
         if (outcome.Differences.isEmpty()) {
             outcome.Result = TConfigureResult::Done;
-            form.Interaction().ShowInformation(un_module_command::tr("Command executed successfully."));
+            ReportSuccess(form);
             return outcome;
         }
-        for (const QString &d : std::as_const(outcome.Differences))
-            form.Communicator().Log(d);
         outcome.Result = TConfigureResult::Differs;
-        const QString text = un_module_command::tr("Error during configuration.") + QLatin1Char(' ') +
-                             un_module_command::tr("Please check the operator password.") + QLatin1Char(' ') +
-                             un_module_command::tr("Do you want to run the configuration again?");
+        LogDifferences(form, outcome.Differences);
+        QString text = un_module_command::tr("Error during configuration.") + QLatin1Char(' ') +
+                       un_module_command::tr("Please check the operator password.");
+        if (storedPassword)
+            text += QLatin1Char(' ') +
+                    un_module_command::tr("The operator password stored in the meter parameters (\"Use always the "
+                                          "following password\") was used; the module has most likely not taken it.");
+        text += QLatin1Char(' ') + un_module_command::tr("Do you want to run the configuration again?") +
+                QLatin1Char(' ') + un_module_command::tr("The operator password will be asked for.");
         if (form.Interaction().Ask(TAskKind::Warning, {}, text, TAskButtons::YesNo) != TAskAnswer::Yes)
             return outcome;
+        // The retry asks for the password whatever the stored option says,
+        // so the right one can be given.
+        password = dialogs.AskPassword(meter);
+        if (!password)
+            return outcome;
+        storedPassword = false;
     }
 }
 
@@ -103,7 +156,18 @@ std::optional<TTavikConfiguration> ConfigureTavik(TFormCommunication &form, TMet
     if (!dialogs.EditTavikConfig(meter, config, medium))
         return std::nullopt;
     protocol.WriteTavikConfiguration(meter, config, medium, withMedium);
-    form.Interaction().ShowInformation(un_module_command::tr("Command executed successfully."));
+    form.CheckCancel();
+    // The acknowledges prove little: the image read again decides.
+    uint8_t readMedium = 0;
+    const TTavikConfiguration read = protocol.ReadTavikConfiguration(meter, withMedium, &readMedium);
+    const QStringList differences = tavik::ConfigurationDifferences(withMedium, config, medium, read, readMedium);
+    if (!differences.isEmpty()) {
+        LogDifferences(form, differences);
+        throw EQuillonActionException(un_module_command::tr("Error during configuration.") + QLatin1Char(' ') +
+                                      un_module_command::tr("The module does not show the values written.") +
+                                      QStringLiteral(" (") + differences.join(QStringLiteral("; ")) + QLatin1Char(')'));
+    }
+    ReportSuccess(form);
     return config;
 }
 

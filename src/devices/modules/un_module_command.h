@@ -45,7 +45,8 @@ std::optional<uint32_t> AskModulePassword(const TMeter &meter, TModuleDialogs &d
 // The record a configuration starts from: the meter's secondary address and
 // its last register value.
 TTavikLumeConfig StartingModuleRecord(const TMeter &meter);
-// Reads the module's configuration (the read of the type's generation).
+// Reads the module's configuration (the read of the type's generation) as a
+// command of its own: the success line follows the read.
 TTavikLumeConfig ReadModuleConfig(TFormCommunication &form, TMeter &meter, uint32_t password);
 
 enum class TConfigureResult { Cancelled, Done, Differs };
@@ -56,10 +57,18 @@ struct TConfigureOutcome {
     QStringList Differences;   // the fields that differ after the last write
 };
 // The command for types 15, 16, 18, 19: read, edit, write, read again and
-// compare; a difference offers to run the configuration again.
+// compare. "Command executed successfully." (log and box) comes only when
+// the read-back shows every value written. A difference is logged field by
+// field with the failure, and the question to run the configuration again
+// names the stored password as the likely cause when it was used; Yes asks
+// for the password (whatever the stored option says) and reopens the dialog
+// with the technician's entries, not with what the module holds. No, or a
+// cancel in the retry, ends with Differs.
 TConfigureOutcome ConfigureModule(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs);
 
-// The command for types 13 and 14; the record written, nothing when cancelled.
+// The command for types 13 and 14: read, edit, write, read again and
+// compare; the record written, nothing when cancelled. A read-back that
+// differs is logged and raises EQuillonActionException naming the fields.
 std::optional<TTavikConfiguration> ConfigureTavik(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs);
 
 // "Device configuration" for any meter: the device family of its type.
