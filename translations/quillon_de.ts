@@ -2443,6 +2443,14 @@
         <source>--new: %1 is outside the years a meter&apos;s date can carry (%2 to %3)</source>
         <translation>--new: %1 liegt außerhalb der Jahre, die ein Zählerdatum tragen kann (%2 bis %3)</translation>
     </message>
+    <message>
+        <source>The change was written to the meter but could not be confirmed.</source>
+        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

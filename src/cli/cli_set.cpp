@@ -111,7 +111,10 @@ void declareSetCommands(CommandLine &commandLine, const QString &verb)
                             QStringLiteral("the meter's or module's password, up to 8 hexadecimal digits\n"
                                            "(never shown)"),
                             QStringLiteral("HEX")),
-         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes"))});
+         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes")),
+         QCommandLineOption(QStringLiteral("force"),
+                            QStringLiteral("set address: write the new address although a meter answers\n"
+                                           "there (--yes does not)"))});
     addMeterOptions(commandLine);
     addLineOptions(commandLine);
 }
@@ -322,6 +325,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
     CliCommandDialogs dialogs;
     CliPasswordDialogs moduleDialogs;
     const bool yes = commandLine.isSet(QStringLiteral("yes"));
+    const bool force = commandLine.isSet(QStringLiteral("force"));
     const auto optionValue = [&commandLine](const char *name) {
         return commandLine.isSet(QLatin1String(name)) ? std::optional<QString>(commandLine.value(QLatin1String(name)))
                                                       : std::nullopt;
@@ -394,6 +398,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
 
     return runReported(report, [&] {
         QJsonObject &result = report.result();
+        TFlowOutcome outcome = TFlowOutcome::Cancelled;
+        QString shownReason;
         {
             // The session closes (and logs its closing) before the document is written.
             LineSession session(line);
@@ -417,14 +423,32 @@ int runSetCommand(const QString &verb, const QStringList &args)
                                               : text;
                     result.insert(kNames.value(code, QString::number(code)), value);
                 }};
-            RunSetCommandFlow(context, meter, number);
+            context.Force = force;
+            outcome = RunSetCommandFlow(context, meter, number);
+            // What the flow told the user last: the reason of a cancel.
+            const CliInteraction &interaction = session.interaction();
+            shownReason = !interaction.errors().isEmpty() ? interaction.errors().constLast()
+                          : !interaction.informations().isEmpty() ? interaction.informations().constLast()
+                                                                   : QString();
         }
         if (!dialogs.error.isEmpty())
             return refuse(dialogs.error);
         if (dialogs.select)
             result.insert(QStringLiteral("Selection"), *dialogs.select);
-        report.setOutcome(QStringLiteral("done"));
-        return report.succeed();
+        switch (outcome) {
+        case TFlowOutcome::Done:
+            report.setOutcome(QStringLiteral("done"));
+            return report.succeed();
+        case TFlowOutcome::Unconfirmed:
+            report.setOutcome(QStringLiteral("unconfirmed"));
+            return report.unconfirmed(cli_set::tr("The change was written to the meter but could not be confirmed."));
+        case TFlowOutcome::Cancelled:
+            break;
+        }
+        // A question answered No, or a flow that stopped with its reason on stderr.
+        if (!shownReason.isEmpty())
+            return report.fail(shownReason, TMessage::Shown);
+        return report.fail(cli_set::tr("Communication canceled"));
     });
 }
 

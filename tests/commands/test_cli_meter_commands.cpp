@@ -28,8 +28,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        sim = std::make_unique<TSimulator>(Scenario({Meter(4, QStringLiteral("44444444"), 9600,
-                                                           QStringLiteral(R"("type":3)"))}));
+        sim = std::make_unique<TSimulator>(Scenario(
+            {// A second-generation meter whose configuration has no flow threshold (no hydraulic system flag).
+             Fw2Meter(5, 5, 16, QStringLiteral(R"("system_flags":0,"scaling":3)"),
+                      QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":1}]})"))}));
         sim->StartPty();
     }
     void TearDown() override { sim->Stop(); }
@@ -163,4 +165,70 @@ TEST(CliExitCodes, TheHelpNamesEachExitCode)
     for (const char *line : {"\n  0    success", "\n  1    the operation failed", "\n  2    bad usage",
                              "\n  3    a change was written but nothing can confirm it", "\n  130  interrupted"})
         EXPECT_TRUE(help.contains(line)) << line << '\n' << help.constData();
+}
+
+// A command the meter turns out not to offer (its configuration lacks the
+// feature) is a failure with the reason, not a success.
+TEST_F(CliMeterCommands, AFeatureTheMeterLacksIsAFailure)
+{
+    const TToolRun r = RunCli(QStringList{"set", "flow-threshold", "--new", "1.5", "--type", "5", "--address", "5",
+                                          "--baud", "9600", "--no-wakeup", "--json"}
+                                  + SimLineOptions(sim->SlavePath()),
+                              m_dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    const QJsonObject doc = r.Json();
+    EXPECT_EQ(doc[QStringLiteral("command")].toInt(), 35) << r.out.constData();
+    EXPECT_FALSE(doc[QStringLiteral("ok")].toBool(true));
+    EXPECT_TRUE(doc[QStringLiteral("error")].toString().startsWith(QStringLiteral("Command is not supported for this meter type.")))
+        << r.out.constData();
+}
+
+// A module takes a new password without any way to read it back: the change
+// is written but nothing confirms it, so the tool says so with exit code 3
+// (never 0 and "ok":true), for each module type of the demo bus.
+TEST(CliModulePassword, AChangeNothingCanConfirmGivesExitCode3)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile file(QStringLiteral(QUILLON_SIM_SCENARIOS "/demo.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The demo bus's modules at 52 to 55, at 9600 baud to keep the runs short.
+    QStringList modules;
+    for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("meters")].toArray()) {
+        QJsonObject m = v.toObject();
+        if (m[QStringLiteral("address")].toInt() < 52 || m[QStringLiteral("address")].toInt() > 55)
+            continue;
+        m[QStringLiteral("baud")] = 9600;
+        modules << QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact));
+    }
+    ASSERT_EQ(modules.size(), 4);
+    TSimulator sim(Scenario(modules));
+    sim.StartPty();
+
+    struct TCase {
+        const char *type, *address, *old;
+    } cases[] = {{"15", "52", "12345678"}, {"16", "53", "00001234"}, {"18", "54", "00001234"}, {"19", "55", "00001234"}};
+    for (const TCase &c : cases) {
+        const QStringList args = QStringList{"set", "password", "--new", "CAFEBABE", "--password", c.old, "--type", c.type,
+                                             "--address", c.address, "--baud", "9600", "--no-wakeup", "--json"}
+                                 + SimLineOptions(sim.SlavePath());
+        const qsizetype before = LongFrames(sim).size();
+        const TToolRun r = RunCli(args, config.path());
+        EXPECT_EQ(r.exitCode, 3) << c.type << '\n' << r.err.constData();
+        const QJsonObject doc = r.Json();
+        EXPECT_EQ(doc[QStringLiteral("command")].toInt(), 17) << c.type << ": " << r.out.constData();
+        EXPECT_FALSE(doc[QStringLiteral("ok")].toBool(true)) << c.type;
+        EXPECT_EQ(doc[QStringLiteral("outcome")].toString(), QStringLiteral("unconfirmed")) << c.type;
+        EXPECT_TRUE(r.err.contains("written to the meter but could not be confirmed")) << c.type << '\n'
+                                                                                         << r.err.constData();
+        EXPECT_GT(LongFrames(sim).size(), before) << c.type << ": the change was written";
+        EXPECT_FALSE(r.out.contains("CAFEBABE")) << "never echoed";
+    }
+    // Without --json the exit code is the same.
+    const TToolRun r = RunCli(QStringList{"set", "password", "--new", "00001234", "--password", "CAFEBABE", "--type", "16",
+                                          "--address", "53", "--baud", "9600", "--no-wakeup"}
+                                  + SimLineOptions(sim.SlavePath()),
+                              config.path());
+    EXPECT_EQ(r.exitCode, 3) << r.err.constData();
+    sim.Stop();
 }

@@ -173,7 +173,8 @@ TEST_F(CliSet, ModulePasswordTakesTheOldAndTheNewAsTheModuleReadsThem)
     Cli(QStringList{"set", "password", "--new", "CAFE", "--password", "12345678"} + meter, 2);
     Cli(QStringList{"set", "password", "--new", "CAFEBABE"} + meter, 2);
     EXPECT_EQ(SndUdCount(), 0) << "refused before anything is sent";
-    Cli(QStringList{"set", "password", "--new", "CAFEBABE", "--password", "12345678"} + meter);
+    // Nothing reads a module's password back: written, not confirmed (exit code 3).
+    Cli(QStringList{"set", "password", "--new", "CAFEBABE", "--password", "12345678"} + meter, 3);
     EXPECT_EQ(SndUdFrames("0F 02 1F 20 20 78 56 34 12"), 1) << "opened with the old password";
     EXPECT_EQ(SndUdFrames("04 FD 16 BE BA FE CA"), 1) << "the new one, least significant byte first";
     EXPECT_FALSE(QString::fromUtf8(lastOut + lastErr).contains(QStringLiteral("CAFEBABE"))) << "never echoed";
