@@ -70,7 +70,8 @@ int main(int argc, char *argv[])
         "       a refused or cancelled command, a meter that is not the one chosen\n"
         "  2    bad usage: an unknown option or a value the meter cannot hold;\n"
         "       nothing was sent\n"
-        "  3    a change was written but nothing can confirm it (a module's password)\n"
+        "  3    a change was written but nothing can confirm it (a module's password,\n"
+        "       or a read-back that got no answer)\n"
         "  130  interrupted by SIGINT or SIGTERM\n"
         "With --json a meter command writes one document also on a failure or an\n"
         "interrupt: \"ok\":false with the \"error\", the log and what was read."));
