@@ -2358,6 +2358,10 @@
         <source>Please check the operator password.</source>
         <translation>Bitte prüfen Sie das Bedienerpasswort.</translation>
     </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>cli_fw2</name>
@@ -2394,6 +2398,58 @@
     <message>
         <source>Command is not supported for this meter type.</source>
         <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>--new needs a whole number from %1 to %2</source>
+        <translation>--new braucht eine ganze Zahl von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>--new needs the meter ID as eight decimal digits, e.g. 12345678</source>
+        <translation>--new braucht die Zähler-ID als acht Dezimalziffern, z. B. 12345678</translation>
+    </message>
+    <message>
+        <source>--new needs a number of at most 8 digits</source>
+        <translation>--new braucht eine Zahl mit höchstens 8 Ziffern</translation>
+    </message>
+    <message>
+        <source>--new needs YYYY-MM-DDTHH:MM or now</source>
+        <translation>--new braucht JJJJ-MM-TTTHH:MM oder now</translation>
+    </message>
+    <message>
+        <source>--new needs YYYY-MM-DD</source>
+        <translation>--new braucht JJJJ-MM-TT</translation>
+    </message>
+    <message>
+        <source>--new needs a whole number of minutes from 3 to %1, divisible by 3</source>
+        <translation>--new braucht eine ganze Zahl von Minuten von 3 bis %1, durch 3 teilbar</translation>
+    </message>
+    <message>
+        <source>--new needs a number of m3/h, 0 or more</source>
+        <translation>--new braucht eine Zahl in m3/h, 0 oder mehr</translation>
+    </message>
+    <message>
+        <source>--return and --difference need whole numbers</source>
+        <translation>--return und --difference brauchen ganze Zahlen</translation>
+    </message>
+    <message>
+        <source>--new needs 1 to 8 hexadecimal digits</source>
+        <translation>--new braucht 1 bis 8 Hexadezimalziffern</translation>
+    </message>
+    <message>
+        <source>--new is more than this meter can hold (%1 decimals)</source>
+        <translation>--new ist mehr, als dieser Zähler fassen kann (%1 Nachkommastellen)</translation>
+    </message>
+    <message>
+        <source>--new: %1 is outside the years a meter&apos;s date can carry (%2 to %3)</source>
+        <translation>--new: %1 liegt außerhalb der Jahre, die ein Zählerdatum tragen kann (%2 bis %3)</translation>
+    </message>
+    <message>
+        <source>The change was written to the meter but could not be confirmed.</source>
+        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
     </message>
 </context>
 <context>

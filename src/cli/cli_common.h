@@ -11,8 +11,10 @@
 
 namespace cli {
 
+// ExitUnconfirmed: a change was written, but nothing can confirm that the
+// meter took it (a module's password cannot be read back).
 // ExitInterrupted: stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it).
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130 };
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitUnconfirmed = 3, ExitInterrupted = 130 };
 
 using CommandFn = int (*)(const QStringList &args);
 

@@ -159,12 +159,15 @@ int runDevice(const QStringList &args)
     MeterOptions meterOptions;
     if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
+    // From here on every end, a refusal too, writes the command's document with --json.
+    CommandReport report(21, QCoreApplication::translate("un_commands", "Device configuration"), line.json);
+    const auto refuse = [&](const QString &message) { return report.refuseUsage(commandLine, message); };
     CliModuleDialogs dialogs;
     dialogs.expert = commandLine.isSet(QStringLiteral("expert"));
     if (commandLine.isSet(QStringLiteral("password"))) {
         dialogs.password = modules::PasswordFromHex(commandLine.value(QStringLiteral("password")));
         if (!dialogs.password)
-            return commandLine.usageError(QStringLiteral("--password needs up to 8 hexadecimal digits"));
+            return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
     }
     std::optional<QString> applyFile;
     if (commandLine.isSet(QStringLiteral("apply")))
@@ -174,11 +177,11 @@ int runDevice(const QStringList &args)
     if (applyFile) {
         QFile f(*applyFile);
         if (!f.open(QIODevice::ReadOnly))
-            return commandLine.usageError(QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
+            return refuse(QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
         if (!doc.isObject())
-            return commandLine.usageError(QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
+            return refuse(QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
         QJsonObject o = doc.object();
         if (o.value(QStringLiteral("result")).isObject())
             o = o.value(QStringLiteral("result")).toObject();
@@ -187,81 +190,81 @@ int runDevice(const QStringList &args)
 
     TMeter meter = makeMeter(meterOptions);
     if (!HasDeviceConfiguration(meter.MeterType))
-        return failure(cli_device::tr("Command is not supported for this meter type."));
+        return report.fail(cli_device::tr("Command is not supported for this meter type."));
     // A password given on the command line is the one to use: it is the
     // answer to the password question, so a failed write does not blame a
     // stored password.
     if (dialogs.password)
         meter.CommParams.OperatorPasswordOption = 1;
 
-    QJsonArray log;
-    LineSession session(line);
-    session.warnShortReplyWindow({meter.CommParams.Baud});
-    session.collectLog(log);
-    // A read-back that differs is not written again: the question to run
-    // the configuration again is answered No, and the differences reported.
-    TFormCommunication &form = session.form();
-    const QString caption = QCoreApplication::translate("un_commands", "Device configuration");
-
-    QJsonObject result;
-    QStringList lines;
-    bool ok = true;
-    QString failureText;
-    const int type = meter.MeterType;
-    // A plain read checks the meter here; a configuration applied checks it in its flow.
-    if (!dialogs.edited)
-        form.VerifyChosenMeter(meter);
-    if (type == 13 || type == 14) {
-        if (dialogs.edited) {
-            const auto written = ConfigureTavik(form, meter, dialogs);
-            if (!written)
-                return commandLine.usageError(dialogs.error);
-        }
-        TTavikProtocol protocol(form);
-        uint8_t medium = 0;
-        const TTavikConfiguration c =
-            protocol.ReadTavikConfiguration(meter, type == 14 ? TWithMedium::Yes : TWithMedium::No, &medium);
-        result = TavikToJson(type, c, medium);
-        for (auto it = result.begin(); it != result.end(); ++it)
-            lines << it.key() + QStringLiteral(" = ") +
-                         (it.value().isString() ? it.value().toString() : FloatToText(it.value().toDouble()));
-    } else {
-        if (!dialogs.edited) {
-            // Only the first generation opens the module to read it.
-            const auto password = modules::IsSecondGeneration(type) ? std::optional<uint32_t>(0u)
-                                                                     : AskModulePassword(meter, dialogs);
-            if (!password)
-                return failure(dialogs.error);
-            const TTavikLumeConfig c = ReadModuleConfig(form, meter, *password);
-            result = modules::ModuleConfigToJson(type, c);
-            lines = modules::ModuleConfigLines(type, c);
-        } else {
-            const TConfigureOutcome outcome = ConfigureModule(form, meter, dialogs);
-            if (outcome.Result == TConfigureResult::Cancelled)
-                return commandLine.usageError((dialogs.error.isEmpty() ? QStringLiteral("nothing applied") : dialogs.error));
-            result = modules::ModuleConfigToJson(type, outcome.Read);
-            lines = modules::ModuleConfigLines(type, outcome.Read);
-            if (outcome.Result == TConfigureResult::Differs) {
-                ok = false;
-                QJsonArray differences;
-                for (const QString &d : outcome.Differences)
-                    differences.append(d);
-                result.insert(QStringLiteral("differences"), differences);
-                failureText = cli_device::tr("Error during configuration.") + QLatin1Char(' ') +
-                              cli_device::tr("Please check the operator password.") + QStringLiteral(" (") +
-                              outcome.Differences.join(QStringLiteral("; ")) + QLatin1Char(')');
+    // A configuration that was not applied: refused for what the file or the
+    // arguments lack (usage), else a question answered No.
+    const auto notApplied = [&] {
+        return dialogs.error.isEmpty() ? report.fail(cli_device::tr("Communication canceled")) : refuse(dialogs.error);
+    };
+    return runReported(report, [&] {
+        QJsonObject &result = report.result();
+        QStringList lines;
+        QString failureText;
+        {
+            // The session closes (and logs its closing) before the document is written.
+            LineSession session(line);
+            session.warnShortReplyWindow({meter.CommParams.Baud});
+            session.collectLog(report.log());
+            // A read-back that differs is not written again: the question to
+            // run the configuration again is answered No, and the differences
+            // reported.
+            TFormCommunication &form = session.form();
+            const int type = meter.MeterType;
+            // A plain read checks the meter here; a configuration applied checks it in its flow.
+            if (!dialogs.edited)
+                form.VerifyChosenMeter(meter);
+            if (type == 13 || type == 14) {
+                if (dialogs.edited && !ConfigureTavik(form, meter, dialogs))
+                    return notApplied();
+                TTavikProtocol protocol(form);
+                uint8_t medium = 0;
+                const TTavikConfiguration c =
+                    protocol.ReadTavikConfiguration(meter, type == 14 ? TWithMedium::Yes : TWithMedium::No, &medium);
+                result = TavikToJson(type, c, medium);
+                for (auto it = result.begin(); it != result.end(); ++it)
+                    lines << it.key() + QStringLiteral(" = ") +
+                                 (it.value().isString() ? it.value().toString() : FloatToText(it.value().toDouble()));
+            } else if (!dialogs.edited) {
+                // Only the first generation opens the module to read it.
+                const auto password = modules::IsSecondGeneration(type) ? std::optional<uint32_t>(0u)
+                                                                         : AskModulePassword(meter, dialogs);
+                if (!password)
+                    return report.fail(dialogs.error);
+                const TTavikLumeConfig c = ReadModuleConfig(form, meter, *password);
+                result = modules::ModuleConfigToJson(type, c);
+                lines = modules::ModuleConfigLines(type, c);
+            } else {
+                const TConfigureOutcome outcome = ConfigureModule(form, meter, dialogs);
+                if (outcome.Result == TConfigureResult::Cancelled)
+                    return notApplied();
+                result = modules::ModuleConfigToJson(type, outcome.Read);
+                lines = modules::ModuleConfigLines(type, outcome.Read);
+                if (outcome.Result == TConfigureResult::Differs) {
+                    QJsonArray differences;
+                    for (const QString &d : outcome.Differences)
+                        differences.append(d);
+                    result.insert(QStringLiteral("differences"), differences);
+                    failureText = cli_device::tr("Error during configuration.") + QLatin1Char(' ') +
+                                  cli_device::tr("Please check the operator password.") + QStringLiteral(" (") +
+                                  outcome.Differences.join(QStringLiteral("; ")) + QLatin1Char(')');
+                }
             }
         }
-    }
-
-    if (line.json)
-        printCommandJson(21, caption, ok, log, result);
-    else
-        for (const QString &l : std::as_const(lines))
-            out() << l << '\n';
-    if (!ok)
-        return failure(failureText);
-    return ExitOk;
+        if (!line.json)
+            for (const QString &l : std::as_const(lines))
+                out() << l << '\n';
+        if (!failureText.isEmpty())
+            return report.fail(failureText);
+        if (dialogs.edited)
+            report.setOutcome(QStringLiteral("done"));
+        return report.succeed();
+    });
 }
 
 }  // namespace cli

@@ -105,48 +105,51 @@ int runFw2(const QStringList &args)
     if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
     const QString what = commandLine.subcommand().name;
+    const bool config = what == QLatin1String("config");
+    CommandReport report(QJsonValue::Null,
+                         config ? cli_fw2::tr("FW2 - Command Read Configuration") : QStringLiteral("FW2 identification"),
+                         line.json);
 
     TMeter meter = makeMeter(meterOptions);
     if (!IsSecondGenerationType(meter.MeterType))
-        return failure(cli_fw2::tr("Command is not supported for this meter type."));
+        return report.fail(cli_fw2::tr("Command is not supported for this meter type."));
 
-    // The log lines (not the frames) also go into the JSON document; the
-    // log outlives the session, whose closing still logs.
-    QJsonArray log;
-    LineSession session(line);
-    session.warnShortReplyWindow({meter.CommParams.Baud});
-    session.collectLog(log);
+    return runReported(report, [&] {
+        QJsonObject &result = report.result();
+        QStringList lines;
+        {
+            // The log lines (not the frames) also go into the JSON document;
+            // the session closes (and logs its closing) before it is written.
+            LineSession session(line);
+            session.warnShortReplyWindow({meter.CommParams.Baud});
+            session.collectLog(report.log());
 
-    TFw2Protocol fw2(session.form());
-    const TSndNke sndNke = SndNkeOf(meter);
-    fw2.IdentifyFw2(meter, sndNke);
+            TFw2Protocol fw2(session.form());
+            const TSndNke sndNke = SndNkeOf(meter);
+            fw2.IdentifyFw2(meter, sndNke);
 
-    QJsonObject result = IdentificationJson(meter);
-    QStringList lines = TextLines(result, {QStringLiteral("Fw2Variant"), QStringLiteral("Fw2ConfigValid"),
-                                           QStringLiteral("IndexValue"), QStringLiteral("IndexUnit"),
-                                           QStringLiteral("ScaleFactor")});
-    QString caption = QStringLiteral("FW2 identification");
-    if (what == QLatin1String("config")) {
-        caption = cli_fw2::tr("FW2 - Command Read Configuration");
-        if (meter.Fw2Variant == 3)
-            return failure(cli_fw2::tr("Ardentia meter is in compatability mode."));
-        if (meter.Fw2ConfigValid) {
-            result.insert(QStringLiteral("Fw2Config"), Fw2ConfigToJson(meter.Fw2Config));
-            lines << Fw2ConfigLines(meter.Fw2Config);
-        } else {
-            const QJsonObject memory = MemoryJson(fw2.ReadMemorySettings(meter));
-            result.insert(QStringLiteral("memory"), memory);
-            lines << TextLines(memory, memory.keys());
+            result = IdentificationJson(meter);
+            lines = TextLines(result, {QStringLiteral("Fw2Variant"), QStringLiteral("Fw2ConfigValid"),
+                                       QStringLiteral("IndexValue"), QStringLiteral("IndexUnit"),
+                                       QStringLiteral("ScaleFactor")});
+            if (config) {
+                if (meter.Fw2Variant == 3)
+                    return report.fail(cli_fw2::tr("Ardentia meter is in compatability mode."));
+                if (meter.Fw2ConfigValid) {
+                    result.insert(QStringLiteral("Fw2Config"), Fw2ConfigToJson(meter.Fw2Config));
+                    lines << Fw2ConfigLines(meter.Fw2Config);
+                } else {
+                    const QJsonObject memory = MemoryJson(fw2.ReadMemorySettings(meter));
+                    result.insert(QStringLiteral("memory"), memory);
+                    lines << TextLines(memory, memory.keys());
+                }
+            }
         }
-    }
-
-    if (line.json) {
-        printCommandJson(QJsonValue::Null, caption, true, log, result);
-    } else {
-        for (const QString &l : std::as_const(lines))
-            out() << l << '\n';
-    }
-    return ExitOk;
+        if (!line.json)
+            for (const QString &l : std::as_const(lines))
+                out() << l << '\n';
+        return report.succeed();
+    });
 }
 
 }  // namespace cli

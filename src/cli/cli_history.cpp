@@ -114,27 +114,6 @@ std::function<void(int, int)> TerminalProgress(const char *what)
     };
 }
 
-void WriteJson(const QJsonObject &doc)
-{
-    out().flush();
-    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
-
-QJsonObject Envelope(int command, const QJsonArray &log, const QString &error, const QJsonObject &result)
-{
-    QJsonObject doc;
-    doc.insert(QStringLiteral("command"), command);
-    doc.insert(QStringLiteral("caption"), CommandCaption(command));
-    doc.insert(QStringLiteral("ok"), error.isEmpty());
-    if (!error.isEmpty())
-        doc.insert(QStringLiteral("error"), error);
-    doc.insert(QStringLiteral("log"), log);
-    doc.insert(QStringLiteral("result"), result);
-    return doc;
-}
-
 // The columns of a logger entry, named as the record's fields.
 struct TEntryColumn {
     const char *Name;
@@ -213,46 +192,52 @@ int runDaily(const QStringList &args)
     if (const auto exit = parseHistoryCommand(commandLine, args, false, p))
         return *exit;
 
+    CommandReport report(CommandNo::DailyConsumptionRead, CommandCaption(CommandNo::DailyConsumptionRead),
+                         p.history.output == TOutput::Json);
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DailyConsumptionRead, TBusCreditCommand::Hidden))
-        return failure(cli_history::tr("Command is not supported for this meter type."));
+        return report.fail(cli_history::tr("Command is not supported for this meter type."));
 
-    LineOptions sessionLine = p.line;
-    sessionLine.json = p.history.output != TOutput::Text;  // the log stays off stdout
-    // The log outlives the session, whose closing still logs.
-    QJsonArray log;
-    LineSession session(sessionLine);
-    session.interaction().answerYes(p.history.yes);
-    session.collectLog(log);
+    return runReported(report, [&] {
+        QString error;
+        {
+            LineOptions sessionLine = p.line;
+            sessionLine.json = p.history.output != TOutput::Text;  // the log stays off stdout
+            // The session closes (and logs its closing) before the document is written.
+            LineSession session(sessionLine);
+            session.interaction().answerYes(p.history.yes);
+            session.collectLog(report.log());
 
-    THistoryCommands commands(session.form());
-    const QString error = RunKeepingFailure(
-        [&] { commands.ReadDailyConsumption(meter, TerminalProgress("Reading daily consumption values...")); });
-    const TDailyConsumption &d = meter.DailyConsumption;
-    auto dateOf = [&d](int i) { return SerialToDate(d.NewestDate).addDays(-i).toString(Qt::ISODate); };
-
-    if (p.history.output == TOutput::Json) {
-        QJsonArray values;
-        for (int i = 0; i < d.Values.size(); ++i)
-            values.append(QJsonObject{{QStringLiteral("index"), i},
-                                      {QStringLiteral("date"), dateOf(i)},
-                                      {QStringLiteral("value"), d.Values[i]}});
-        QJsonObject result{{QStringLiteral("NewestDate"), d.Values.isEmpty() ? QJsonValue() : QJsonValue(dateOf(0))},
-                           {QStringLiteral("IndexUnit"), meter.IndexUnit},
-                           {QStringLiteral("Values"), values}};
-        WriteJson(Envelope(CommandNo::DailyConsumptionRead, log, error, result));
-    } else {
-        if (p.history.output == TOutput::Csv)
-            out() << "index,date,value,unit\n";
-        for (int i = 0; i < d.Values.size(); ++i) {
-            if (p.history.output == TOutput::Csv)
-                out() << i << ',' << dateOf(i) << ',' << NumberText(d.Values[i]) << ',' << meter.IndexUnit << '\n';
-            else
-                out() << QString::number(i).rightJustified(4) << "  " << dateOf(i) << "  "
-                      << NumberText(d.Values[i]).rightJustified(12) << ' ' << meter.IndexUnit << '\n';
+            THistoryCommands commands(session.form());
+            error = RunKeepingFailure(
+                [&] { commands.ReadDailyConsumption(meter, TerminalProgress("Reading daily consumption values...")); });
         }
-    }
-    return error.isEmpty() ? ExitOk : failure(error);
+        // The values read before a failure are written as well.
+        const TDailyConsumption &d = meter.DailyConsumption;
+        auto dateOf = [&d](int i) { return SerialToDate(d.NewestDate).addDays(-i).toString(Qt::ISODate); };
+        if (p.history.output == TOutput::Json) {
+            QJsonArray values;
+            for (int i = 0; i < d.Values.size(); ++i)
+                values.append(QJsonObject{{QStringLiteral("index"), i},
+                                          {QStringLiteral("date"), dateOf(i)},
+                                          {QStringLiteral("value"), d.Values[i]}});
+            report.result() =
+                QJsonObject{{QStringLiteral("NewestDate"), d.Values.isEmpty() ? QJsonValue() : QJsonValue(dateOf(0))},
+                            {QStringLiteral("IndexUnit"), meter.IndexUnit},
+                            {QStringLiteral("Values"), values}};
+        } else {
+            if (p.history.output == TOutput::Csv)
+                out() << "index,date,value,unit\n";
+            for (int i = 0; i < d.Values.size(); ++i) {
+                if (p.history.output == TOutput::Csv)
+                    out() << i << ',' << dateOf(i) << ',' << NumberText(d.Values[i]) << ',' << meter.IndexUnit << '\n';
+                else
+                    out() << QString::number(i).rightJustified(4) << "  " << dateOf(i) << "  "
+                          << NumberText(d.Values[i]).rightJustified(12) << ' ' << meter.IndexUnit << '\n';
+            }
+        }
+        return error.isEmpty() ? report.succeed() : report.fail(error);
+    });
 }
 
 int runLogger(const QStringList &args)
@@ -283,96 +268,108 @@ int runLogger(const QStringList &args)
                              : what == QLatin1String("hourly") ? TLoggerKind::Hourly
                                                                : TLoggerKind::Daily;
 
+    CommandReport report(CommandNo::DataLoggerRead, CommandCaption(CommandNo::DataLoggerRead),
+                         p.history.output == TOutput::Json);
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DataLoggerRead, TBusCreditCommand::Hidden))
-        return failure(cli_history::tr("Command is not supported for this meter type."));
+        return report.fail(cli_history::tr("Command is not supported for this meter type."));
 
-    LineOptions sessionLine = p.line;
-    sessionLine.json = p.history.output != TOutput::Text;
-    // The log outlives the session, whose closing still logs.
-    QJsonArray log;
-    LineSession session(sessionLine);
-    session.interaction().answerYes(p.history.yes);
-    session.collectLog(log);
+    return runReported(report, [&] {
+        QString error, noLogger;
+        bool started = false;
+        {
+            LineOptions sessionLine = p.line;
+            sessionLine.json = p.history.output != TOutput::Text;
+            // The session closes (and logs its closing) before the document is written.
+            LineSession session(sessionLine);
+            session.interaction().answerYes(p.history.yes);
+            session.collectLog(report.log());
 
-    const TLoggerSelCounts remembered = LoadLoggerSelCounts(RegCurrentUser());
-    THistoryCommands commands(session.form());
-    TLoggerReadSink sink;
-    sink.Progress = TerminalProgress("Reading data logger values...");
-    bool started = false;
-    const QString error = RunKeepingFailure([&] {
-        commands.ReadDataLogger(
-            meter,
-            [&](const TLoggerOffer &offer) -> std::optional<TLoggerChoice> {
-                const bool block = THistoryReader::IsBlockMode(meter);
-                if (kind == TLoggerKind::Data && block)
-                    throw EQuillonActionException(
-                        cli_history::tr("This meter keeps an hourly and a daily logger: read it with 'logger hourly' or 'logger daily'."));
-                if (kind != TLoggerKind::Data && !block)
-                    throw EQuillonActionException(cli_history::tr("This meter keeps one data logger: read it with 'logger data'."));
-                const int available = kind == TLoggerKind::Daily ? offer.DailyAvailable : offer.HourlyAvailable;
-                int count = p.history.count.value_or(kind == TLoggerKind::Daily ? remembered.Daily : remembered.Hourly);
-                if (count == 0 || count > available)
-                    count = available;
-                started = true;
-                return TLoggerChoice{kind == TLoggerKind::Daily ? TLoggerKind::Daily : TLoggerKind::Hourly, count,
-                                     p.history.baudSwitch};
-            },
-            sink);
+            const TLoggerSelCounts remembered = LoadLoggerSelCounts(RegCurrentUser());
+            THistoryCommands commands(session.form());
+            TLoggerReadSink sink;
+            sink.Progress = TerminalProgress("Reading data logger values...");
+            error = RunKeepingFailure([&] {
+                commands.ReadDataLogger(
+                    meter,
+                    [&](const TLoggerOffer &offer) -> std::optional<TLoggerChoice> {
+                        const bool block = THistoryReader::IsBlockMode(meter);
+                        if (kind == TLoggerKind::Data && block)
+                            throw EQuillonActionException(cli_history::tr(
+                                "This meter keeps an hourly and a daily logger: read it with 'logger hourly' or 'logger daily'."));
+                        if (kind != TLoggerKind::Data && !block)
+                            throw EQuillonActionException(
+                                cli_history::tr("This meter keeps one data logger: read it with 'logger data'."));
+                        const int available = kind == TLoggerKind::Daily ? offer.DailyAvailable : offer.HourlyAvailable;
+                        int count =
+                            p.history.count.value_or(kind == TLoggerKind::Daily ? remembered.Daily : remembered.Hourly);
+                        if (count == 0 || count > available)
+                            count = available;
+                        started = true;
+                        return TLoggerChoice{kind == TLoggerKind::Daily ? TLoggerKind::Daily : TLoggerKind::Hourly,
+                                             count, p.history.baudSwitch};
+                    },
+                    sink);
+            });
+            // No logger offered: the meter's answer is on stderr already, and nothing was read.
+            if (!started && error.isEmpty() && !session.interaction().informations().isEmpty())
+                noLogger = session.interaction().informations().constLast();
+        }
+        if (!noLogger.isEmpty())
+            return report.fail(noLogger, TMessage::Shown);
+
+        // The entries read before a failure are written as well.
+        const QVector<TFw2LoggerEntry> &entries = meter.Loggers[size_t(kind)].Values;
+        const QVector<TEntryColumn> &columns = EntryColumns();
+        if (p.history.output == TOutput::Json) {
+            QJsonArray list;
+            for (const TFw2LoggerEntry &e : entries) {
+                QJsonObject o;
+                for (const TEntryColumn &c : columns)
+                    o.insert(QLatin1String(c.Name), c.Value(e));
+                QJsonArray track;
+                for (const auto &pair : e.ErrorTrack)
+                    if (pair.DateTime != 0)
+                        track.append(QJsonObject{{QStringLiteral("DateTime"), IsoOf(pair.DateTime)},
+                                                 {QStringLiteral("Code"), int(pair.Code)}});
+                o.insert(QStringLiteral("ErrorTrack"), track);
+                list.append(o);
+            }
+            const TLoggerParams &lp = meter.LoggerParams;
+            QJsonObject result{{QStringLiteral("logger"), what},
+                               {QStringLiteral("IndexUnit"), meter.IndexUnit},
+                               {QStringLiteral("Counter1Unit"), meter.Counter1Unit},
+                               {QStringLiteral("Counter2Unit"), meter.Counter2Unit},
+                               {QStringLiteral("entries"), list}};
+            if (THistoryReader::IsBlockMode(meter) || meter.MeterType == 4 || meter.MeterType == 5)
+                result.insert(QStringLiteral("LoggerParams"),
+                              QJsonObject{{QStringLiteral("BlockSize"), lp.BlockSize},
+                                          {QStringLiteral("HourlyPointer"), lp.HourlyPointer},
+                                          {QStringLiteral("HourlyFlags"), lp.HourlyFlags},
+                                          {QStringLiteral("HourlyHighestIndex"), lp.HourlyHighestIndex},
+                                          {QStringLiteral("DailyPointer"), lp.DailyPointer},
+                                          {QStringLiteral("DailyFlags"), lp.DailyFlags},
+                                          {QStringLiteral("DailyHighestIndex"), lp.DailyHighestIndex}});
+            report.result() = result;
+        } else {
+            const QString separator = p.history.output == TOutput::Csv ? QStringLiteral(",") : QStringLiteral("  ");
+            QStringList header{QStringLiteral("index")};
+            for (const TEntryColumn &c : columns)
+                header << QLatin1String(c.Name);
+            for (int n = 1; n <= 9; ++n)
+                header << QStringLiteral("ErrorTrack%1DateTime").arg(n) << QStringLiteral("ErrorTrack%1Code").arg(n);
+            out() << header.join(separator) << '\n';
+            for (int i = 0; i < entries.size(); ++i) {
+                QStringList row{QString::number(i + 1)};
+                for (const TEntryColumn &c : columns)
+                    row << CsvCell(c.Value(entries[i]));
+                for (const auto &pair : entries[i].ErrorTrack)
+                    row << IsoOf(pair.DateTime) << (pair.DateTime == 0 ? QString() : QString::number(pair.Code));
+                out() << row.join(separator) << '\n';
+            }
+        }
+        return error.isEmpty() ? report.succeed() : report.fail(error);
     });
-    if (!started && error.isEmpty())
-        return ExitOk;  // no logger: the information is on stderr
-
-    const QVector<TFw2LoggerEntry> &entries = meter.Loggers[size_t(kind)].Values;
-    const QVector<TEntryColumn> &columns = EntryColumns();
-    if (p.history.output == TOutput::Json) {
-        QJsonArray list;
-        for (const TFw2LoggerEntry &e : entries) {
-            QJsonObject o;
-            for (const TEntryColumn &c : columns)
-                o.insert(QLatin1String(c.Name), c.Value(e));
-            QJsonArray track;
-            for (const auto &pair : e.ErrorTrack)
-                if (pair.DateTime != 0)
-                    track.append(QJsonObject{{QStringLiteral("DateTime"), IsoOf(pair.DateTime)},
-                                             {QStringLiteral("Code"), int(pair.Code)}});
-            o.insert(QStringLiteral("ErrorTrack"), track);
-            list.append(o);
-        }
-        const TLoggerParams &lp = meter.LoggerParams;
-        QJsonObject result{{QStringLiteral("logger"), what},
-                           {QStringLiteral("IndexUnit"), meter.IndexUnit},
-                           {QStringLiteral("Counter1Unit"), meter.Counter1Unit},
-                           {QStringLiteral("Counter2Unit"), meter.Counter2Unit},
-                           {QStringLiteral("entries"), list}};
-        if (THistoryReader::IsBlockMode(meter) || meter.MeterType == 4 || meter.MeterType == 5)
-            result.insert(QStringLiteral("LoggerParams"),
-                          QJsonObject{{QStringLiteral("BlockSize"), lp.BlockSize},
-                                      {QStringLiteral("HourlyPointer"), lp.HourlyPointer},
-                                      {QStringLiteral("HourlyFlags"), lp.HourlyFlags},
-                                      {QStringLiteral("HourlyHighestIndex"), lp.HourlyHighestIndex},
-                                      {QStringLiteral("DailyPointer"), lp.DailyPointer},
-                                      {QStringLiteral("DailyFlags"), lp.DailyFlags},
-                                      {QStringLiteral("DailyHighestIndex"), lp.DailyHighestIndex}});
-        WriteJson(Envelope(CommandNo::DataLoggerRead, log, error, result));
-    } else {
-        const QString separator = p.history.output == TOutput::Csv ? QStringLiteral(",") : QStringLiteral("  ");
-        QStringList header{QStringLiteral("index")};
-        for (const TEntryColumn &c : columns)
-            header << QLatin1String(c.Name);
-        for (int n = 1; n <= 9; ++n)
-            header << QStringLiteral("ErrorTrack%1DateTime").arg(n) << QStringLiteral("ErrorTrack%1Code").arg(n);
-        out() << header.join(separator) << '\n';
-        for (int i = 0; i < entries.size(); ++i) {
-            QStringList row{QString::number(i + 1)};
-            for (const TEntryColumn &c : columns)
-                row << CsvCell(c.Value(entries[i]));
-            for (const auto &pair : entries[i].ErrorTrack)
-                row << IsoOf(pair.DateTime) << (pair.DateTime == 0 ? QString() : QString::number(pair.Code));
-            out() << row.join(separator) << '\n';
-        }
-    }
-    return error.isEmpty() ? ExitOk : failure(error);
 }
 
 }  // namespace cli

@@ -166,6 +166,7 @@ void CliInteraction::ShowError(const QString &text)
 
 void CliInteraction::ShowInformation(const QString &text)
 {
+    m_informations << text;
     out().flush();
     if (m_progress)
         m_progress->clear();
@@ -278,19 +279,79 @@ void LineSession::collectLog(QJsonArray &log)
     };
 }
 
-void printCommandJson(const QJsonValue &command, const QString &caption, bool ok, const QJsonArray &log,
-                      const QJsonObject &result)
+CommandReport::CommandReport(const QJsonValue &command, const QString &caption, bool json)
+    : m_command(command), m_caption(caption), m_json(json)
 {
-    QJsonObject doc;
-    doc.insert(QStringLiteral("command"), command);
-    doc.insert(QStringLiteral("caption"), caption);
-    doc.insert(QStringLiteral("ok"), ok);
-    doc.insert(QStringLiteral("log"), log);
-    doc.insert(QStringLiteral("result"), result);
-    out().flush();
-    const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+}
+
+void CommandReport::setCommand(const QJsonValue &command, const QString &caption)
+{
+    m_command = command;
+    m_caption = caption;
+}
+
+int CommandReport::succeed()
+{
+    return finish(true, QString(), interrupted() ? ExitInterrupted : ExitOk);
+}
+
+int CommandReport::fail(const QString &message, TMessage shown)
+{
+    return finish(false, message, interrupted() ? ExitInterrupted : ExitFailed, shown);
+}
+
+int CommandReport::refuseUsage(const CommandLine &commandLine, const QString &message)
+{
+    finish(false, message, ExitUsage);
+    return commandLine.usageError(message);
+}
+
+int CommandReport::unconfirmed(const QString &message)
+{
+    return finish(false, message, interrupted() ? ExitInterrupted : ExitUnconfirmed);
+}
+
+int CommandReport::finish(bool ok, const QString &error, int code, TMessage shown)
+{
+    if (m_finished)
+        return code;
+    m_finished = true;
+    if (m_json) {
+        QJsonObject doc;
+        doc.insert(QStringLiteral("command"), m_command);
+        doc.insert(QStringLiteral("caption"), m_caption);
+        doc.insert(QStringLiteral("ok"), ok);
+        if (!ok)
+            doc.insert(QStringLiteral("error"), error);
+        if (!m_outcome.isEmpty())
+            doc.insert(QStringLiteral("outcome"), m_outcome);
+        doc.insert(QStringLiteral("log"), m_log);
+        doc.insert(QStringLiteral("result"), m_result);
+        out().flush();
+        const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        std::fflush(stdout);
+    }
+    // The usage error names the command itself (refuseUsage).
+    if (!ok && code != ExitUsage && shown == TMessage::ToShow && !error.isEmpty())
+        failureWithCode(error, code);
+    return code;
+}
+
+int runReported(CommandReport &report, const std::function<int()> &body)
+{
+    int code = ExitOk;
+    try {
+        code = body();
+    } catch (const EQuillonException &e) {
+        return report.fail(e.Message());
+    } catch (const std::exception &e) {
+        return report.fail(QString::fromUtf8(e.what()));
+    }
+    // A body that returned without ending its report ends it with its code.
+    if (!report.finished())
+        return code == ExitOk ? report.succeed() : report.finish(false, QString(), code);
+    return code;
 }
 
 }  // namespace cli

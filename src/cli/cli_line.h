@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,8 @@ public:
     std::optional<int> ChoosePort(const QString &caption, int preselected) override;
 
     bool errorShown() const { return !m_errors.isEmpty(); }
+    // The information texts shown, in their order.
+    const QStringList &informations() const { return m_informations; }
     // --yes: a Yes/No question is answered Yes (OK for OK/Cancel).
     void answerYes(bool yes) { m_yes = yes; }
     const QStringList &errors() const { return m_errors; }
@@ -95,19 +98,67 @@ public:
     void setProgress(ProgressLine *progress) { m_progress = progress; }
 
 private:
-    QStringList m_errors;
+    QStringList m_errors, m_informations;
     ProgressLine *m_progress = nullptr;
     bool m_yes = false;
 };
 
+// Whether a failure's message is still to be written to stderr.
+enum class TMessage { ToShow, Shown };
+
+// How a meter command ends: its exit code and, with --json, its one JSON
+// document {"command", "caption", "ok", "error", "outcome", "log", "result"}
+// on stdout. Every meter command (set-commands, device configuration, FW2,
+// histories) ends through its report, so that a script gets exactly one
+// document whatever happens (success, a refusal, a failure, an interrupt)
+// and the exit codes mean the same everywhere: 0 done, 1 failed, 2 bad
+// usage, 3 written but not confirmed, 130 after SIGINT or SIGTERM. Failure
+// messages go to stderr as well.
+class CommandReport {
+public:
+    CommandReport(const QJsonValue &command, const QString &caption, bool json);
+    // The command as it turned out (a set baud rate is its own command).
+    void setCommand(const QJsonValue &command, const QString &caption);
+    // The output-window lines, for the document's "log" (LineSession::collectLog).
+    QJsonArray &log() { return m_log; }
+    // What the command read or set, kept also when it fails.
+    QJsonObject &result() { return m_result; }
+    // The outcome of a write: "done" or "unconfirmed".
+    void setOutcome(const QString &outcome) { m_outcome = outcome; }
+    bool finished() const { return m_finished; }
+
+    // Ends the command as done: exit code 0 (130 when an interrupt came meanwhile).
+    int succeed();
+    // Ends it as failed with message: exit code 1, or 130 after an interrupt.
+    // The message goes to stderr unless the work showed it there already.
+    int fail(const QString &message, TMessage shown = TMessage::ToShow);
+    // Ends it as refused for bad usage, the message on stderr after the
+    // command's name: exit code 2.
+    int refuseUsage(const CommandLine &commandLine, const QString &message);
+    // Ends it with a change written that nothing could confirm: exit code 3.
+    int unconfirmed(const QString &message);
+
+private:
+    friend int runReported(CommandReport &report, const std::function<int()> &body);
+    int finish(bool ok, const QString &error, int code, TMessage shown = TMessage::ToShow);
+
+    QJsonValue m_command;
+    QString m_caption, m_outcome;
+    QJsonArray m_log;
+    QJsonObject m_result;
+    bool m_json = false;
+    bool m_finished = false;
+};
+
+// Runs a meter command's body, which ends report itself; a failure the body
+// throws ends the report as failed with the failure's message (exit code 1,
+// or 130 when it was SIGINT or SIGTERM that ended the work). Returns the
+// exit code.
+int runReported(CommandReport &report, const std::function<int()> &body);
+
 // The driver on the port of the options, its log routed for the command:
 // the output-window lines to stdout for people (to stderr with --json and
 // --debug), the frame log to stderr with --debug.
-// The JSON document of a meter command: {"command", "caption", "ok", "log",
-// "result"}, written to stdout in one piece.
-void printCommandJson(const QJsonValue &command, const QString &caption, bool ok, const QJsonArray &log,
-                      const QJsonObject &result);
-
 class LineSession {
 public:
     explicit LineSession(const LineOptions &options);

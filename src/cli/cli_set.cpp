@@ -7,6 +7,7 @@
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
 #include "commands/un_command_flows.h"
+#include "commands/un_set_commands.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "operations/un_communication.h"
@@ -15,9 +16,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace cli {
 namespace {
@@ -108,12 +111,27 @@ void declareSetCommands(CommandLine &commandLine, const QString &verb)
                             QStringLiteral("the meter's or module's password, up to 8 hexadecimal digits\n"
                                            "(never shown)"),
                             QStringLiteral("HEX")),
-         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes"))});
+         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes")),
+         QCommandLineOption(QStringLiteral("force"),
+                            QStringLiteral("set address: write the new address although a meter answers\n"
+                                           "there (--yes does not)"))});
     addMeterOptions(commandLine);
     addLineOptions(commandLine);
 }
 
-// The values of the flags, handed to the flow as the dialogs' answers.
+// The years the date types of the meters carry: type F and G dates hold the
+// year of the century, and a year field of 0 reads as a date without its year
+// (the current one), so 2000 would be read back as this year and any date
+// outside these years as another one.
+constexpr int kFirstMeterYear = 2001;
+constexpr int kLastMeterYear = 2099;
+
+bool inMeterYears(const QDate &date) { return date.year() >= kFirstMeterYear && date.year() <= kLastMeterYear; }
+
+// The values of the flags, handed to the flow as the dialogs' answers. Each
+// value is read and checked from its flag before the line is opened
+// (takeValues); what depends on the meter (the longest averaging duration,
+// the threshold's decimals) is checked when the flow asks.
 class CliCommandDialogs : public TCommandDialogs {
 public:
     std::optional<QString> newValue, returnTemperature, difference;
@@ -122,94 +140,134 @@ public:
     uint32_t password = 0;        // --password, second generation
     QString error;                // a value the flow could not take
 
-    std::optional<int> AskPrimaryAddress(const TMeter &, int) override
+    // Reads the values that the command what needs from their flags; the
+    // usage message of a bad one, empty when they are fine.
+    QString takeValues(const QString &what, int meterType)
     {
-        return number(0, 250);
-    }
-    std::optional<uint32_t> AskInteger(const QString &, const QString &, TIntegerBase base, uint32_t) override
-    {
-        bool ok = false;
-        const uint32_t v = newValue ? newValue->toUInt(&ok, base == TIntegerBase::Hexadecimal ? 16 : 10) : 0;
-        const bool fits = ok && (base == TIntegerBase::Decimal ? newValue->size() <= 8 : newValue->size() == 8);
-        if (!fits) {
-            error = base == TIntegerBase::Hexadecimal ? QStringLiteral("--new needs 8 hexadecimal digits")
-                                                      : QStringLiteral("--new needs a number of at most 8 digits");
-            return std::nullopt;
+        const QString text = newValue.value_or(QString());
+        if (what == QLatin1String("address")) {
+            m_address = parseInt(text, 0, 250);
+            if (!m_address)
+                return cli_set::tr("--new needs a whole number from %1 to %2").arg(0).arg(250);
+        } else if (what == QLatin1String("id")) {
+            // The ID as the meter shows it: eight decimal digits, sent as BCD.
+            static const QRegularExpression id(QStringLiteral("^[0-9]{8}$"));
+            if (!id.match(text).hasMatch())
+                return cli_set::tr("--new needs the meter ID as eight decimal digits, e.g. 12345678");
+            m_integer = text.toUInt(nullptr, 16);
+        } else if (what == QLatin1String("location")) {
+            static const QRegularExpression location(QStringLiteral("^[0-9]{1,8}$"));
+            if (!location.match(text).hasMatch())
+                return cli_set::tr("--new needs a number of at most 8 digits");
+            m_integer = text.toUInt();
+        } else if (what == QLatin1String("datetime")) {
+            if (text != QLatin1String("now")) {
+                const QDateTime v = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm"));
+                if (!v.isValid())
+                    return cli_set::tr("--new needs YYYY-MM-DDTHH:MM or now");
+                if (!inMeterYears(v.date()))
+                    return yearsRefusal(text);
+                m_dateTime = v;
+            }
+        } else if (what == QLatin1String("storage-date")) {
+            const QDate d = QDate::fromString(text, Qt::ISODate);
+            if (!d.isValid())
+                return cli_set::tr("--new needs YYYY-MM-DD");
+            if (!inMeterYears(d))
+                return yearsRefusal(text);
+            m_date = d;
+        } else if (what == QLatin1String("averaging")) {
+            // The first generation counts up to 765 minutes, the others a day.
+            const int maximum = setcmd::GroupOf(meterType) == setcmd::TTypeGroup::FirstGeneration && meterType != 3 ? 765 : 1440;
+            m_minutes = parseInt(text, 3, maximum);
+            if (!m_minutes || *m_minutes % 3 != 0)
+                return cli_set::tr("--new needs a whole number of minutes from 3 to %1, divisible by 3").arg(maximum);
+        } else if (what == QLatin1String("flow-threshold")) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            // At most what the meter's 32-bit field holds without decimals;
+            // its decimals are checked when the flow has read them.
+            if (!ok || !std::isfinite(v) || v < 0 || v > double(std::numeric_limits<uint32_t>::max()))
+                return cli_set::tr("--new needs a number of m3/h, 0 or more");
+            m_threshold = v;
+        } else if (what == QLatin1String("simulated-temperatures")) {
+            m_return = parseInt(returnTemperature.value_or(QString()), -32768, 32767);
+            m_difference = parseInt(difference.value_or(QString()), -32768, 32767);
+            if (!m_return || !m_difference)
+                return cli_set::tr("--return and --difference need whole numbers");
         }
-        return v;
+        return {};
+    }
+    // The new password of a second-generation meter: one to eight
+    // hexadecimal digits (an empty text would be written as 00000000).
+    QString takeNewPassword()
+    {
+        const QString text = newValue.value_or(QString());
+        m_newPassword = text.isEmpty() ? std::nullopt : Fw2PasswordFromHex(text);
+        if (!m_newPassword)
+            return cli_set::tr("--new needs 1 to 8 hexadecimal digits");
+        return {};
+    }
+
+    std::optional<int> AskPrimaryAddress(const TMeter &, int) override { return m_address; }
+    std::optional<uint32_t> AskInteger(const QString &, const QString &, TIntegerBase, uint32_t) override
+    {
+        return m_integer;
     }
     std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override
     {
-        QDateTime v = newValue == QLatin1String("now") ? QDateTime::currentDateTime()
-                                                       : QDateTime::fromString(newValue.value_or(QString()),
-                                                                               QStringLiteral("yyyy-MM-ddTHH:mm"));
-        if (!v.isValid()) {
-            error = QStringLiteral("--new needs YYYY-MM-DDTHH:MM or now");
-            return std::nullopt;
-        }
+        QDateTime v = m_dateTime.value_or(QDateTime::currentDateTime());
         v.setTime(QTime(v.time().hour(), v.time().minute()));
         return TDateTimeAnswer{v, password};
     }
     std::optional<int> AskAveragingDuration(const TMeter &, int, int maximum, bool dayAsZero) override
     {
-        const std::optional<int> v = number(3, maximum);
-        if (v && *v % 3 != 0) {
-            error = QStringLiteral("--new must be divisible by 3");
+        if (!m_minutes || *m_minutes > maximum) {
+            error = cli_set::tr("--new needs a whole number from %1 to %2").arg(3).arg(maximum);
             return std::nullopt;
         }
-        return v && dayAsZero && *v == 1440 ? std::optional<int>(0) : v;
+        return dayAsZero && *m_minutes == 1440 ? std::optional<int>(0) : m_minutes;
     }
-    std::optional<QDate> AskDate(const QString &, const QDate &) override
-    {
-        const QDate d = QDate::fromString(newValue.value_or(QString()), Qt::ISODate);
-        if (!d.isValid()) {
-            error = QStringLiteral("--new needs YYYY-MM-DD");
-            return std::nullopt;
-        }
-        return d;
-    }
+    std::optional<QDate> AskDate(const QString &, const QDate &) override { return m_date; }
     std::optional<bool> AskBusCredit(bool) override { return onOff; }
     std::optional<bool> AskCollisionDetection(bool) override { return onOff; }
-    std::optional<uint32_t> AskNewPassword() override
-    {
-        const auto v = newValue ? Fw2PasswordFromHex(*newValue) : std::nullopt;
-        if (!v)
-            error = QStringLiteral("--new needs up to 8 hexadecimal digits");
-        return v;
-    }
+    std::optional<uint32_t> AskNewPassword() override { return m_newPassword; }
     std::optional<int> AskBatteryType(int) override { return battery; }
     std::optional<TSimulatedTemperaturesAnswer> AskSimulatedTemperatures(const TSimulatedTemperaturesAnswer &) override
     {
-        const auto r = parseInt(returnTemperature.value_or(QString()), -32768, 32767);
-        const auto d = parseInt(difference.value_or(QString()), -32768, 32767);
-        if (!r || !d) {
-            error = QStringLiteral("--return and --difference need whole numbers");
+        if (!m_return || !m_difference)
             return std::nullopt;
-        }
-        return TSimulatedTemperaturesAnswer{*r, *d, password};
+        return TSimulatedTemperaturesAnswer{*m_return, *m_difference, password};
     }
     std::optional<TFlowThresholdAnswer> AskFlowThreshold(double, int decimals) override
     {
-        bool ok = false;
-        const double v = newValue ? newValue->toDouble(&ok) : 0;
-        if (!ok || v < 0) {
-            error = QStringLiteral("--new needs a number of m3/h");
+        if (!m_threshold)
+            return std::nullopt;
+        const double raw = std::trunc(*m_threshold * std::pow(10.0, decimals));
+        if (raw > double(std::numeric_limits<uint32_t>::max())) {
+            error = cli_set::tr("--new is more than this meter can hold (%1 decimals)").arg(decimals);
             return std::nullopt;
         }
-        return TFlowThresholdAnswer{std::trunc(v * std::pow(10.0, decimals)), password};
+        return TFlowThresholdAnswer{raw, password};
     }
     // --select: checked against the meter's own list by the flow.
     std::optional<int> select;
     std::optional<int> AskReadoutTelegrams(const TMeter &, int) override { return select; }
 
 private:
-    std::optional<int> number(int min, int max)
+    QString yearsRefusal(const QString &text) const
     {
-        const auto v = parseInt(newValue.value_or(QString()), min, max);
-        if (!v)
-            error = QStringLiteral("--new needs a whole number from %1 to %2").arg(min).arg(max);
-        return v;
+        return cli_set::tr("--new: %1 is outside the years a meter's date can carry (%2 to %3)")
+            .arg(text)
+            .arg(kFirstMeterYear)
+            .arg(kLastMeterYear);
     }
+
+    std::optional<int> m_address, m_minutes, m_return, m_difference;
+    std::optional<uint32_t> m_integer, m_newPassword;
+    std::optional<QDateTime> m_dateTime;  // nothing: now, taken when the flow asks
+    std::optional<QDate> m_date;
+    std::optional<double> m_threshold;
 };
 
 // Module passwords come from --password too (most significant pair first, as typed for a module).
@@ -223,22 +281,23 @@ public:
     std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return select; }
     // set password of a module: --password the old one, --new the new one,
     // eight hexadecimal digits each as the module's own dialog takes them.
-    std::optional<QString> newText;
-    QString error;
-    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override
+    // Read before the line is opened; the usage message of a bad one.
+    QString takePasswordChange(const std::optional<QString> &oldText, const std::optional<QString> &newText)
     {
         const auto eight = [](const std::optional<QString> &t) {
             return t && t->size() == 8 ? modules::PasswordFromHex(*t) : std::nullopt;
         };
         const auto old = eight(oldText), now = eight(newText);
-        if (!old || !now) {
-            error = QStringLiteral("a module's password change needs --password (the old one) and --new, "
-                                   "8 hexadecimal digits each");
-            return std::nullopt;
-        }
-        return TModulePasswordChange{*old, *now};
+        if (!old || !now)
+            return QStringLiteral("a module's password change needs --password (the old one) and --new, "
+                                  "8 hexadecimal digits each");
+        m_change = TModulePasswordChange{*old, *now};
+        return {};
     }
-    std::optional<QString> oldText;
+    std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return m_change; }
+
+private:
+    std::optional<TModulePasswordChange> m_change;
 };
 
 }  // namespace
@@ -256,13 +315,17 @@ int runSetCommand(const QString &verb, const QStringList &args)
     for (const SetCommand &c : kSetCommands)
         if (verb == QLatin1String(c.verb) && what == QLatin1String(c.what))
             command = &c;
-    const auto needs = [&] {
-        return commandLine.usageError(QStringLiteral("needs %1").arg(QLatin1String(command->usage)));
-    };
+    // From here on every end, a refusal too, writes the command's document
+    // with --json. The baud rate's command number follows from the rate.
+    CommandReport report(command->number ? QJsonValue(command->number) : QJsonValue(),
+                         command->number ? CommandCaption(command->number) : QString(), line.json);
+    const auto refuse = [&](const QString &message) { return report.refuseUsage(commandLine, message); };
+    const auto needs = [&] { return refuse(QStringLiteral("needs %1").arg(QLatin1String(command->usage))); };
 
     CliCommandDialogs dialogs;
     CliPasswordDialogs moduleDialogs;
     const bool yes = commandLine.isSet(QStringLiteral("yes"));
+    const bool force = commandLine.isSet(QStringLiteral("force"));
     const auto optionValue = [&commandLine](const char *name) {
         return commandLine.isSet(QLatin1String(name)) ? std::optional<QString>(commandLine.value(QLatin1String(name)))
                                                       : std::nullopt;
@@ -286,6 +349,8 @@ int runSetCommand(const QString &verb, const QStringList &args)
         else
             return needs();
     }
+    const int number = baud == 300 ? ReportCode::BaudRate300 : baud == 2400 ? ReportCode::BaudRate2400 : command->number;
+    report.setCommand(number, CommandCaption(number));
     const bool needsNew = QStringList{QStringLiteral("address"), QStringLiteral("id"), QStringLiteral("location"),
                                       QStringLiteral("datetime"), QStringLiteral("averaging"),
                                       QStringLiteral("storage-date"), QStringLiteral("password"),
@@ -300,7 +365,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
         // modules' list; which of them the meter takes is the flow's check.
         const auto select = parseInt(selectText.value_or(QString()), 0, 7);
         if (!select)
-            return commandLine.usageError(QStringLiteral("--select needs a number from 0 to 7"));
+            return refuse(QStringLiteral("--select needs a number from 0 to 7"));
         dialogs.select = *select;
         moduleDialogs.select = *select;
     }
@@ -308,59 +373,83 @@ int runSetCommand(const QString &verb, const QStringList &args)
         const auto fw2 = Fw2PasswordFromHex(*passwordText);
         moduleDialogs.password = modules::PasswordFromHex(*passwordText);
         if (!fw2 || !moduleDialogs.password)
-            return commandLine.usageError(QStringLiteral("--password needs up to 8 hexadecimal digits"));
+            return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
         dialogs.password = *fw2;
     }
 
+    // Every value is checked before the line is opened, so a value the
+    // meter cannot hold never reaches it.
     TMeter meter = makeMeter(meterOptions);
-    const int number = baud == 300 ? 41 : baud == 2400 ? 42 : command->number;
+    QString valueError = dialogs.takeValues(what, meter.MeterType);
+    if (valueError.isEmpty() && what == QLatin1String("password"))
+        valueError = setcmd::GroupOf(meter.MeterType) == setcmd::TTypeGroup::Module
+                         ? moduleDialogs.takePasswordChange(passwordText, dialogs.newValue)
+                         : dialogs.takeNewPassword();
+    if (!valueError.isEmpty())
+        return refuse(valueError);
     if (!meter.SupportsCommand(number))
-        return failure(cli_set::tr("Command is not supported for this meter type."));
+        return report.fail(cli_set::tr("Command is not supported for this meter type."));
     if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
-        return commandLine.usageError(QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
-    moduleDialogs.oldText = passwordText;
-    moduleDialogs.newText = dialogs.newValue;
+        return refuse(QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
     if (moduleDialogs.password) {
         meter.CommParams.OperatorPasswordOption = 2;
         meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;
     }
 
-    QJsonArray log;
-    QJsonObject result;
-    LineSession session(line);
-    session.interaction().answerYes(yes);
-    session.warnShortReplyWindow({meter.CommParams.Baud});
-    session.collectLog(log);
-    TFormCommunication &form = session.form();
-    TCommandFlowContext context{
-        form, dialogs, moduleDialogs,
-        [yes](const TMeter &) { return yes ? TReadAdvice::ReadFirst : TReadAdvice::Ignore; },
-        [&form](TMeter &m) {
-            form.ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged, -1,
-                              TClearFirst::Clear);
-        },
-        [&result](int code, const QString &text) {
-            static const QHash<int, QString> kNames = {{1, QStringLiteral("Address")},
-                                                       {3, QStringLiteral("Id")},
-                                                       {41, QStringLiteral("Baud")},
-                                                       {42, QStringLiteral("Baud")},
-                                                       {1001, QStringLiteral("Compatibility")}};
-            // The ID as people and the read command's JSON write it: eight hexadecimal digits.
-            const QString value = code == ReportCode::MeterId
-                                      ? QStringLiteral("%1").arg(text.toUInt(), 8, 16, QLatin1Char('0')).toUpper()
-                                      : text;
-            result.insert(kNames.value(code, QString::number(code)), value);
-        }};
-    RunSetCommandFlow(context, meter, number);
-    for (const QString &error : {dialogs.error, moduleDialogs.error})
-        if (!error.isEmpty())
-            return commandLine.usageError(error);
-    if (dialogs.select)
-        result.insert(QStringLiteral("Selection"), *dialogs.select);
-
-    if (line.json)
-        printCommandJson(number, CommandCaption(number), true, log, result);
-    return ExitOk;
+    return runReported(report, [&] {
+        QJsonObject &result = report.result();
+        TFlowOutcome outcome = TFlowOutcome::Cancelled;
+        QString shownReason;
+        {
+            // The session closes (and logs its closing) before the document is written.
+            LineSession session(line);
+            session.interaction().answerYes(yes);
+            session.warnShortReplyWindow({meter.CommParams.Baud});
+            session.collectLog(report.log());
+            TFormCommunication &form = session.form();
+            TCommandFlowContext context{
+                form, dialogs, moduleDialogs,
+                [yes](const TMeter &) { return yes ? TReadAdvice::ReadFirst : TReadAdvice::Ignore; },
+                [&form](TMeter &m) { form.ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged, -1, TClearFirst::Clear); },
+                [&result](int code, const QString &text) {
+                    static const QHash<int, QString> kNames = {{ReportCode::Address, QStringLiteral("Address")},
+                                                               {ReportCode::MeterId, QStringLiteral("Id")},
+                                                               {ReportCode::BaudRate300, QStringLiteral("Baud")},
+                                                               {ReportCode::BaudRate2400, QStringLiteral("Baud")},
+                                                               {ReportCode::Compatibility, QStringLiteral("Compatibility")}};
+                    // The ID as people and the read command's JSON write it: eight hexadecimal digits.
+                    const QString value = code == ReportCode::MeterId
+                                              ? QStringLiteral("%1").arg(text.toUInt(), 8, 16, QLatin1Char('0')).toUpper()
+                                              : text;
+                    result.insert(kNames.value(code, QString::number(code)), value);
+                }};
+            context.Force = force;
+            outcome = RunSetCommandFlow(context, meter, number);
+            // What the flow told the user last: the reason of a cancel.
+            const CliInteraction &interaction = session.interaction();
+            shownReason = !interaction.errors().isEmpty() ? interaction.errors().constLast()
+                          : !interaction.informations().isEmpty() ? interaction.informations().constLast()
+                                                                   : QString();
+        }
+        if (!dialogs.error.isEmpty())
+            return refuse(dialogs.error);
+        if (dialogs.select)
+            result.insert(QStringLiteral("Selection"), *dialogs.select);
+        switch (outcome) {
+        case TFlowOutcome::Done:
+            report.setOutcome(QStringLiteral("done"));
+            return report.succeed();
+        case TFlowOutcome::Unconfirmed:
+            report.setOutcome(QStringLiteral("unconfirmed"));
+            return report.unconfirmed(cli_set::tr("The change was written to the meter but could not be confirmed."));
+        case TFlowOutcome::Cancelled:
+            break;
+        }
+        // A question answered No, or a flow that stopped with its reason on stderr.
+        if (!shownReason.isEmpty())
+            return report.fail(shownReason, TMessage::Shown);
+        return report.fail(cli_set::tr("Communication canceled"));
+    });
 }
 
 int runSet(const QStringList &args) { return runSetCommand(QStringLiteral("set"), args); }

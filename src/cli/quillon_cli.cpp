@@ -61,7 +61,20 @@ int main(int argc, char *argv[])
     for (const auto &c : kCommands)
         commands.append({QString::fromLatin1(c.name), QString::fromLatin1(c.summary)});
     commandLine.addHelpSection(QStringLiteral("Commands"), commands);
-    commandLine.setFooter(QStringLiteral("'quillon-cli COMMAND --help' shows the options of a command."));
+    commandLine.setFooter(QStringLiteral(
+        "'quillon-cli COMMAND --help' shows the options of a command.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0    success (a change only when reading it back shows it)\n"
+        "  1    the operation failed: timeout, no meter, frame or decoding error,\n"
+        "       a refused or cancelled command, a meter that is not the one chosen\n"
+        "  2    bad usage: an unknown option or a value the meter cannot hold;\n"
+        "       nothing was sent\n"
+        "  3    a change was written but nothing can confirm it (a module's password,\n"
+        "       or a read-back that got no answer)\n"
+        "  130  interrupted by SIGINT or SIGTERM\n"
+        "With --json a meter command writes one document also on a failure or an\n"
+        "interrupt: \"ok\":false with the \"error\", the log and what was read."));
     commandLine.stopAtFirstPositional();
     if (const auto exit = commandLine.parse(args))
         return outputWritten() ? *exit : cli::ExitFailed;

@@ -173,8 +173,80 @@ TEST_F(CliSet, ModulePasswordTakesTheOldAndTheNewAsTheModuleReadsThem)
     Cli(QStringList{"set", "password", "--new", "CAFE", "--password", "12345678"} + meter, 2);
     Cli(QStringList{"set", "password", "--new", "CAFEBABE"} + meter, 2);
     EXPECT_EQ(SndUdCount(), 0) << "refused before anything is sent";
-    Cli(QStringList{"set", "password", "--new", "CAFEBABE", "--password", "12345678"} + meter);
+    // Nothing reads a module's password back: written, not confirmed (exit code 3).
+    Cli(QStringList{"set", "password", "--new", "CAFEBABE", "--password", "12345678"} + meter, 3);
     EXPECT_EQ(SndUdFrames("0F 02 1F 20 20 78 56 34 12"), 1) << "opened with the old password";
     EXPECT_EQ(SndUdFrames("04 FD 16 BE BA FE CA"), 1) << "the new one, least significant byte first";
     EXPECT_FALSE(QString::fromUtf8(lastOut + lastErr).contains(QStringLiteral("CAFEBABE"))) << "never echoed";
+}
+
+// Values a meter cannot hold, and commands its type does not offer, are
+// refused before the port is opened: one line on stderr, with --json the
+// failure document, and nothing on the line.
+TEST_F(CliSet, ValuesTheMeterCannotHoldAreRefusedWithNothingOnTheLine)
+{
+    struct TCase {
+        QStringList args;
+        const char *type;
+        int exit;
+        int command;
+    } cases[] = {
+        // The meter ID is eight decimal digits (sent as BCD).
+        {{"set", "id", "--new", "0x123456"}, "3", 2, 3},
+        {{"set", "id", "--new", "1234567A"}, "3", 2, 3},
+        {{"set", "id", "--new", "123456789"}, "3", 2, 3},
+        {{"set", "id", "--new", "+1234567"}, "3", 2, 3},
+        {{"set", "location", "--new", "-5"}, "3", 2, 4},
+        // An empty password would be written as 00000000.
+        {{"set", "password", "--new", ""}, "2", 2, 17},
+        {{"set", "password", "--new", "123456789"}, "2", 2, 17},
+        {{"set", "password", "--new", "", "--password", "12345678"}, "15", 2, 17},
+        // A threshold is a finite number, 0 or more.
+        {{"set", "flow-threshold", "--new", "x"}, "5", 2, 35},
+        {{"set", "flow-threshold", "--new", "nan"}, "5", 2, 35},
+        {{"set", "flow-threshold", "--new", "inf"}, "5", 2, 35},
+        {{"set", "flow-threshold", "--new", "-1"}, "5", 2, 35},
+        {{"set", "flow-threshold", "--new", ""}, "5", 2, 35},
+        // The meters' dates carry the years 2001 to 2099: anything else
+        // would be read back as another year (a year field of 0 as this year).
+        {{"set", "datetime", "--new", "2127-01-01T00:00"}, "3", 2, 6},
+        {{"set", "datetime", "--new", "2000-01-01T00:00"}, "3", 2, 6},
+        {{"set", "datetime", "--new", "1900-01-01T00:00"}, "3", 2, 6},
+        {{"set", "datetime", "--new", "1999-12-31T23:59"}, "3", 2, 6},
+        {{"set", "datetime", "--new", "9999-01-01T00:00"}, "3", 2, 6},
+        {{"set", "datetime", "--new", "2100-01-01T00:00"}, "2", 2, 6},
+        {{"set", "storage-date", "--new", "2200-01-01"}, "2", 2, 12},
+        {{"set", "storage-date", "--new", "1999-12-31"}, "15", 2, 12},
+        // Averaging: minutes divisible by 3, at most a day (765 for the first generation).
+        {{"set", "averaging", "--new", "1443"}, "2", 2, 7},
+        {{"set", "averaging", "--new", "10"}, "2", 2, 7},
+        {{"set", "address", "--new", "251"}, "3", 2, 1},
+        // A command the type does not offer.
+        {{"set", "battery", "small"}, "3", 1, 29},
+        {{"set", "flow-threshold", "--new", "1.5"}, "3", 1, 35},
+    };
+    for (const TCase &c : cases) {
+        const QStringList args = c.args + QStringList{"--type", c.type, "--address", "4", "--baud", "9600", "--json"};
+        const std::string name = args.join(' ').toStdString();
+        const QJsonObject doc = Cli(args, c.exit);
+        EXPECT_EQ(lastErr.count('\n'), 1) << name << '\n' << lastErr.constData();
+        EXPECT_EQ(doc["command"].toInt(), c.command) << name << ": " << lastOut.constData();
+        EXPECT_FALSE(doc["ok"].toBool(true)) << name;
+        const QString error = doc["error"].toString();
+        EXPECT_FALSE(error.isEmpty()) << name;
+        EXPECT_TRUE(lastErr.contains(error.toUtf8())) << name << '\n' << lastErr.constData();
+        EXPECT_TRUE(sim->Log().Entries().isEmpty()) << name << ": something reached the line";
+    }
+}
+
+// The first and the last year a meter's date carries are taken and read back.
+TEST_F(CliSet, TheYearsAtTheEdgeOfTheMetersDatesAreWritten)
+{
+    const QStringList meter = {"--type", "3", "--baud", "9600", "--address", "4"};
+    Cli(QStringList{"set", "datetime", "--new", "2001-01-01T00:00"} + meter);
+    QJsonObject doc = Cli({"read", "--address", "4", "--baud", "9600", "--json"});
+    EXPECT_EQ(doc["records"].toArray()[1].toObject()["iso"].toString().left(16), "2001-01-01T00:00");
+    Cli(QStringList{"set", "datetime", "--new", "2099-12-31T23:59"} + meter);
+    doc = Cli({"read", "--address", "4", "--baud", "9600", "--json"});
+    EXPECT_EQ(doc["records"].toArray()[1].toObject()["iso"].toString().left(16), "2099-12-31T23:59");
 }

@@ -9,6 +9,8 @@
 #include "mbus/un_mbus.h"
 #include "meters/Unit_BrennUtils.h"
 
+#include <QHash>
+
 #include <future>
 
 using namespace ops;
@@ -103,7 +105,12 @@ TEST_P(Fw2Identify, SetsVariantConfigurationUnitAndScale)
     EXPECT_EQ(id.Fw2Variant, meter.Fw2Variant);
     EXPECT_TRUE(meter.Readout.isEmpty()) << "the readout ran on a copy";
     if (c.type == 2 || c.type == 4 || c.type == 5) {
-        EXPECT_EQ(meter.IndexValue, 44614000.0) << "the register as the readout shows it, in Wh";
+        // The readout's 44 614 kWh (44 614 000 Wh = 160 610 400 000 J) in the unit it is shown with.
+        const QHash<QString, double> index = {{QStringLiteral("kWh"), 44614},
+                                              {QStringLiteral("MWh"), 44.614},
+                                              {QStringLiteral("GJ"), 160.6104},
+                                              {QStringLiteral("Gcal"), 160.6104 / 4.1868}};
+        EXPECT_NEAR(meter.IndexValue, index.value(meter.IndexUnit, -1), 1e-9) << meter.IndexUnit.toStdString();
     }
     if (c.configured && c.variant != 3) {
         EXPECT_EQ(meter.Fw2Config.u32_fab_nr, 26000007u);
@@ -173,7 +180,7 @@ TEST_F(Fw2Bus, IdentificationWithWakeupAndSecondaryAddressInDebugMode)
     EXPECT_EQ(meter.Fw2Config.u8_scaling, 2);
     EXPECT_GE(LogIndex(QStringLiteral("FW2 - Command Read Configuration")), 0);
     EXPECT_GE(LogIndex(QStringLiteral("u32_fab_nr = 26000007")), 0);
-    EXPECT_GE(LogIndex(QStringLiteral("Index=44614000 Unit=GJ , Scaling (10 exp 3-u8_scaling)=10")), 0)
+    EXPECT_GE(LogIndex(QStringLiteral("Index=160.6104 Unit=GJ , Scaling (10 exp 3-u8_scaling)=10")), 0)
         << Log().join('\n').toStdString();
     EXPECT_TRUE(IsSndNke(ReceivedFrames(*sim).last(), 253)) << "deselected at the end";
 }

@@ -18,16 +18,19 @@
 
 namespace {
 
-QString Fw2Meter(int type, int address, int version, const QString &fw2)
+// A second-generation meter whose readout starts with energyRecord
+// (44614 kWh unless given).
+QString Fw2Meter(int type, int address, int version, const QString &fw2,
+                 const QString &energyRecord = QStringLiteral(R"({"dib":"04","vib":"06","value":44614})"))
 {
     return QStringLiteral(
                R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,"baud":9600,)"
-               R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]}],"device":{"fw2":{%5}}})")
+               R"("telegrams":[{"records":[%6]}],"device":{"fw2":{%5}}})")
         .arg(type)
         .arg(address)
         .arg(address, 4, 10, QLatin1Char('0'))
         .arg(version)
-        .arg(fw2);
+        .arg(fw2, energyRecord);
 }
 
 using TRun = TToolRun;
@@ -41,7 +44,12 @@ protected:
             Fw2Meter(2, 2, 13, R"("system_flags":32,"scaling":3,"fabrication_number":26000002,"password":"A1B2C3D4")"),
             Fw2Meter(5, 5, 16, R"("system_flags":2,"scaling":2,"fabrication_number":26000005,"customer_location":17)"),
             Fw2Meter(7, 7, 9, R"("compiler_version":230,"cooling":{"inlet":25,"difference":-3.5})"),
-            Fw2Meter(2, 12, 11, R"("compatibility_mode":true)")};
+            Fw2Meter(2, 12, 11, R"("compatibility_mode":true)"),
+            // Energy in J (VIF 0E: MJ, 0B: kJ) where the configuration counts in GJ or Gcal,
+            // and in Wh where it counts in MWh.
+            Fw2Meter(5, 20, 16, R"("system_flags":2,"scaling":3)", R"({"dib":"04","vib":"0E","value":160610})"),
+            Fw2Meter(5, 21, 16, R"("system_flags":16,"scaling":3)", R"({"dib":"04","vib":"0B","value":4186800})"),
+            Fw2Meter(5, 22, 16, R"("system_flags":0,"scaling":3)")};
         const QString json = QStringLiteral(R"({"bus":{"reply_delay_ms":2},"meters":[%1]})").arg(meters.join(','));
         sim = std::make_unique<TSimulator>(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
         sim->StartPty();
@@ -73,9 +81,37 @@ TEST_F(CliFw2, IdentifyJson)
     const QJsonObject result = doc[QStringLiteral("result")].toObject();
     EXPECT_EQ(result[QStringLiteral("Fw2Variant")].toInt(), 2);
     EXPECT_TRUE(result[QStringLiteral("Fw2ConfigValid")].toBool());
-    EXPECT_EQ(result[QStringLiteral("IndexValue")].toDouble(), 44614000.0);
+    EXPECT_EQ(result[QStringLiteral("IndexValue")].toDouble(), 44614.0);
     EXPECT_EQ(result[QStringLiteral("IndexUnit")].toString(), QStringLiteral("kWh"));
     EXPECT_EQ(result[QStringLiteral("ScaleFactor")].toDouble(), 1.0);
+}
+
+// The index is shown in the unit of the meter's configuration, converted
+// from the unit of the readout's first energy record.
+TEST_F(CliFw2, IndexValueInTheUnitItIsShownWith)
+{
+    struct TCase {
+        const char *type, *address;
+        double value;
+        const char *unit;
+    } cases[] = {
+        {"2", "2", 44614, "kWh"},      // 44 614 kWh read
+        {"5", "5", 160.6104, "GJ"},    // 44 614 kWh = 160 610 400 000 J
+        {"5", "20", 160.61, "GJ"},     // 160 610 MJ
+        {"5", "21", 1, "Gcal"},        // 4 186 800 kJ = 4 186 800 000 J
+        {"5", "22", 44.614, "MWh"},
+    };
+    for (const TCase &c : cases) {
+        const TRun r = Cli({"fw2", "identify", "--type", c.type, "--address", c.address, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << c.address << ' ' << r.err.constData();
+        const QJsonObject result = r.Json()[QStringLiteral("result")].toObject();
+        EXPECT_DOUBLE_EQ(result[QStringLiteral("IndexValue")].toDouble(), c.value) << c.address;
+        EXPECT_EQ(result[QStringLiteral("IndexUnit")].toString(), QLatin1String(c.unit)) << c.address;
+    }
+    // The text form shows the same pair.
+    const TRun r = Cli({"fw2", "identify", "--type", "5", "--address", "20"});
+    EXPECT_TRUE(r.out.contains("IndexValue = 160.61\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("IndexUnit = GJ")) << r.out.constData();
 }
 
 TEST_F(CliFw2, ConfigJsonHasTheRecordWithoutPasswords)

@@ -269,3 +269,42 @@ TEST(Fw2Config, RoundingTiesToEven)
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(0.1875), 0.188);
     EXPECT_DOUBLE_EQ(RoundTo3Decimals(-3.5), -3.5);
 }
+
+// The identification shows the readout's first energy record in the unit of
+// the meter's configuration: each pair worked out by hand from
+// 1 Wh = 3600 J and 1 cal = 4.1868 J.
+TEST(Fw2EnergyUnit, ConversionBetweenUnits)
+{
+    struct TCase {
+        double value;
+        const char *from, *to;
+        double expected;
+    } cases[] = {
+        // The readout's own units (value scaled, no prefix) into each unit of the configuration.
+        {44614000, "Wh", "kWh", 44614},
+        {44614000, "Wh", "MWh", 44.614},
+        {44614000, "Wh", "GJ", 160.6104},       // 44614000 * 3600 J = 160 610 400 000 J
+        {1163000, "Wh", "Gcal", 1},              // 1 163 000 * 3600 J = 4 186 800 000 J
+        {160610000000, "J", "GJ", 160.61},
+        {3600000000, "J", "kWh", 1000},
+        {3600000000, "J", "MWh", 1},
+        {4186800000, "J", "Gcal", 1},
+        // Units with a prefix, from a plain-text unit or the configuration.
+        {1, "Gcal", "GJ", 4.1868},
+        {1, "Gcal", "kWh", 1163},                // 4 186 800 000 J / 3 600 000 J
+        {2.5, "MWh", "kWh", 2500},
+        {2.5, "MWh", "GJ", 9},                   // 2 500 000 * 3600 J
+        {1500, "MJ", "GJ", 1.5},
+        {9, "GJ", "MWh", 2.5},
+        {2, "kcal", "J", 8373.6},
+        {5, "kWh", "kWh", 5},
+    };
+    for (const TCase &c : cases) {
+        const auto converted = ConvertEnergy(c.value, QLatin1String(c.from), QLatin1String(c.to));
+        ASSERT_TRUE(converted) << c.from << " -> " << c.to;
+        EXPECT_DOUBLE_EQ(*converted, c.expected) << c.value << ' ' << c.from << " -> " << c.to;
+    }
+    // No energy unit, or an unknown prefix: nothing to convert.
+    for (const auto &[from, to] : {std::pair{"m3", "GJ"}, {"", "kWh"}, {"Wh", "m3"}, {"xWh", "kWh"}, {"kWh", "Wh/h"}})
+        EXPECT_FALSE(ConvertEnergy(1, QLatin1String(from), QLatin1String(to))) << from << " -> " << to;
+}

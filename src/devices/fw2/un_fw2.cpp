@@ -536,10 +536,17 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
             meter.IndexValue = value;
         meter.IndexUnit = shown.Unit;
     }
-    auto fromConfig = [&meter] {
-        const TEnergyScale s = EnergyUnitFromConfig(meter.Fw2Config.u8_system_flags, meter.Fw2Config.u8_scaling);
+    // The unit of the meter's configuration replaces the readout's; the
+    // index is converted into it, so that value and unit agree. A unit that
+    // does not convert leaves no value rather than a wrong one.
+    auto takeUnit = [&meter](const TEnergyScale &s) {
+        if (s.Unit != meter.IndexUnit)
+            meter.IndexValue = ConvertEnergy(meter.IndexValue, meter.IndexUnit, s.Unit).value_or(0);
         meter.IndexUnit = s.Unit;
         meter.ScaleFactor = s.Factor;
+    };
+    auto fromConfig = [&] {
+        takeUnit(EnergyUnitFromConfig(meter.Fw2Config.u8_system_flags, meter.Fw2Config.u8_scaling));
     };
     // A meter whose configuration did not come: the unit follows the flags,
     // compiler version and scaling in its memory.
@@ -551,9 +558,7 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
                 compilerVersion = ReadCompilerVersionAt(a, meter);
             m_form.CheckCancel();
             const uint8_t scaling = uint8_t(ReadEntry(a, meter, mmScaling).at(0));
-            const TEnergyScale s = EnergyUnitFromMemory(flags, *compilerVersion, scaling);
-            meter.IndexUnit = s.Unit;
-            meter.ScaleFactor = s.Factor;
+            takeUnit(EnergyUnitFromMemory(flags, *compilerVersion, scaling));
         });
     };
 

@@ -426,6 +426,51 @@ TEnergyScale EnergyUnitFromMemory(uint8_t systemFlags, uint16_t compilerVersion,
     return s;
 }
 
+namespace {
+
+// Joules in one of an energy unit ("kWh", "GJ", "Gcal", ...); nothing for
+// any other text.
+std::optional<double> JoulesPer(const QString &unit)
+{
+    struct TBase {
+        const char *Symbol;
+        double Joules;
+    };
+    static constexpr TBase kBases[] = {{"Wh", 3600.0}, {"J", 1.0}, {"cal", 4.1868}};
+    struct TPrefix {
+        char Symbol;
+        int Exponent;
+    };
+    static constexpr TPrefix kPrefixes[] = {{'k', 3}, {'M', 6}, {'G', 9}, {'T', 12}};
+    for (const TBase &base : kBases) {
+        const QLatin1String symbol(base.Symbol);
+        if (!unit.endsWith(symbol))
+            continue;
+        const qsizetype prefixLength = unit.size() - symbol.size();
+        if (prefixLength == 0)
+            return base.Joules;
+        if (prefixLength == 1)
+            for (const TPrefix &prefix : kPrefixes)
+                if (unit.front() == QLatin1Char(prefix.Symbol))
+                    return base.Joules * Pow10(prefix.Exponent);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> ConvertEnergy(double value, const QString &from, const QString &to)
+{
+    const auto fromJoules = JoulesPer(from);
+    const auto toJoules = JoulesPer(to);
+    if (!fromJoules || !toJoules)
+        return std::nullopt;
+    if (*fromJoules == *toJoules)
+        return value;
+    return value * *fromJoules / *toJoules;
+}
+
 QString SmallUnitOf(const QString &unit)
 {
     if (unit == QLatin1String("MWh"))

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The readout telegram codes of the second generation.
 inline constexpr int kOneTelegram = 0;
 inline constexpr int kOneTelegramExtended = 1;
@@ -60,6 +62,10 @@ TEnergyScale EnergyUnitFromConfig(uint8_t systemFlags, uint8_t scaling);
 // else "MWh"; factor 10^(3 - scaling), times 3.6 for "GJ" on the firmware
 // builds that count in kWh internally.
 TEnergyScale EnergyUnitFromMemory(uint8_t systemFlags, uint16_t compilerVersion, uint8_t scaling);
+// Converts an energy value from one unit to another. A unit is "Wh", "J"
+// or "cal" with an optional prefix k, M, G or T ("kWh", "MJ", "Gcal");
+// 1 Wh = 3600 J, 1 cal = 4.1868 J. Nothing when either unit is none of these.
+std::optional<double> ConvertEnergy(double value, const QString &from, const QString &to);
 // The unit a thousandth of unit is called ("MWh" gives "kWh"); others unchanged.
 QString SmallUnitOf(const QString &unit);
 
