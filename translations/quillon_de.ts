@@ -2753,8 +2753,8 @@
         <translation>Geschlossenes System, tschechische Variante</translation>
     </message>
     <message>
-        <source>A meter&apos;s date holds the years 2000 to 2099 only: %1 cannot be written.</source>
-        <translation>Das Datum eines Zählers fasst nur die Jahre 2000 bis 2099: %1 kann nicht geschrieben werden.</translation>
+        <source>A meter&apos;s date holds the years 2001 to 2099 only: %1 cannot be written.</source>
+        <translation>Das Datum eines Zählers fasst nur die Jahre 2001 bis 2099: %1 kann nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>The acknowledge did not come, but the meter shows the new value.</source>

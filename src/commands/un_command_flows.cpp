@@ -37,11 +37,12 @@ enum class TConfirm { None, ReadAgain, Display, Done };
 {
     throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version."));
 }
-// A meter's date types carry two digits of the year: 2000 to 2099.
+// A meter's date types carry two digits of the year, and a year field of 0
+// reads as the current year: 2001 to 2099.
 void CheckMeterDate(const QDate &date)
 {
-    if (!date.isValid() || date.year() < 2000 || date.year() > 2099)
-        throw EQuillonActionException(un_command_flows::tr("A meter's date holds the years 2000 to 2099 only: %1 cannot be "
+    if (!date.isValid() || date.year() < 2001 || date.year() > 2099)
+        throw EQuillonActionException(un_command_flows::tr("A meter's date holds the years 2001 to 2099 only: %1 cannot be "
                                                            "written.")
                                           .arg(date.toString(Qt::ISODate)));
 }

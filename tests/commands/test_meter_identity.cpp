@@ -202,10 +202,10 @@ TEST_F(MeterIdentity, AnAddressInUseIsRefusedUnlessForced)
 
 TEST_F(MeterIdentity, DatesTheMeterCannotHoldAreRefusedBeforeTheWrite)
 {
-    for (const QDate &date : {QDate(2127, 1, 1), QDate(1999, 12, 31), QDate(2200, 1, 1)}) {
+    for (const QDate &date : {QDate(2127, 1, 1), QDate(2000, 6, 1), QDate(1999, 12, 31), QDate(2200, 1, 1)}) {
         TMeter m = MeterAt(6, 4);
         dialogs.DateTime = TDateTimeAnswer{QDateTime(date, QTime(12, 0)), 0};
-        EXPECT_TRUE(Failure(m, 6).startsWith(QStringLiteral("A meter's date holds the years 2000 to 2099 only")))
+        EXPECT_TRUE(Failure(m, 6).startsWith(QStringLiteral("A meter's date holds the years 2001 to 2099 only")))
             << date.toString(Qt::ISODate).toStdString();
     }
     EXPECT_FALSE(SentAnyWrite());
