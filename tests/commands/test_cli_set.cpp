@@ -250,3 +250,43 @@ TEST_F(CliSet, TheYearsAtTheEdgeOfTheMetersDatesAreWritten)
     doc = Cli({"read", "--address", "4", "--baud", "9600", "--json"});
     EXPECT_EQ(doc["records"].toArray()[1].toObject()["iso"].toString().left(16), "2099-12-31T23:59");
 }
+
+namespace {
+
+// One meter at 1 whose acknowledges come 2.6 s late; nothing answers at 2.
+class CliSetLateAcks : public CliSet {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        sim = std::make_unique<TSimulator>(Scenario(
+            {QStringLiteral(R"({"type":6,"address":1,"id":"11111111","manufacturer":"QXA","version":1,"medium":4,)"
+                            R"("baud":9600,"faults":{"answers":"acks","late_rate":1,"late_ms":2600},)"
+                            R"("telegrams":[{"records":[{"dib":"04","vib":"13","value":5},)"
+                            R"({"dib":"04","vib":"6D","value":"2026-01-01T00:00"},{"dib":"0C","vib":"FD10","value":7}]}]})")}));
+        sim->StartPty();
+    }
+};
+
+}  // namespace
+
+// The meter took the date although its acknowledge came late: done. Right
+// after, a write to an address where nothing answers gets that late E5h in
+// its window, but no meter is identified there, so nothing is claimed.
+TEST_F(CliSetLateAcks, ALateAcknowledgeNeitherHidesAChangeNorConfirmsAnother)
+{
+    // Without SND_NKE, whose acknowledge would come late as well.
+    const QStringList meter = {"--type", "6", "--baud", "9600", "--no-snd-nke"};
+    QJsonObject doc = Cli(QStringList{"set", "datetime", "--new", "2027-05-06T07:08", "--address", "1", "--json"} + meter);
+    EXPECT_TRUE(doc["ok"].toBool());
+    EXPECT_EQ(doc["outcome"].toString(), "done");
+    doc = Cli(QStringList{"set", "location", "--new", "4242", "--address", "2", "--json"} + meter, 1);
+    EXPECT_FALSE(doc["ok"].toBool());
+    EXPECT_FALSE(doc["error"].toString().isEmpty());
+    EXPECT_EQ(SndUdFrames("0C FD 10"), 0) << "nothing was written at 2";
+
+    doc = Cli({"read", "--address", "1", "--baud", "9600", "--no-snd-nke", "--json"});
+    const QJsonArray records = doc["records"].toArray();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[1].toObject()["iso"].toString().left(16), "2027-05-06T07:08");
+}
