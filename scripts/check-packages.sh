@@ -7,7 +7,7 @@
 # on a new machine. So this check traces what configuring and building really
 # read from system folders, maps each file to the package that owns it, and
 # requires each such package to be either on a new machine (the list in
-# ../shared/platform/new-machine-packages.txt) or in the dependency closure
+# scripts/new-machine-packages.txt, a copy of the platform's list) or in the dependency closure
 # (Depends and Pre-Depends, never Recommends) of scripts/packages.txt.
 #
 # What is traced:
@@ -27,7 +27,7 @@
 # stderr), 2 the check could not run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-new_machine="${QUILLON_NEW_MACHINE_PACKAGES:-$root/../shared/platform/new-machine-packages.txt}"
+new_machine="${QUILLON_NEW_MACHINE_PACKAGES:-$root/scripts/new-machine-packages.txt}"
 
 without=()
 proves=()
