@@ -675,6 +675,14 @@ void TFlow::SetStorageDate()
                 return SerialToDate(*serial) == *date;
             });
         };
+    else if (group == TTypeGroup::SecondGeneration && m.Fw2ConfigValid)
+        // The second generation's configuration holds its due date.
+        readBack = [&] {
+            Identify();
+            if (!m.Fw2ConfigValid)
+                return TReadBack::NotReadable;
+            return SerialToDate(m.Fw2Config.u16_due_date) == *date ? TReadBack::Shows : TReadBack::DoesNotShow;
+        };
     Write([&] { set.SetStorageDate(m, *date, password); }, readBack);
     Confirm(TConfirm::ReadAgain);
 }
