@@ -88,6 +88,23 @@ TEST_F(CliHistory, DailyAsCsvAndJson)
     EXPECT_GT(result.value("Values").toArray().at(0).toObject().value("value").toDouble(), 0);
 }
 
+// A type the meter at the address is not: nothing is read as its history.
+TEST_F(CliHistory, ATypeTheMeterIsNotIsRefused)
+{
+    for (const QStringList &args : {QStringList{"daily", "--address", "7", "--type", "1", "--json"},
+                                    QStringList{"daily", "--address", "1", "--type", "5", "--json"},
+                                    QStringList{"logger", "data", "--address", "5", "--type", "7", "--json"}}) {
+        const TRun r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        const QJsonObject doc = r.Json();
+        EXPECT_FALSE(doc.value("ok").toBool());
+        EXPECT_TRUE(doc.value("error").toString().contains("is not the one chosen")) << r.out.constData();
+        EXPECT_TRUE(doc.value("result").toObject().value("Values").toArray().isEmpty());
+    }
+    for (const TSimLogEntry &e : sim->Log().Entries())
+        EXPECT_FALSE(e.Dir == TSimDirection::Rx && e.Bytes.startsWith(char(0x68))) << "a memory request went out";
+}
+
 TEST_F(CliHistory, LoggerRefusalsAndWrongKind)
 {
     TRun r = Cli({"logger", "data", "--address", "20", "--type", "20"});
