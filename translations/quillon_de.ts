@@ -3299,6 +3299,18 @@
         <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
         <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
     </message>
+    <message>
+        <source>The meter does not show the new data logger settings: it did not take the change.</source>
+        <translation>Der Zähler zeigt die neuen Datenlogger-Einstellungen nicht: Er hat die Änderung nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
+        <translation>Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
 </context>
 <context>
     <name>un_fw2_history_model</name>

@@ -6,6 +6,7 @@
 
 #include "ops_test_support.h"
 
+#include "devices/fw2/un_fw2_history_flows.h"
 #include "devices/fw2/un_fw2_logger.h"
 #include "mbus/un_mbus.h"
 #include "meters/Unit_BrennUtils.h"
@@ -376,6 +377,32 @@ TEST_F(HistoryBus, LoggerSettingsWriteSendsFlagsAndInterval)
     const QByteArray last = frames.last();
     EXPECT_EQ(last.mid(7, 7).toHex(' '), QByteArray("0f 01 1f 20 8b 1e 00"));
     EXPECT_EQ(LogIndex(QStringLiteral("Writing data logger settings ...")), 0);
+}
+
+// The setup flow claims success only once the meter shows the new interval and flags.
+TEST_F(HistoryBus, LoggerSetupIsReadBackBeforeSuccess)
+{
+    StartWith({Meter(5, 7, 16, QStringLiteral(R"({"fw2":{"compiler_version":601,"system_flags":32,"scaling":3,)"
+                                             R"("history":{"records":10,"interval":15,"hourly_flags":1,"seed":3}}})"))});
+    TMeter meter = At(5, 7);
+    THistoryCommands commands(*form);
+    commands.SetupLogger(meter, [](const TLoggerSettings &current, const TLoggerParams &) {
+        TLoggerSettings s = current;
+        s.IntervalMinutes = 60;
+        s.Averaged = true;
+        s.Flags |= fw2::kErrorTrackingFlag;
+        return std::optional<TLoggerSettings>(s);
+    });
+    const int written = LogIndex(QStringLiteral("Writing data logger settings ..."));
+    const int success = LogIndex(QStringLiteral("Command executed successfully."), written);
+    ASSERT_GE(written, 0);
+    EXPECT_GT(success, written);
+    EXPECT_GE(LogIndex(QStringLiteral("REQ_UD2"), written), 0) << "read back before the success line";
+    EXPECT_LT(LogIndex(QStringLiteral("REQ_UD2"), written), success);
+    EXPECT_EQ(interaction.Informations.size(), 1);
+    TLoggerSettings now = reader->CurrentLoggerSettings(meter);
+    EXPECT_EQ(now.IntervalMinutes, 60);
+    EXPECT_TRUE(now.Averaged);
 }
 
 // The simulated meter's energy register rises through every hour, also over

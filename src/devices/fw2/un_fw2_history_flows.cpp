@@ -123,6 +123,25 @@ void THistoryCommands::SetupLogger(TMeter &meter, const TSetupEditor &edit)
     if (!s.BlockMode)
         SaveMemoryLoggerSettings(m_form.Store(), s);
     m_reader.WriteLoggerSettings(meter, s);
+    m_form.CheckCancel();
+    if (s.BlockMode) {
+        // The meter shows its interval in its configuration and its flags in
+        // its logger parameters: both are read again.
+        m_fw2.IdentifyFw2(meter, SndNkeOf(meter));
+        const TLoggerSettings now = m_reader.CurrentLoggerSettings(meter);
+        const uint8_t flags = s.Kind == fw2::kDailyKind ? meter.LoggerParams.DailyFlags : meter.LoggerParams.HourlyFlags;
+        if (!now.BlockMode || now.IntervalMinutes != s.IntervalMinutes || now.Averaged != s.Averaged || flags != s.Flags)
+            throw EQuillonActionException(un_fw2_history_flows::tr("The meter does not show the new data logger settings: it "
+                                                                   "did not take the change."));
+    } else if (m_form.Protocol().AckMayBeLate()) {
+        const QString text = un_fw2_history_flows::tr(
+            "The acknowledge came soon after an earlier request went unanswered and may be that request's late answer; "
+            "the change cannot be read back, so it is not confirmed.");
+        m_form.Communicator().Log(text);
+        m_form.Interaction().ShowWarning(text);
+        return;
+    }
+    m_form.Communicator().Log(un_fw2_history_flows::tr("Command executed successfully."), TLogColour::Success);
     m_form.Interaction().ShowInformation(
         un_fw2_history_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required "
            "changes were made please read the meter again."));

@@ -884,5 +884,5 @@ void THistoryReader::WriteLoggerSettings(TMeter &meter, const TLoggerSettings &s
         const uint16_t value = uint16_t(s.IntervalMinutes) | (s.Averaged ? fw2::kAveragedValues : 0);
         m_fw2.SendCommand(a, fw2::LoggerIntervalCommand(value));
     });
-    Log(un_fw2_logger::tr("Command executed successfully."), TLogColour::Success);
+    // The caller reads the settings back, where the meter shows them, before it claims success.
 }
