@@ -157,7 +157,10 @@ private:
     // not take it, else not confirmed. Without a read-back (or where the
     // meter cannot show the value) the acknowledge decides, unless it may be
     // the late answer of an earlier request.
-    void Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack = {});
+    // A write that nothing can confirm, not even its acknowledge, gives
+    // unconfirmed (the text says why) in place of the success line.
+    void Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack = {},
+               const QString &unconfirmed = {});
     // The meter read from probe's address and line parameters (a copy, not
     // logged as a readout); nothing when no valid answer came.
     std::optional<TMeter> ReadAt(TMeter probe, int maxTelegrams);
@@ -326,7 +329,8 @@ TFlowOutcome TFlow::Run(int number)
     return outcome;
 }
 
-void TFlow::Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack)
+void TFlow::Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack,
+                  const QString &unconfirmed)
 {
     // A line failure of the write (no acknowledge, a damaged one) leaves
     // open whether the meter took it: only a read-back can tell.
@@ -383,6 +387,10 @@ void TFlow::Write(const std::function<void()> &write, const std::function<TReadB
         Unconfirmed(writeFailure + QLatin1Char(' ')
                     + un_command_flows::tr("Whether the meter took the change cannot be read back: it is not "
                                            "confirmed."));
+        return;
+    }
+    if (!unconfirmed.isEmpty()) {
+        Unconfirmed(unconfirmed);
         return;
     }
     if (set.AckMayBeLate()) {
@@ -782,12 +790,8 @@ void TFlow::SetPassword()
     const std::optional<TModulePasswordChange> change = c.ModuleDialogs.AskPasswordChange(m);
     if (!change)
         return Cancel();
-    Write([&] { set.SetModulePassword(m, change->Old, change->New); });
     // The module acknowledges a wrong old password too: no success is claimed.
-    if (outcome == TFlowOutcome::Done) {
-        outcome = TFlowOutcome::Unconfirmed;
-        c.Form.Interaction().ShowInformation(TSetCommands::ModulePasswordUnconfirmedText());
-    }
+    Write([&] { set.SetModulePassword(m, change->Old, change->New); }, {}, TSetCommands::ModulePasswordUnconfirmedText());
 }
 
 void TFlow::SetFlowThreshold()

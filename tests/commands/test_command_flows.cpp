@@ -364,5 +364,8 @@ TEST_F(ModulePasswordFlow, BothPasswordsComeFromTheModulesDialog)
     EXPECT_EQ(LongFrames(*sim), (QVector<QByteArray>{BuildSndUD(15, 0x51, Hex("0F 02 1F 20 20 78 56 34 12")),
                                                      BuildSndUD(15, 0x51, Hex("04 FD 16 BE BA FE CA")),
                                                      BuildSndUD(15, 0x51, Hex("0F 02 1F 20 A5"))}));
-    EXPECT_EQ(interaction.Informations, QStringList{TSetCommands::ModulePasswordUnconfirmedText()});
+    EXPECT_EQ(interaction.Warnings, QStringList{TSetCommands::ModulePasswordUnconfirmedText()});
+    EXPECT_TRUE(interaction.Informations.isEmpty()) << "no success box";
+    EXPECT_TRUE(Log().contains(TSetCommands::ModulePasswordUnconfirmedText()));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Command executed successfully."))) << Log().join('\n').toStdString();
 }
