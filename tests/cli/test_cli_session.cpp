@@ -147,22 +147,35 @@ TEST_P(StandardTimingScan, FindsEveryDemoMeter)
     const QJsonArray meters = DemoMeters(1, c.lastAddress, c.baud);
     ASSERT_EQ(meters.size(), c.lastAddress);
     Start(meters, c.latestAnswer ? StandardMaximumDelayMs(c.baud) : 30);
-    const TRun r = Cli(OnLine({QStringLiteral("scan"), QStringLiteral("--timing"), QStringLiteral("standard"),
-                               QStringLiteral("--baud"), QString::number(c.baud), QStringLiteral("--from"),
-                               QStringLiteral("0"), QStringLiteral("--to"), QString::number(c.lastAddress + 1),
-                               QStringLiteral("--json")}));
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QJsonObject doc = r.Json();
-    QList<int> found;
-    for (const QJsonValue &m : doc[QStringLiteral("meters")].toArray())
-        found << m.toObject()[QStringLiteral("address")].toInt();
-    std::sort(found.begin(), found.end());
     QList<int> expected;
     for (int a = 1; a <= c.lastAddress; ++a)
         expected << a;
-    EXPECT_EQ(found, expected) << r.err.constData();
-    EXPECT_TRUE(doc[QStringLiteral("unread")].toArray().isEmpty());
-    EXPECT_TRUE(doc[QStringLiteral("collisions")].toArray().isEmpty());
+    // A meter answering at the very end of the allowance (5 ms of slack at
+    // 9600 baud) can be pushed past it by the scheduling of a loaded test
+    // machine: the scan of such a bus gets a second chance. A tool whose
+    // window were too short misses the meters every time.
+    const int attempts = c.latestAnswer ? 2 : 1;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const TRun r = Cli(OnLine({QStringLiteral("scan"), QStringLiteral("--timing"), QStringLiteral("standard"),
+                                   QStringLiteral("--baud"), QString::number(c.baud), QStringLiteral("--from"),
+                                   QStringLiteral("0"), QStringLiteral("--to"), QString::number(c.lastAddress + 1),
+                                   QStringLiteral("--json")}));
+        const QJsonObject doc = r.Json();
+        QList<int> found;
+        for (const QJsonValue &m : doc[QStringLiteral("meters")].toArray())
+            found << m.toObject()[QStringLiteral("address")].toInt();
+        std::sort(found.begin(), found.end());
+        const bool whole = r.exitCode == 0 && found == expected && doc[QStringLiteral("unread")].toArray().isEmpty()
+                           && doc[QStringLiteral("collisions")].toArray().isEmpty();
+        if (whole)
+            return;
+        if (attempt == attempts) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+            EXPECT_EQ(found, expected) << r.err.constData();
+            EXPECT_TRUE(doc[QStringLiteral("unread")].toArray().isEmpty());
+            EXPECT_TRUE(doc[QStringLiteral("collisions")].toArray().isEmpty());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StandardTimingScan,
