@@ -2778,7 +2778,7 @@
     </message>
     <message>
         <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
-        <translation>Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
+        <translation type="vanished">Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
     </message>
     <message>
         <source>Reading the meter back...</source>
@@ -3305,7 +3305,7 @@
     </message>
     <message>
         <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
-        <translation>Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
+        <translation type="vanished">Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
     </message>
     <message>
         <source>Command executed successfully.</source>
@@ -4371,6 +4371,10 @@
     <message>
         <source>Command executed successfully.</source>
         <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
+        <translation>Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
     </message>
 </context>
 <context>

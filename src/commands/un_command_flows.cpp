@@ -5,7 +5,6 @@
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_MeterType.h"
-#include "mbus/un_mbus_display_utils.h"
 #include "mbus/un_mbustypes.h"
 #include "operations/un_communication.h"
 
@@ -64,31 +63,28 @@ constexpr std::array<int, 3> kReadBackPauseMs = {0, 1000, 3000};
 // time since the write is counted (its clock may tick between them).
 constexpr qint64 kClockToleranceSecs = 120;
 
-// The number at the start of a value text ("15 min", "12345678").
-std::optional<double> LeadingNumber(const QString &text)
+// The number of a command's current value in a readout (a date as its day
+// number); nothing when the readout holds no such value.
+std::optional<double> CommandValueNumber(const TMeter &read, int command)
 {
-    const QString first = text.trimmed().section(QLatin1Char(' '), 0, 0);
-    bool ok = false;
-    const double value = first.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    const TCounterResult *r = read.CommandValueRecord(command);
+    double value = 0;
+    if (!r || !r->ErrorText.isEmpty() || !TextToFloat(r->ValueText, value))
+        return std::nullopt;
+    return value;
 }
 
-// The value of the n-th record (from 1) of a name in a readout as a number
-// (a date as its day number); nothing when there is no such record.
-std::optional<double> RecordNumber(const TMeter &read, const QString &name, int n)
+// The averaging duration of a readout in minutes, whatever time unit its
+// record uses (VIF 70h to 73h: seconds, minutes, hours, days).
+std::optional<double> AveragingMinutes(const TMeter &read)
 {
-    for (const TCounterResult &r : read.Readout) {
-        if (RecordName(r) != name || --n > 0)
-            continue;
-        double value = 0;
-        if (!r.ErrorText.isEmpty() || !TextToFloat(r.ValueText, value))
-            return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    const TCounterResult *r = read.CommandValueRecord(7);
+    const std::optional<double> value = CommandValueNumber(read, 7);
+    if (!value || r->VIB.isEmpty() || (uint8_t(r->VIB.at(0)) & 0x7C) != 0x70)
+        return std::nullopt;
+    static constexpr double kMinutesPerUnit[4] = {1.0 / 60, 1, 60, 1440};
+    return *value * kMinutesPerUnit[uint8_t(r->VIB.at(0)) & 0x03];
 }
-
-QString TimePointName() { return QCoreApplication::translate("un_mbus_vife", "Time Point (date-time)"); }
 
 class TFlow {
 public:
@@ -394,9 +390,7 @@ void TFlow::Write(const std::function<void()> &write, const std::function<TReadB
         return;
     }
     if (set.AckMayBeLate()) {
-        Unconfirmed(un_command_flows::tr("The acknowledge came soon after an earlier request went unanswered and may "
-                                         "be that request's late answer; the change cannot be read back, so it is "
-                                         "not confirmed."));
+        Unconfirmed(TMbusProtocol::AckMayBeLateText());
         return;
     }
     LogSuccess();
@@ -438,10 +432,9 @@ TReadBack TFlow::ReadBackValue(const std::function<std::optional<bool>(const TMe
     Log(un_command_flows::tr("Reading the meter back..."));
     for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
         WaitBeforeReadBack(attempt);
-        std::optional<TMeter> read = ReadAt(LineCopy(m), -1);
+        const std::optional<TMeter> read = ReadAt(LineCopy(m), -1);
         if (!read)
             continue;
-        read->LastReadTime = DateTimeToSerial(QDateTime::currentDateTime());
         const std::optional<bool> found = shows(*read);
         if (!found)
             return TReadBack::NotReadable;
@@ -468,8 +461,7 @@ void TFlow::RefuseAddressInUse(int address)
     QString answered;
     try {
         c.Form.ReadoutMeter(probe, TSndNke::Skip, TReadLog::Silent, 1, TClearFirst::Clear);
-        const TDataStructure structure = probe.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
-        answered = MeterDescription(DetectType(probe.SecondaryAddress, probe.Readout, structure), probe.SecondaryAddress);
+        answered = MeterDescription(DetectTypeOf(probe), probe.SecondaryAddress);
     } catch (const EComException &e) {
         if (c.Form.IsCancelRequested() || !e.IsTimeout)
             throw;
@@ -553,7 +545,7 @@ void TFlow::SetLocation()
     Write([&] { set.SetCustomerLocation(m, *location); },
           [&] {
               return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
-                  const auto value = RecordNumber(read, QCoreApplication::translate("un_mbus_vife", "Customer location"), 1);
+                  const auto value = CommandValueNumber(read, 4);
                   if (!value)
                       return std::nullopt;
                   return *value == double(*location);
@@ -596,8 +588,7 @@ void TFlow::SetDateTime()
     if (group != TTypeGroup::Module)
         readBack = [&] {
             return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
-                // Type 20 shows its clock in its fourth time point.
-                const auto serial = RecordNumber(read, TimePointName(), read.MeterType == 20 ? 4 : 1);
+                const auto serial = CommandValueNumber(read, 6);
                 if (!serial)
                     return std::nullopt;
                 const QDateTime shown = SerialToDateTime(*serial);
@@ -633,7 +624,7 @@ void TFlow::SetAveraging()
     Write([&] { set.SetAveragingDuration(m, *minutes); },
           [&] {
               return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
-                  const auto value = LeadingNumber(read.CommandValueText(7).Text);
+                  const auto value = AveragingMinutes(read);
                   if (!value)
                       return std::nullopt;
                   const auto day = [](double v) { return v == 0 ? 1440.0 : v; };
@@ -676,8 +667,7 @@ void TFlow::SetStorageDate()
     if (type == 20 || type == 21)
         readBack = [&] {
             return ReadBackValue([&](const TMeter &read) -> std::optional<bool> {
-                // The fixed date is the second time point of type 21, the third of type 20.
-                const auto serial = RecordNumber(read, TimePointName(), type == 21 ? 2 : 3);
+                const auto serial = CommandValueNumber(read, 12);
                 if (!serial)
                     return std::nullopt;
                 return SerialToDate(*serial) == *date;

@@ -292,24 +292,27 @@ void TSetCommands::Log(const QString &text) { m_form.Communicator().Log(text, TL
 
 void TSetCommands::Send(uint8_t a, const QByteArray &data)
 {
-    m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data);
+    SendAcknowledged(a, mbus::CI_DATA_SEND, data);
+}
+
+void TSetCommands::SendAcknowledged(uint8_t a, uint8_t ci, const QByteArray &data, const TLogMask &mask)
+{
+    m_form.Protocol().SendUserDataAck(a, ci, data, mask);
     m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
 }
 
 void TSetCommands::SendWithPasswordRecord(uint8_t a, const QByteArray &data)
 {
     const QByteArray frame = BuildSndUD(a, mbus::CI_DATA_SEND, data);
-    m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data, TLogMask{PasswordRecordSpan(frame), {}});
-    m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
+    SendAcknowledged(a, mbus::CI_DATA_SEND, data, TLogMask{PasswordRecordSpan(frame), {}});
 }
 
 void TSetCommands::SendWithPasswordAt(uint8_t a, const QByteArray &data)
 {
     // The frame: start, two lengths, start, C, A, CI, then the user data.
     constexpr int kUserDataAt = 7;
-    m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, data,
-                                      TLogMask{TSecretSpan{kUserDataAt + setcmd::kManufacturerPasswordAt, 4}, {}});
-    m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
+    SendAcknowledged(a, mbus::CI_DATA_SEND, data,
+                     TLogMask{TSecretSpan{kUserDataAt + setcmd::kManufacturerPasswordAt, 4}, {}});
 }
 
 void TSetCommands::Refuse() { throw EQuillonActionException(un_set_commands::tr("Command is not supported for this meter type.")); }
@@ -570,7 +573,6 @@ void TSetCommands::SetBaudRate(TMeter &meter, int rate)
     Run(meter, false, [&](uint8_t a) {
         Log(un_set_commands::tr("Setting baud rate..."));
         // The meter acknowledges at the old rate and listens at the new one after.
-        m_form.Protocol().SendUserDataAck(a, ci, {});
-        m_ackMayBeLate = m_ackMayBeLate || m_form.Protocol().AckMayBeLate();
+        SendAcknowledged(a, ci, {});
     });
 }

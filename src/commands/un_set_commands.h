@@ -17,6 +17,7 @@
 // setcmd, so they can be checked byte by byte without a line.
 
 #include "meters/Unit_Meter.h"
+#include "transport/un_cmm.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -110,6 +111,8 @@ private:
     TCounterList ReadFirstTelegram(uint8_t a);
     void Log(const QString &text);
     void Send(uint8_t a, const QByteArray &data);
+    // Every acknowledged write goes here, so AckMayBeLate sees each one.
+    void SendAcknowledged(uint8_t a, uint8_t ci, const QByteArray &data, const TLogMask &mask = {});
     // A password record (04 FD 16) in the user data is found and masked.
     void SendWithPasswordRecord(uint8_t a, const QByteArray &data);
     // A manufacturer write with its password at kManufacturerPasswordAt, masked.

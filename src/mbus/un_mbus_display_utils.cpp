@@ -362,16 +362,21 @@ TRecordValue RecordValueText(const TCounterResult &record)
     return {value, RecordUnit(record)};
 }
 
+const TCounterResult *FindRecord(const TCounterList &list, const QString &name, int n)
+{
+    for (const TCounterResult &record : list)
+        if (RecordName(record) == name && --n == 0)
+            return &record;
+    return nullptr;
+}
+
 QString FindRecordValue(const TCounterList &list, const QString &name, int n)
 {
-    int seen = 0;
-    for (const auto &r : list) {
-        if (RecordName(r) != name || ++seen != n)
-            continue;
-        const TRecordValue v = RecordValueText(r);
-        return v.Unit.isEmpty() ? v.Value : v.Value + QLatin1Char(' ') + v.Unit;
-    }
-    return QString();
+    const TCounterResult *r = FindRecord(list, name, n);
+    if (!r)
+        return QString();
+    const TRecordValue v = RecordValueText(*r);
+    return v.Unit.isEmpty() ? v.Value : v.Value + QLatin1Char(' ') + v.Unit;
 }
 
 QStringList HeaderDumpLines(const TTelegramHeader &header, TDataStructure structure, int address)

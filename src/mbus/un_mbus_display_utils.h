@@ -33,6 +33,8 @@ TRecordValue RecordValueText(const TCounterResult &record);
 // or an empty text. Both references live as long as the record (and `formatted`).
 const QString &RecordValue(const TCounterResult &record, QString &formatted);
 const QString &RecordUnit(const TCounterResult &record);
+// The n-th record (from 1) named `name`; nullptr when there is none.
+const TCounterResult *FindRecord(const TCounterList &list, const QString &name, int n);
 // The value (and " " + unit) of the n-th record (from 1) named `name`; empty when there is none.
 QString FindRecordValue(const TCounterList &list, const QString &name, int n);
 

@@ -175,6 +175,12 @@ bool TMbusProtocol::AckExchange()
     return true;
 }
 
+QString TMbusProtocol::AckMayBeLateText()
+{
+    return un_mbusp::tr("The acknowledge came soon after an earlier request went unanswered and may be that request's "
+                        "late answer; the change cannot be read back, so it is not confirmed.");
+}
+
 void TMbusProtocol::NoteAckExchange(const QByteArray &frame, bool answered)
 {
     if (!answered) {

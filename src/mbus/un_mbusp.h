@@ -156,6 +156,8 @@ public:
     // in time: the E5h (which names no meter) may be that request's late
     // answer, so it proves nothing about this one.
     bool AckMayBeLate() const { return m_ackMayBeLate; }
+    // What a change confirmed only by such an acknowledge is told as.
+    static QString AckMayBeLateText();
 
 protected:
     // Logs and raises EMBusException "Response is invalid or incomplete. " + why.

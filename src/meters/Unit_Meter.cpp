@@ -108,3 +108,9 @@ bool TMeter::HasLoggerData(int n) const
 {
     return n >= 0 && n < int(Loggers.size()) && !Loggers[std::size_t(n)].Values.isEmpty();
 }
+
+uint8_t DetectTypeOf(const TMeter &meter)
+{
+    return DetectType(meter.SecondaryAddress, meter.Readout,
+                      meter.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable);
+}

@@ -50,6 +50,10 @@ public:
     // The meter's current value for a command, from its last readout (the
     // commands panel pre-fills its dialogs with it).
     TCommandValue CommandValueText(int command) const;
+    // The readout record a command's current value is taken from (commands
+    // 4, 6, 7 and 12); nullptr when the type has no such value or the
+    // readout holds no such record.
+    const TCounterResult *CommandValueRecord(int command) const;
     bool HasBeenRead() const { return LastReadTime != 0; }
     // The secondary address the meter is selected by (and which is shown to
     // be selected by): its identification, with wildcards for what a
@@ -86,3 +90,7 @@ public:
     QString Counter2Unit;
     TLoggerParams LoggerParams;
 };
+
+// The type that a meter's identification, readout records and structure
+// detect by the type rules.
+uint8_t DetectTypeOf(const TMeter &meter);

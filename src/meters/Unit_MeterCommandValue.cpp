@@ -20,16 +20,39 @@ QString Hex(uint32_t value, int width)
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
 }
 
-// The n-th record (from 1) of the given name.
-const TCounterResult *FindRecord(const TCounterList &list, const QString &name, int n)
+// A record's value (and " " + unit) as the dialogs show it; empty for none.
+QString RecordText(const TCounterResult *record)
 {
-    for (const TCounterResult &record : list)
-        if (RecordName(record) == name && --n == 0)
-            return &record;
-    return nullptr;
+    if (!record)
+        return QString();
+    const TRecordValue v = RecordValueText(*record);
+    return v.Unit.isEmpty() ? v.Value : v.Value + QLatin1Char(' ') + v.Unit;
 }
 
 }  // namespace
+
+const TCounterResult *TMeter::CommandValueRecord(int command) const
+{
+    if (!SupportsCommand(command))
+        return nullptr;
+    const uint8_t type = MeterType;
+    switch (command) {
+    case 4:
+        return FindRecord(Readout, QCoreApplication::translate("un_mbus_vife", "Customer location"), 1);
+    case 6:
+        if (IsFirstGenerationType(type) || IsSecondGenerationType(type) || type == 21 || IsPasswordModuleType(type))
+            return FindRecord(Readout, TimePointName(), 1);
+        return type == 20 ? FindRecord(Readout, TimePointName(), 4) : nullptr;
+    case 7:
+        return FindRecord(Readout, QCoreApplication::translate("un_mbus_vife", "Averaging Duration"), 1);
+    case 12:
+        if (type == 21)
+            return FindRecord(Readout, TimePointName(), 2);
+        return type == 20 ? FindRecord(Readout, TimePointName(), 3) : nullptr;
+    default:
+        return nullptr;
+    }
+}
 
 TCommandValue TMeter::CommandValueText(int command) const
 {
@@ -53,7 +76,9 @@ TCommandValue TMeter::CommandValueText(int command) const
             result.Text = Hex(SecondaryAddress.Id, 0);
         break;
     case 4:
-        result.Text = FindRecordValue(Readout, QCoreApplication::translate("un_mbus_vife", "Customer location"), 1);
+    case 6:
+    case 12:
+        result.Text = RecordText(CommandValueRecord(command));
         break;
     case 5:
         if (IsFirstGenerationType(type)) {
@@ -63,28 +88,12 @@ TCommandValue TMeter::CommandValueText(int command) const
                 result.Text = QLocale().toString(SerialToDate(serial), QLocale::ShortFormat);
         }
         break;
-    case 6: {
-        int n = 0;
-        if (IsFirstGenerationType(type) || IsSecondGenerationType(type) || type == 21 || IsPasswordModuleType(type))
-            n = 1;
-        else if (type == 20)
-            n = 4;
-        if (n)
-            result.Text = FindRecordValue(Readout, TimePointName(), n);
-        break;
-    }
     case 7:
-        result.Text = FindRecordValue(Readout, QCoreApplication::translate("un_mbus_vife", "Averaging Duration"), 1);
+        result.Text = RecordText(CommandValueRecord(command));
         // These meters report a whole day as 0.
         if (IsSecondGenerationType(type) &&
             (result.Text == QLatin1String("0") || result.Text.startsWith(QLatin1String("0 "))))
             result.Text.replace(0, 1, QStringLiteral("1440"));
-        break;
-    case 12:
-        if (type == 21)
-            result.Text = FindRecordValue(Readout, TimePointName(), 2);
-        else if (type == 20)
-            result.Text = FindRecordValue(Readout, TimePointName(), 3);
         break;
     default:
         break;

@@ -404,8 +404,7 @@ void TFormCommunication::ReadKestrelDuplex(TMeter &, uint8_t &address)
 
 void CheckMeterType(TMeter &meter)
 {
-    const TDataStructure structure = meter.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
-    const uint8_t found = DetectType(meter.SecondaryAddress, meter.Readout, structure);
+    const uint8_t found = DetectTypeOf(meter);
     if (meter.MeterType == MeterTypeUnknown || found == meter.MeterType)
         return;
     meter.Readout.clear();
@@ -465,8 +464,7 @@ bool HasMbusIdentification(int type) { return type != kAsciiMeterType; }
 
 QString IdentityMismatch(const TMeter &chosen, const TMeter &answered)
 {
-    const TDataStructure structure = answered.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
-    const uint8_t found = DetectType(answered.SecondaryAddress, answered.Readout, structure);
+    const uint8_t found = DetectTypeOf(answered);
     const TTelegramHeader &want = chosen.SecondaryAddress;
     const TTelegramHeader &got = answered.SecondaryAddress;
     const bool typeDiffers = chosen.MeterType != MeterTypeUnknown && found != chosen.MeterType;
@@ -491,10 +489,8 @@ void CheckAndBindIdentity(TMeter &chosen, const TMeter &answered)
     const QString mismatch = IdentityMismatch(chosen, answered);
     if (!mismatch.isEmpty())
         throw EQuillonActionException(mismatch);
-    if (chosen.MeterType == MeterTypeUnknown) {
-        const TDataStructure structure = answered.FixedStructure ? TDataStructure::Fixed : TDataStructure::Variable;
-        chosen.MeterType = DetectType(answered.SecondaryAddress, answered.Readout, structure);
-    }
+    if (chosen.MeterType == MeterTypeUnknown)
+        chosen.MeterType = DetectTypeOf(answered);
     chosen.SecondaryAddress = answered.SecondaryAddress;
     chosen.FixedStructure = answered.FixedStructure;
     chosen.Mode2 = answered.Mode2;

@@ -31,7 +31,8 @@ public:
         return Integer;
     }
     std::optional<TDateTimeAnswer> AskDateTime(const TMeter &, const QDateTime &, bool) override { return DateTime; }
-    std::optional<int> AskAveragingDuration(const TMeter &, int, int, bool) override { return 15; }
+    int Averaging = 15;
+    std::optional<int> AskAveragingDuration(const TMeter &, int, int, bool) override { return Averaging; }
     std::optional<QDate> AskDate(const QString &, const QDate &) override { return Date; }
 };
 
@@ -308,4 +309,33 @@ TEST_F(LateAnswers, EveryOutcomeAgreesWithWhatTheMeterTook)
         decided += outcome != TFlowOutcome::Unconfirmed ? 1 : 0;
     }
     EXPECT_GT(decided, 0) << "the read-backs decided some of the runs";
+}
+
+namespace {
+
+// A meter that reports its averaging duration in hours (VIF 72h).
+class AveragingInHours : public MeterIdentity {
+protected:
+    QStringList Meters() const override
+    {
+        return {QStringLiteral(R"({"type":6,"address":4,"id":"44444444","manufacturer":"QXA","version":1,"medium":4,)"
+                               R"("baud":%1,"telegrams":[{"records":[{"dib":"04","vib":"13","value":1234},)"
+                               R"({"dib":"01","vib":"72","value":2}]}]})")
+                    .arg(kBaud)};
+    }
+};
+
+}  // namespace
+
+// The read-back compares minutes with minutes, whatever unit the record shows.
+TEST_F(AveragingInHours, TheReadBackCountsInTheRecordsUnit)
+{
+    TMeter m = MeterAt(6, 4);
+    dialogs.Averaging = 60;
+    EXPECT_EQ(Run(m, 7), TFlowOutcome::Done);
+    EXPECT_GE(Log().indexOf(QStringLiteral("Reading the meter back...")), 0);
+    TMeter read = MeterAt(6, 4);
+    form->ReadoutMeter(read, TSndNke::Skip, TReadLog::Silent, -1, TClearFirst::Clear);
+    ASSERT_EQ(read.Readout.size(), 2);
+    EXPECT_EQ(read.Readout.at(1).ValueText, QStringLiteral("1")) << "one hour";
 }

@@ -515,12 +515,7 @@ TFw2Identification TFw2Protocol::IdentifyFw2(TMeter &meter, TSndNke sendReset)
         return result();
 
     // The readout runs on a copy, so the meter's own records stay.
-    TMeter probe(type);
-    probe.CommParams = meter.CommParams;
-    probe.Address = meter.Address;
-    probe.LastAddress = meter.LastAddress;
-    probe.SecondaryAddress = meter.SecondaryAddress;
-    probe.UseSecondaryAddress = meter.UseSecondaryAddress;
+    TMeter probe = LineCopy(meter);
     m_form.ReadoutMeter(probe, sendReset, TReadLog::Logged, -1, TClearFirst::Clear);
     m_form.CheckCancel();
     // Nothing is read from a memory with this type's layout unless the meter

@@ -134,9 +134,7 @@ void THistoryCommands::SetupLogger(TMeter &meter, const TSetupEditor &edit)
             throw EQuillonActionException(un_fw2_history_flows::tr("The meter does not show the new data logger settings: it "
                                                                    "did not take the change."));
     } else if (m_form.Protocol().AckMayBeLate()) {
-        const QString text = un_fw2_history_flows::tr(
-            "The acknowledge came soon after an earlier request went unanswered and may be that request's late answer; "
-            "the change cannot be read back, so it is not confirmed.");
+        const QString text = TMbusProtocol::AckMayBeLateText();
         m_form.Communicator().Log(text);
         m_form.Interaction().ShowWarning(text);
         return;
