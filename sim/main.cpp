@@ -78,8 +78,9 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     TSimulator sim(std::move(scenario));
-    if (parser.isSet(logOpt) && !sim.Log().OpenFile(parser.value(logOpt))) {
-        std::fprintf(stderr, "quillon-sim: cannot write the log file %s\n", qPrintable(parser.value(logOpt)));
+    QString logError;
+    if (parser.isSet(logOpt) && !sim.Log().OpenFile(parser.value(logOpt), &logError)) {
+        std::fprintf(stderr, "quillon-sim: %s\n", qPrintable(logError));
         return 2;
     }
     try {

@@ -1483,37 +1483,6 @@
     </message>
 </context>
 <context>
-    <name>TFormCommunication</name>
-    <message>
-        <source>Communication terminated by the user.</source>
-        <translation type="vanished">Kommunikation vom Benutzer abgebrochen.</translation>
-    </message>
-    <message>
-        <source>Do you want to select another COM?</source>
-        <translation type="vanished">Möchten Sie einen anderen COM-Port wählen?</translation>
-    </message>
-    <message>
-        <source>Sending wakeup sequence...</source>
-        <translation type="vanished">Weckfolge wird gesendet...</translation>
-    </message>
-    <message>
-        <source>Scanning COM%1...</source>
-        <translation type="vanished">Suche an COM%1...</translation>
-    </message>
-    <message>
-        <source>Scanning %1...</source>
-        <translation type="vanished">Suche an %1...</translation>
-    </message>
-    <message>
-        <source>Searching for meters...</source>
-        <translation type="vanished">Suche nach Zählern...</translation>
-    </message>
-    <message>
-        <source>The stored address range %1 to %2 is reversed; the default range %3 to %4 is used.</source>
-        <translation type="vanished">Der gespeicherte Adressbereich %1 bis %2 ist vertauscht; der Standardbereich %3 bis %4 wird verwendet.</translation>
-    </message>
-</context>
-<context>
     <name>TFormCommunicationView</name>
     <message>
         <source>Communication</source>
@@ -1642,6 +1611,10 @@
         <source>The log file %1 cannot be written: %2</source>
         <translation>Die Protokolldatei %1 kann nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>Log file</source>
+        <translation>Protokolldatei</translation>
+    </message>
 </context>
 <context>
     <name>TFramePortList</name>
@@ -1706,120 +1679,6 @@
     </message>
 </context>
 <context>
-    <name>TFw2Protocol</name>
-    <message>
-        <source>Command is not supported for this meter type.</source>
-        <translation type="vanished">Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
-    </message>
-    <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
-    </message>
-    <message>
-        <source>Select memory</source>
-        <translation type="vanished">Speicher auswählen</translation>
-    </message>
-    <message>
-        <source>Memory image received.</source>
-        <translation type="vanished">Speicherabbild empfangen.</translation>
-    </message>
-    <message>
-        <source>Reading RAM (%1 bytes at address %2)...</source>
-        <translation type="vanished">Lese RAM (%1 Bytes ab Adresse %2)...</translation>
-    </message>
-    <message>
-        <source>Reading EEPROM (%1 bytes at address %2)...</source>
-        <translation type="vanished">Lese EEPROM (%1 Bytes ab Adresse %2)...</translation>
-    </message>
-    <message>
-        <source>Reading meter&apos;s memory...</source>
-        <translation type="vanished">Lese Zählerspeicher...</translation>
-    </message>
-    <message>
-        <source>Writing to meter&apos;s memory...</source>
-        <translation type="vanished">Schreibe in den Zählerspeicher...</translation>
-    </message>
-    <message>
-        <source>FW2 - Command Read Configuration</source>
-        <translation type="vanished">FW2 - Befehl Konfiguration lesen</translation>
-    </message>
-    <message>
-        <source>Command is not supported for this firmware version.</source>
-        <translation type="vanished">Der Befehl wird für diese Firmwareversion nicht unterstützt.</translation>
-    </message>
-    <message>
-        <source>Reading current settings...</source>
-        <translation type="vanished">Lese aktuelle Einstellungen...</translation>
-    </message>
-    <message>
-        <source>Reading Compiler Version...</source>
-        <translation type="vanished">Lese Compilerversion...</translation>
-    </message>
-    <message>
-        <source>Reading fabrication number...</source>
-        <translation type="vanished">Lese Fabrikationsnummer...</translation>
-    </message>
-    <message>
-        <source>Reading password...</source>
-        <translation type="vanished">Lese Passwort...</translation>
-    </message>
-    <message>
-        <source>Reading cooling meter settings...</source>
-        <translation type="vanished">Lese Kältezähler-Einstellungen...</translation>
-    </message>
-    <message>
-        <source>Writing cooling meter settings...</source>
-        <translation type="vanished">Schreibe Kältezähler-Einstellungen...</translation>
-    </message>
-    <message>
-        <source>Command executed successfully.</source>
-        <translation type="vanished">Befehl erfolgreich ausgeführt.</translation>
-    </message>
-    <message>
-        <source>Reading correction factor...</source>
-        <translation type="vanished">Lese Korrekturfaktor...</translation>
-    </message>
-    <message>
-        <source>Writing correction factor...</source>
-        <translation type="vanished">Schreibe Korrekturfaktor...</translation>
-    </message>
-    <message>
-        <source>Meter is not opened for programming (seal closed).</source>
-        <translation type="vanished">Der Zähler ist nicht zur Programmierung geöffnet (Plombe geschlossen).</translation>
-    </message>
-    <message>
-        <source>Finished reading CompilerVersion = </source>
-        <translation type="vanished">Compilerversion gelesen = </translation>
-    </message>
-    <message>
-        <source>Password is not correct.</source>
-        <translation type="vanished">Das Passwort ist nicht korrekt.</translation>
-    </message>
-    <message>
-        <source>Firmware version is not supported.</source>
-        <translation type="vanished">Die Firmwareversion wird nicht unterstützt.</translation>
-    </message>
-</context>
-<context>
-    <name>TGridExport</name>
-    <message>
-        <source>%1 files (*.%2)</source>
-        <translation type="vanished">%1-Dateien (*.%2)</translation>
-    </message>
-    <message>
-        <source>All Files (*.*)</source>
-        <translation type="vanished">Alle Dateien (*.*)</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; could not be opened.</source>
-        <translation type="vanished">Die Datei „%1“ konnte nicht geöffnet werden.</translation>
-    </message>
-    <message>
-        <source>Select file to export</source>
-        <translation type="vanished">Datei für den Export wählen</translation>
-    </message>
-</context>
-<context>
     <name>TGuiInteraction</name>
     <message>
         <source>Warning</source>
@@ -1850,73 +1709,6 @@
     <message>
         <source>Count: %1</source>
         <translation>Anzahl: %1</translation>
-    </message>
-</context>
-<context>
-    <name>TMbusProtocol</name>
-    <message>
-        <source>Scanning primary addresses...</source>
-        <translation type="vanished">Primäradressen werden abgesucht...</translation>
-    </message>
-    <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
-    </message>
-    <message>
-        <source>Primary address collision (%1).</source>
-        <translation type="vanished">Kollision an Primäradresse (%1).</translation>
-    </message>
-    <message>
-        <source>Meter scan done.</source>
-        <translation type="vanished">Zählersuche beendet.</translation>
-    </message>
-    <message>
-        <source>Scaning address %1, attempt %2...</source>
-        <translation type="vanished">Adresse %1 wird abgefragt, Versuch %2...</translation>
-    </message>
-    <message>
-        <source>Scanning secondary addresses...</source>
-        <translation type="vanished">Suche über Sekundäradressen...</translation>
-    </message>
-    <message>
-        <source>Communicator not assigned.</source>
-        <translation type="vanished">Keine Kommunikationsschnittstelle zugeordnet.</translation>
-    </message>
-    <message>
-        <source>Communication terminated by the user.</source>
-        <translation type="vanished">Kommunikation vom Benutzer abgebrochen.</translation>
-    </message>
-    <message>
-        <source>Secondary address selection...</source>
-        <translation type="vanished">Auswahl über Sekundäradresse...</translation>
-    </message>
-    <message>
-        <source>Wakeup sequence...</source>
-        <translation type="vanished">Wecksequenz...</translation>
-    </message>
-    <message>
-        <source>Reading meter with address %1...</source>
-        <translation type="vanished">Lese Zähler mit Adresse %1...</translation>
-    </message>
-    <message>
-        <source>Response is invalid or incomplete.</source>
-        <translation type="vanished">Antwort ungültig oder unvollständig.</translation>
-    </message>
-    <message>
-        <source>Command executed successfully.</source>
-        <translation type="vanished">Befehl erfolgreich ausgeführt.</translation>
-    </message>
-    <message>
-        <source>The reply comes from address %1, not from address %2.</source>
-        <translation type="vanished">Die Antwort kommt von Adresse %1, nicht von Adresse %2.</translation>
-    </message>
-    <message>
-        <source>The meter repeated a telegram it sent before.</source>
-        <translation type="vanished">Der Zähler hat ein Telegramm wiederholt, das er schon gesendet hatte.</translation>
-    </message>
-    <message>
-        <source>No second answer confirms the telegram.</source>
-        <translation type="vanished">Keine zweite Antwort bestätigt das Telegramm.</translation>
     </message>
 </context>
 <context>
@@ -1974,17 +1766,6 @@
     </message>
 </context>
 <context>
-    <name>TWorkbook</name>
-    <message>
-        <source>The workbook could not be made: %1</source>
-        <translation type="vanished">Die Arbeitsmappe konnte nicht erstellt werden: %1</translation>
-    </message>
-    <message>
-        <source>out of memory</source>
-        <translation type="vanished">zu wenig Speicher</translation>
-    </message>
-</context>
-<context>
     <name>TfoBaseQuillon3</name>
     <message>
         <source>Application will be terminated.</source>
@@ -2012,22 +1793,6 @@
     <message>
         <source>Microsoft Excel</source>
         <translation>Microsoft Excel</translation>
-    </message>
-    <message>
-        <source>The folder &quot;%1&quot; does not exist.</source>
-        <translation>Der Ordner „%1“ existiert nicht.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is a folder, not a file.</source>
-        <translation>„%1“ ist ein Ordner, keine Datei.</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; cannot be created: %2</source>
-        <translation>Die Datei „%1“ kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The workbook could not be made: %1</source>
@@ -2178,6 +1943,14 @@
         <source>The stored value %1 of &quot;%2&quot; is no supported baud rate; the default %3 is used.</source>
         <translation>Der gespeicherte Wert %1 von &quot;%2&quot; ist keine unterstützte Baudrate; der Standardwert %3 wird verwendet.</translation>
     </message>
+    <message>
+        <source>The settings file %1 could not be read; it is left as it is and no setting is saved to it.</source>
+        <translation>Die Einstellungsdatei %1 konnte nicht gelesen werden; sie bleibt, wie sie ist, und keine Einstellung wird in ihr gespeichert.</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1 (is the disk full?); the settings file is left as it was.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden (ist der Datenträger voll?); die Einstellungsdatei bleibt, wie sie war.</translation>
+    </message>
 </context>
 <context>
     <name>Unit_Tavik_AB</name>
@@ -2323,25 +2096,6 @@
     <message>
         <source>fixed date</source>
         <translation>Stichtag</translation>
-    </message>
-    <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
-    </message>
-</context>
-<context>
-    <name>cli</name>
-    <message>
-        <source>Command is not supported for this meter type.</source>
-        <translation type="vanished">Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
-    </message>
-    <message>
-        <source>FW2 - Command Read Configuration</source>
-        <translation type="vanished">FW2 - Befehl Konfiguration lesen</translation>
-    </message>
-    <message>
-        <source>Ardentia meter is in compatability mode.</source>
-        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
 </context>
 <context>
@@ -2673,26 +2427,6 @@
         <translation>Bitte verwenden Sie folgenden Befehl :</translation>
     </message>
     <message>
-        <source>Ardentia meter is in compatability mode.</source>
-        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
-    </message>
-    <message>
-        <source>To continue the compatability must be switched OFF.</source>
-        <translation type="vanished">Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
-    </message>
-    <message>
-        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
-        <translation type="vanished">Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
-    </message>
-    <message>
-        <source>Do you want to continue?</source>
-        <translation type="vanished">Möchten Sie fortfahren?</translation>
-    </message>
-    <message>
-        <source>Communication canceled</source>
-        <translation type="vanished">Kommunikation abgebrochen</translation>
-    </message>
-    <message>
         <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
         <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
     </message>
@@ -2703,10 +2437,6 @@
     <message>
         <source>Command executed successfully.</source>
         <translation>Befehl erfolgreich ausgeführt.</translation>
-    </message>
-    <message>
-        <source>The meter acknowledged the change, but a readout afterwards does not show it.</source>
-        <translation type="vanished">Der Zähler hat die Änderung bestätigt, aber ein anschließendes Auslesen zeigt sie nicht.</translation>
     </message>
     <message>
         <source>You have not changed the address. No action will be taken.</source>
@@ -2775,10 +2505,6 @@
     <message>
         <source>Whether the meter took the change cannot be read back: it is not confirmed.</source>
         <translation>Ob der Zähler die Änderung übernommen hat, lässt sich nicht zurücklesen: Sie ist nicht bestätigt.</translation>
-    </message>
-    <message>
-        <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
-        <translation type="vanished">Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
     </message>
     <message>
         <source>Reading the meter back...</source>
@@ -3202,10 +2928,6 @@
         <translation>Compilerversion gelesen = </translation>
     </message>
     <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
-    </message>
-    <message>
         <source>Ardentia meter is in compatability mode.</source>
         <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
@@ -3268,32 +2990,8 @@
 <context>
     <name>un_fw2_history_flows</name>
     <message>
-        <source>Ardentia meter is in compatability mode.</source>
-        <translation type="vanished">Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
-    </message>
-    <message>
-        <source>To continue the compatability must be switched OFF.</source>
-        <translation type="vanished">Um fortzufahren, muss die Kompatibilität ausgeschaltet werden.</translation>
-    </message>
-    <message>
-        <source>Please do not forget to switch the compatability mode ON when programming is finished.</source>
-        <translation type="vanished">Bitte vergessen Sie nicht, den Kompatibilitätsmodus nach der Programmierung wieder einzuschalten.</translation>
-    </message>
-    <message>
-        <source>Do you want to continue?</source>
-        <translation type="vanished">Möchten Sie fortfahren?</translation>
-    </message>
-    <message>
-        <source>Communication canceled</source>
-        <translation type="vanished">Kommunikation abgebrochen</translation>
-    </message>
-    <message>
         <source>Command is not supported for this meter type.</source>
         <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
-    </message>
-    <message>
-        <source>Selecting readout telegrams...</source>
-        <translation type="vanished">Auslesetelegramme werden ausgewählt...</translation>
     </message>
     <message>
         <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
@@ -3302,10 +3000,6 @@
     <message>
         <source>The meter does not show the new data logger settings: it did not take the change.</source>
         <translation>Der Zähler zeigt die neuen Datenlogger-Einstellungen nicht: Er hat die Änderung nicht übernommen.</translation>
-    </message>
-    <message>
-        <source>The acknowledge came soon after an earlier request went unanswered and may be that request&apos;s late answer; the change cannot be read back, so it is not confirmed.</source>
-        <translation type="vanished">Die Quittung kam kurz nach einer unbeantworteten früheren Anfrage und kann deren verspätete Antwort sein; die Änderung lässt sich nicht zurücklesen und ist daher nicht bestätigt.</translation>
     </message>
     <message>
         <source>Command executed successfully.</source>
@@ -3516,10 +3210,6 @@
     <message>
         <source>Error : No values available in daily consumption logger.</source>
         <translation>Fehler : Keine Werte im Tagesverbrauchslogger vorhanden.</translation>
-    </message>
-    <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
     </message>
     <message>
         <source>FW2 - Command Read Logger parameters, HOURLY</source>
@@ -4514,11 +4204,62 @@
     </message>
 </context>
 <context>
-    <name>un_set_commands</name>
+    <name>un_safe_file</name>
     <message>
-        <source>M-Bus slave</source>
-        <translation type="vanished">M-Bus-Slave</translation>
+        <source>&quot;%1&quot; is not a regular file (a device, a pipe or a socket); nothing is written to it.</source>
+        <translation>„%1“ ist keine reguläre Datei (ein Gerät, eine Pipe oder ein Socket); es wird nichts hineingeschrieben.</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is not a regular file (a device, a pipe or a socket); it is not read.</source>
+        <translation>„%1“ ist keine reguläre Datei (ein Gerät, eine Pipe oder ein Socket); sie wird nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder, not a file.</source>
+        <translation>„%1“ ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>No file name was given.</source>
+        <translation>Es wurde kein Dateiname angegeben.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a link to &quot;%2&quot;, which does not exist; nothing is written.</source>
+        <translation>„%1“ ist eine Verknüpfung auf „%2“, das nicht existiert; es wird nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Der Ordner „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be created: %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2. Any earlier file of that name is left as it was.</source>
+        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2. Eine frühere Datei dieses Namens bleibt, wie sie war.</translation>
+    </message>
+    <message>
+        <source>the file is closed</source>
+        <translation>die Datei ist geschlossen</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; does not exist.</source>
+        <translation>Die Datei „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is larger than %2 bytes; it is not read.</source>
+        <translation>„%1“ ist größer als %2 Byte; sie wird nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be read: %2</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2</source>
+        <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>un_set_commands</name>
     <message>
         <source>Command executed successfully.</source>
         <translation>Befehl erfolgreich ausgeführt.</translation>

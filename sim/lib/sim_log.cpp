@@ -3,30 +3,22 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 
-TSimFrameLog::~TSimFrameLog()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
+#include <cstdio>
 
-bool TSimFrameLog::OpenFile(const QString &fileName)
+TSimFrameLog::~TSimFrameLog() = default;
+
+bool TSimFrameLog::OpenFile(const QString &fileName, QString *error)
 {
     std::lock_guard lock(m_mutex);
-    if (m_file)
-        std::fclose(m_file);
-    m_file = std::fopen(fileName.toLocal8Bit().constData(), "w");
-    return m_file != nullptr;
+    return m_file.Open(fileName, true, error);
 }
 
 void TSimFrameLog::Add(TSimLogEntry entry)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_file) {
-            const QByteArray line = ToJsonLine(entry) + '\n';
-            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), m_file);
-            std::fflush(m_file);
-        }
+        if (m_file.IsOpen() && !m_file.Write(ToJsonLine(entry) + '\n'))
+            std::fprintf(stderr, "%s\n", qPrintable(m_file.ErrorString()));
         m_entries.append(std::move(entry));
         // A simulator may run for days: memory keeps the newest entries, the file keeps all.
         if (m_entries.size() > kMaxMemoryEntries)

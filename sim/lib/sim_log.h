@@ -4,12 +4,13 @@
 // sent, with its time. Kept in memory for in-process tests and optionally
 // written to a file as JSON lines.
 
+#include "files/un_safe_file.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 
@@ -33,8 +34,10 @@ public:
     TSimFrameLog(const TSimFrameLog &) = delete;
     TSimFrameLog &operator=(const TSimFrameLog &) = delete;
 
-    // Also writes every entry to this file (truncated first). False when it cannot be opened.
-    bool OpenFile(const QString &fileName);
+    // Also writes every entry to this file (truncated first). False, with
+    // error set, when it cannot be opened; a later write failure is told
+    // once on stderr and ends the file's log.
+    bool OpenFile(const QString &fileName, QString *error = nullptr);
 
     void Add(TSimLogEntry entry);
     QVector<TSimLogEntry> Entries() const;
@@ -51,7 +54,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     QVector<TSimLogEntry> m_entries;
-    std::FILE *m_file = nullptr;
+    files::TAppendFile m_file;
 };
 
 // Bytes as upper-case hexadecimal pairs separated by blanks.

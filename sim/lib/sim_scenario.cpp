@@ -1,5 +1,7 @@
 #include "sim_scenario.h"
 
+#include "files/un_safe_file.h"
+
 #include "sim_device.h"
 #include "sim_module.h"
 #include "sim_telegram.h"
@@ -8,7 +10,6 @@
 #include "mbus/un_mbustypes.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -466,8 +467,11 @@ TSimScenario ParseScenario(const QByteArray &json, const QString &fileName)
 
 TSimScenario LoadScenario(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        Fail(fileName, QCoreApplication::translate("sim_scenario", "file"), {}, f.errorString());
-    return ParseScenario(f.readAll(), fileName);
+    QByteArray bytes;
+    try {
+        bytes = files::ReadFileBounded(fileName, kMaxScenarioBytes);
+    } catch (const EFileException &e) {
+        Fail(fileName, QCoreApplication::translate("sim_scenario", "file"), {}, e.Message());
+    }
+    return ParseScenario(bytes, fileName);
 }

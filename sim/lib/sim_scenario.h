@@ -90,7 +90,11 @@ struct TSimScenario {
     QVector<TSimMeterConfig> Meters;
 };
 
-// Reads and checks a scenario file. Throws ESimScenarioError.
+// The largest scenario file read: room for many meters with long histories.
+inline constexpr qint64 kMaxScenarioBytes = 16 * 1024 * 1024;
+
+// Reads and checks a scenario file (a regular file of at most
+// kMaxScenarioBytes). Throws ESimScenarioError.
 TSimScenario LoadScenario(const QString &fileName);
 // The same from JSON text; fileName only names the source in messages.
 TSimScenario ParseScenario(const QByteArray &json, const QString &fileName);

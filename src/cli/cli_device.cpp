@@ -10,11 +10,11 @@
 #include "cli/cli_meter.h"
 
 #include "devices/modules/un_module_command.h"
+#include "files/un_safe_file.h"
 #include "meters/Unit_MeterType.h"
 #include "mbus/un_mbustypes.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,11 +175,14 @@ int runDevice(const QStringList &args)
 
     // The file is read and checked for its form before anything is sent.
     if (applyFile) {
-        QFile f(*applyFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return refuse(QStringLiteral("cannot read '%1': %2").arg(*applyFile, f.errorString()));
+        QByteArray bytes;
+        try {
+            bytes = files::ReadFileBounded(*applyFile, files::kMaxConfigFileBytes);
+        } catch (const EFileException &e) {
+            return refuse(QStringLiteral("--apply: %1").arg(e.Message()));
+        }
         QJsonParseError pe;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
         if (!doc.isObject())
             return refuse(QStringLiteral("'%1' is no JSON object: %2").arg(*applyFile, pe.errorString()));
         QJsonObject o = doc.object();

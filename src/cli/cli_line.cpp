@@ -212,8 +212,9 @@ LineSession::LineSession(const LineOptions &options)
     m_form->SetDebugMode(options.debug);
     const bool json = options.json;
     const bool debug = options.debug;
+    const bool logToStderr = options.logToStderr;
     TSerialCommunicator &com = m_form->Communicator();
-    com.OnLog = [this, json, debug](const QString &text, TLogColour) {
+    com.OnLog = [this, json, debug, logToStderr](const QString &text, TLogColour) {
         const bool frame = text.startsWith(QLatin1String(">> ")) || text.startsWith(QLatin1String("<< "));
         if (frame || json) {
             if (debug) {
@@ -222,6 +223,12 @@ LineSession::LineSession(const LineOptions &options)
                 err() << text << Qt::endl;
                 m_progress.redraw();
             }
+            return;
+        }
+        if (logToStderr) {
+            m_progress.clear();
+            err() << text << Qt::endl;
+            m_progress.redraw();
             return;
         }
         // Each line as it comes: a script or a person sees the work go on.

@@ -32,6 +32,7 @@ struct LineOptions {
     TTimingOverride timing;            // default: the stored "FirstReaction", "TimeoutScl" and "ReplyTiming"
     bool debug = false;
     bool json = false;
+    bool logToStderr = false;  // stdout carries something else (an export to "-")
 };
 
 // Adds the line options to a command's command line, under their heading.

@@ -76,7 +76,10 @@ void exportReadings(const TMeter &meter, const QString &fileName, const TExportF
     TExportTable table = ExportTableFromModel(model);
     table.GridName = QStringLiteral("gridReadout");
     table.Title = QCoreApplication::translate("TFrameResults", "Readings");
-    ExportToFile(table, fileName, kind.Format, kind.Delimiter);
+    if (fileName == QLatin1String("-"))
+        putText(ExportToBytes(table, kind.Format, kind.Delimiter).toStdString());
+    else
+        ExportToFile(table, fileName, kind.Format, kind.Delimiter);
 }
 
 }  // namespace
@@ -103,7 +106,8 @@ int runRead(const QStringList &args)
         {QCommandLineOption(QStringLiteral("export"),
                             QStringLiteral("also write the readings as the window's \"Readings\" grid\n"
                                            "shows them; the format follows the extension: .html/.htm,\n"
-                                           ".xml, .xlsx (Excel workbook), .csv or .txt (comma), .tsv (tab)"),
+                                           ".xml, .xlsx (Excel workbook), .csv or .txt (comma), .tsv (tab);\n"
+                                           "- writes comma-separated text to stdout (the log then goes to stderr)"),
                             QStringLiteral("FILE")),
          QCommandLineOption(QStringLiteral("delimiter"),
                             QStringLiteral("text files only: none (fixed width), comma, semicolon, tab"),
@@ -129,6 +133,11 @@ int runRead(const QStringList &args)
             return commandLine.usageError(QStringLiteral("--delimiter: '%1' is none of none, comma, semicolon, tab").arg(v));
     }
 
+    if (exportKind && exportFile == QLatin1String("-")) {
+        if (line.json)
+            return commandLine.usageError(QStringLiteral("--export - and --json both want stdout"));
+        line.logToStderr = true;
+    }
     if (delimiter && (!exportKind || exportKind->Format != TExportFormat::Text))
         return commandLine.usageError(QStringLiteral("--delimiter needs --export with a .csv, .txt or .tsv file"));
     if (delimiter)

@@ -1,5 +1,7 @@
 #include "meters/Unit_GridExport.h"
 
+#include "files/un_safe_file.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
@@ -602,8 +603,6 @@ QByteArray excelBytes(const TExportTable &table)
     return file.readAll();
 }
 
-QString nativePath(const QString &fileName) { return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -626,6 +625,9 @@ std::optional<TExportFileKind> ExportKindOfFile(const QString &fileName)
         return TExportFileKind{TExportFormat::Text, TTextDelimiter::Comma};
     if (suffix == QLatin1String("tsv"))
         return TExportFileKind{TExportFormat::Text, TTextDelimiter::Tab};
+    // Standard output takes the comma-separated text.
+    if (fileName == QLatin1String("-"))
+        return TExportFileKind{TExportFormat::Text, TTextDelimiter::Comma};
     return std::nullopt;
 }
 
@@ -705,28 +707,14 @@ QByteArray ExportToBytes(const TExportTable &table, TExportFormat format, TTextD
 
 void CheckExportTarget(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.absoluteDir().exists())
-        throw EExportException(Unit_GridExport::tr("The folder \"%1\" does not exist.")
-                                   .arg(QDir::toNativeSeparators(info.absoluteDir().path())));
-    if (info.isDir())
-        throw EExportException(Unit_GridExport::tr("\"%1\" is a folder, not a file.").arg(nativePath(fileName)));
+    if (fileName != QLatin1String("-"))
+        files::CheckWriteTarget(fileName);
 }
 
 void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format, TTextDelimiter delimiter)
 {
     CheckExportTarget(fileName);
-    const QByteArray bytes = ExportToBytes(table, format, delimiter);
-    // The content goes to a temporary file beside the target, which takes the
-    // target's name only once it is complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EExportException(Unit_GridExport::tr("The file \"%1\" cannot be created: %2").arg(nativePath(fileName), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EExportException(Unit_GridExport::tr("The file \"%1\" could not be written: %2").arg(nativePath(fileName), reason));
-    }
+    files::WriteFileWhole(fileName, ExportToBytes(table, format, delimiter));
 }
 
 QString ExcelDateTimeFormat(const QString &qtFormat)

@@ -45,7 +45,8 @@ const TExportFormatInfo &ExportFormatInfo(TExportFormat format);
 
 // The format a file's extension asks for (.html/.htm, .xml, .xlsx, .csv,
 // .txt, .tsv; any case), with the delimiter of a text format: comma for
-// .csv and .txt, tab for .tsv. Nothing for other extensions.
+// .csv and .txt, tab for .tsv; "-" (standard output) is comma-separated
+// text. Nothing for other extensions.
 struct TExportFileKind {
     TExportFormat Format;
     TTextDelimiter Delimiter;
@@ -108,11 +109,13 @@ public:
 // only). Throws EExportException when a workbook cannot be made.
 QByteArray ExportToBytes(const TExportTable &table, TExportFormat format,
                          TTextDelimiter delimiter = TTextDelimiter::Comma);
-// Throws EExportException when fileName cannot be an export's target: its
-// folder does not exist or the name is a folder.
+// Throws EFileException when fileName cannot be an export's target: its
+// folder does not exist, or something other than a regular file is there.
+// "-" (standard output, written by the caller) passes.
 void CheckExportTarget(const QString &fileName);
-// Writes the content to fileName, whole or not at all (see above). Throws
-// EExportException with a message for the user.
+// Writes the content to fileName, whole or not at all: a failure throws
+// EExportException or EFileException with a message for the user and leaves
+// an earlier file of that name as it was.
 void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format,
                   TTextDelimiter delimiter = TTextDelimiter::Comma);
 

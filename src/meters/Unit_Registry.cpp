@@ -5,14 +5,146 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// The settings file, kept whole
+//
+// Qt's own INI writer hands the text to a buffered save file whose commit
+// does not see a write that failed at the last flush: with a few kilobytes
+// left on the disk the settings file is replaced by an empty one and the
+// store reports no error. The checked format keeps the file's INI text as
+// Qt writes it, but makes the text in a scratch file first, checks that it
+// reads back as the very settings meant, and hands it over with a flush
+// whose failure stops the commit. A file that could not be read is never
+// written over: what it holds would be lost.
+
+std::mutex g_unreadableLock;
+QSet<QString> g_unreadableFiles;
+
+QString FileNameOf(const QIODevice &device)
+{
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    return file ? QFileInfo(file->fileName()).absoluteFilePath() : QString();
+}
+
+// Writes bytes to a new scratch file, checking every byte.
+bool WriteScratch(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
+           file.flush() && (file.close(), file.error() == QFileDevice::NoError);
+}
+
+// The settings an INI text holds, read by Qt's own INI reader; false when the
+// text could not be handed to it at all. A text with lines the reader does
+// not understand still gives every setting it could read, as QSettings does
+// with its own files; formatOk tells whether it was clean.
+bool ParseIni(const QByteArray &text, QSettings::SettingsMap &map, bool *formatOk = nullptr)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("read.ini"));
+    if (!dir.isValid() || !WriteScratch(path, text))
+        return false;
+    const QSettings ini(path, QSettings::IniFormat);
+    for (const QString &key : ini.allKeys())
+        map.insert(key, ini.value(key));
+    if (formatOk)
+        *formatOk = ini.status() == QSettings::NoError;
+    return ini.status() != QSettings::AccessError;
+}
+
+// Whether INI text read back holds the settings written: INI keeps numbers
+// and truth values as text, so those compare by their text.
+bool SameSettings(const QSettings::SettingsMap &read, const QSettings::SettingsMap &written)
+{
+    if (read.size() != written.size())
+        return false;
+    for (auto r = read.cbegin(), w = written.cbegin(); r != read.cend(); ++r, ++w) {
+        if (r.key() != w.key())
+            return false;
+        const QVariant &a = r.value();
+        const QVariant &b = w.value();
+        if (a == b)
+            continue;
+        const auto isScalar = [](const QVariant &v) {
+            return v.typeId() != QMetaType::QStringList && v.typeId() != QMetaType::QVariantList &&
+                   v.canConvert<QString>();
+        };
+        if (!isScalar(a) || !isScalar(b) || a.toString() != b.toString())
+            return false;
+    }
+    return true;
+}
+
+bool ReadCheckedIni(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QString name = FileNameOf(device);
+    const QByteArray text = device.readAll();
+    const bool ok = device.bytesAvailable() == 0 && ParseIni(text, map);
+    const std::lock_guard guard(g_unreadableLock);
+    if (ok)
+        g_unreadableFiles.remove(name);
+    else
+        g_unreadableFiles.insert(name);
+    return ok;
+}
+
+bool WriteCheckedIni(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    {
+        const std::lock_guard guard(g_unreadableLock);
+        if (g_unreadableFiles.contains(FileNameOf(device)))
+            return false;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString path = dir.filePath(QStringLiteral("write.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    QFile scratch(path);
+    if (!scratch.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = scratch.readAll();
+    // The scratch file may itself have lost its end to a full disk.
+    QSettings::SettingsMap check;
+    bool clean = false;
+    if (!ParseIni(text, check, &clean) || !clean || !SameSettings(check, map))
+        return false;
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    return device.write(text) == text.size() && (!file || file->flush());
+}
+
+QSettings::Format CheckedIniFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), ReadCheckedIni, WriteCheckedIni,
+#ifdef Q_OS_WIN
+                                  Qt::CaseInsensitive);  // as INI files are there
+#else
+                                  Qt::CaseSensitive);
+#endif
+    return format;
+}
 
 // The keyring service under which the user's store keeps its passwords.
 QString KeyringService()
@@ -75,7 +207,7 @@ TRegCurrentUser::TRegCurrentUser()
 
 TRegCurrentUser::TRegCurrentUser(const TSettingsLocation &location, std::unique_ptr<TSecretBackend> keyring)
     : m_location(location),
-      m_settings(std::make_unique<QSettings>(location.Path, location.Format)),
+      m_settings(std::make_unique<QSettings>(location.Path, StorageFormat(location.Format))),
       m_passwords(std::move(keyring))
 {
     m_settings->setFallbacksEnabled(false);
@@ -251,8 +383,35 @@ void TRegCurrentUser::DeleteValue(const QString &section, const QString &name)
 
 void TRegCurrentUser::Sync()
 {
-    const std::lock_guard guard(m_lock);
-    m_settings->sync();
+    QSettings::Status status;
+    {
+        const std::lock_guard guard(m_lock);
+        m_settings->sync();
+        status = m_settings->status();
+    }
+    if (status == QSettings::NoError)
+        return;
+    const QString file = QDir::toNativeSeparators(m_location.Path);
+    WarnOnce(QStringLiteral("#store"), QString::number(int(status)),
+             status == QSettings::FormatError
+                 ? QCoreApplication::translate("Unit_Registry",
+                                               "The settings file %1 could not be read; it is left as it is and "
+                                               "no setting is saved to it.")
+                       .arg(file)
+                 : QCoreApplication::translate("Unit_Registry",
+                                               "The settings could not be saved to %1 (is the disk full?); the "
+                                               "settings file is left as it was.")
+                       .arg(file));
+}
+
+QSettings::Format TRegCurrentUser::StorageFormat(QSettings::Format format)
+{
+#ifdef Q_OS_WIN
+    // The registry has no file to lose.
+    if (format == QSettings::NativeFormat)
+        return format;
+#endif
+    return format == QSettings::NativeFormat || format == QSettings::IniFormat ? CheckedIniFormat() : format;
 }
 
 QString TRegCurrentUser::RootPath() const
@@ -363,11 +522,11 @@ bool TRegCurrentUser::CopyLegacySettings(const TSettingsLocation &legacy, const 
 {
     if (LocationExists(store) || !LocationExists(legacy))
         return false;
-    const QSettings from(legacy.Path, legacy.Format);
+    const QSettings from(legacy.Path, StorageFormat(legacy.Format));
     const QStringList keys = from.allKeys();
     if (from.status() != QSettings::NoError)
         return false;
-    QSettings to(store.Path, store.Format);
+    QSettings to(store.Path, StorageFormat(store.Format));
     for (const QString &key : keys)
         to.setValue(key, from.value(key));
     to.sync();

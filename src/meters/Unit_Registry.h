@@ -66,6 +66,9 @@ public:
     void DeleteValue(const QString &section, const QString &name);
     // Writes pending changes to the location now (they are written on
     // destruction anyway).
+    // Writes pending changes; a failure (a full disk, a file that could not
+    // be read) is told once through the warning sink, and the settings file
+    // stays as it was.
     void Sync();
 
     // The full path of the base key (registry) or of the settings file.
@@ -116,6 +119,8 @@ public:
 
 private:
     static QString Key(const QString &section, const QString &name);
+    // The format a location's file is kept in: INI text, written whole.
+    static QSettings::Format StorageFormat(QSettings::Format format);
     QVariant Value(const QString &key) const;
     void SetValue(const QString &key, const QVariant &value);
     void Remove(const QString &key);

@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <QAction>
@@ -158,10 +157,12 @@ bool TFrameOutput::eventFilter(QObject *watched, QEvent *event)
 void TFrameOutput::AppendLine(const QString &text, TLogColour colour)
 {
     m_lines.Append(text, colour);
-    if (m_sessionLog) {
-        m_sessionLog->write(text.toUtf8());
-        m_sessionLog->write("\n");
-        m_sessionLog->flush();
+    if (m_sessionLog && !m_sessionLog->Write(text.toUtf8() + '\n')) {
+        // Said once, in the window and in a box; the log file stops here.
+        const QString error = m_sessionLog->ErrorString();
+        m_sessionLog.reset();
+        m_lines.Append(error, TLogColour::WindowText);
+        QTimer::singleShot(0, this, [this, error] { QMessageBox::warning(this, tr("Log file"), error); });
     }
     if (!m_refresh->isActive())
         m_refresh->start();
@@ -210,18 +211,17 @@ void TFrameOutput::CopySelection()
 
 bool TFrameOutput::SaveLog(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        for (int i = 0; i < m_lines.Count(); ++i) {
-            file.write(m_lines.At(i).Text.toUtf8());
-            file.write("\n");
-        }
-        if (file.commit())
-            return true;
+    QByteArray text;
+    for (int i = 0; i < m_lines.Count(); ++i)
+        text += m_lines.At(i).Text.toUtf8() + '\n';
+    try {
+        files::WriteFileWhole(path, text);
+        return true;
+    } catch (const EFileException &e) {
+        if (error)
+            *error = tr("The log could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), e.Message());
+        return false;
     }
-    if (error)
-        *error = tr("The log could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
 }
 
 void TFrameOutput::SaveLogAs()
@@ -244,17 +244,19 @@ bool TFrameOutput::SetSessionLogFile(const QString &path, QString *error)
     if (path.isEmpty())
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    auto file = std::make_unique<files::TAppendFile>();
+    QString reason;
+    if (!file->Open(path, false, &reason)) {
         if (error)
-            *error = tr("The log file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file->errorString());
+            *error = tr("The log file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), reason);
         return false;
     }
     // Each session starts with its date and time, so the sessions can be told apart.
-    file->write(QStringLiteral("=== %1 ===\n")
-                    .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
-                    .toUtf8());
-    file->flush();
+    if (!file->Write(QStringLiteral("=== %1 ===\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate)).toUtf8())) {
+        if (error)
+            *error = file->ErrorString();
+        return false;
+    }
     m_sessionLog = std::move(file);
     return true;
 }

@@ -7,6 +7,7 @@
 // are drawn. The user can select lines, copy them (Ctrl+C or "Copy") and clear
 // the log (the Delete key or "Delete").
 
+#include "files/un_safe_file.h"
 #include "transport/un_cmm.h"
 #include "ui/view_log_model.h"
 
@@ -81,5 +82,5 @@ private:
     QAction *m_acSelectAll = nullptr;
     QAction *m_acSave = nullptr;
     int m_shownMaxLength = 0;
-    std::unique_ptr<QFile> m_sessionLog;
+    std::unique_ptr<files::TAppendFile> m_sessionLog;
 };

@@ -13,13 +13,17 @@
 #include <QJsonObject>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include "small_disk.h"
 #include "tool_run.h"
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <tuple>
@@ -315,6 +319,90 @@ TEST_F(CliLine, ReadExportIntoAMissingFolderFailsBeforeTheRead)
     EXPECT_TRUE(r.err.contains("does not exist")) << r.err.constData();
     EXPECT_TRUE(sim->Log().Entries().isEmpty()) << "nothing was sent to the meter";
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(CliLine, ReadExportOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    TSmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    Start({Meter(5, QStringLiteral("12345678"), 9600, Telegram(12345))});
+    const QStringList names = {"old.csv", "old.txt", "old.tsv", "old.html", "old.xml", "old.xlsx"};
+    for (const QString &name : names) {
+        QFile f(disk.Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the export of yesterday");
+    }
+    // Nothing left, then one block: the xml export is larger than that.
+    for (qint64 leave : {0, 4096}) {
+        ASSERT_TRUE(disk.FillLeaving(leave));
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString() + " with " + std::to_string(leave) + " bytes free");
+            const TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", disk.Path(name)});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains("could not be written")) << r.err.constData();
+            QFile f(disk.Path(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "the export of yesterday");
+        }
+        EXPECT_EQ(disk.Files().size(), names.size()) << "no temporary file is left";
+    }
+}
+
+TEST_F(CliLine, ReadExportToAPipeOrDeviceIsRefusedBeforeTheRead)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600)});
+    QTemporaryDir out;
+    const QString fifo = out.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString full = out.filePath("full.csv");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    for (const QString &target : {fifo, full}) {
+        const TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("is not a regular file")) << r.err.constData();
+    }
+    EXPECT_TRUE(sim->Log().Entries().isEmpty()) << "nothing was sent to the meter";
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+}
+
+TEST_F(CliLine, ReadExportToStdoutWritesOnlyTheTable)
+{
+    Start({Meter(5, QStringLiteral("12345678"), 9600, Telegram(12345))});
+    TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", "-", "--delimiter", "semicolon"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QString error;
+    const QList<QStringList> records = ReadCsv(QString::fromUtf8(r.out), QLatin1Char(';'), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << r.out.constData();
+    ASSERT_EQ(records.size(), 8);
+    EXPECT_EQ(records[7].value(3), "12.345");
+    EXPECT_TRUE(r.err.contains("Reading meter with address 5")) << "the log goes to stderr";
+
+    r = Cli({"read", "--address", "5", "--baud", "9600", "--export", "-", "--json"});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(CliLine, ApplyFilesAreRegularFilesOfAtMostOneMebibyte)
+{
+    QTemporaryDir in;
+    const QString fifo = in.filePath("plan.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = in.filePath("big.json");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024 * 1024 + 1, ' '));
+    }
+    for (const auto &[file, message] : {std::pair{QStringLiteral("/dev/zero"), "is not a regular file"},
+                                        std::pair{QStringLiteral("/dev/urandom"), "is not a regular file"},
+                                        std::pair{fifo, "is not a regular file"},
+                                        std::pair{big, "is larger than 1048576 bytes"}}) {
+        const TRun r = Cli({"device", "config", "--address", "15", "--type", "15", "--port", "/dev/null", "--apply", file},
+                           false);
+        EXPECT_EQ(r.exitCode, 2) << file.toStdString();
+        EXPECT_TRUE(r.err.contains(message)) << r.err.constData();
+    }
 }
 
 TEST_F(CliLine, SendPrintsTheAcknowledgeAndTheDecodedReply)

@@ -302,10 +302,12 @@ TEST_F(LateAnswers, EveryOutcomeAgreesWithWhatTheMeterTook)
         } catch (const EQuillonException &) {
         }
         const bool took = MeterTookLocation(location);
-        if (outcome == TFlowOutcome::Done)
+        if (outcome == TFlowOutcome::Done) {
             EXPECT_TRUE(took) << "run " << i << " reported done for a write the meter did not take";
-        if (!outcome)
+        }
+        if (!outcome) {
             EXPECT_FALSE(took) << "run " << i << " failed although the meter took the write";
+        }
         decided += outcome != TFlowOutcome::Unconfirmed ? 1 : 0;
     }
     EXPECT_GT(decided, 0) << "the read-backs decided some of the runs";

@@ -475,7 +475,7 @@ std::string messageOf(const std::function<void()> &run)
 {
     try {
         run();
-    } catch (const EExportException &e) {
+    } catch (const EQuillonException &e) {  // an export's own failure or the file writer's
         return e.Message().toStdString();
     }
     return {};
