@@ -1,5 +1,6 @@
 #include "ui/Frame_History.h"
 
+#include "files/un_safe_file.h"
 #include "mbus/un_mbustypes.h"
 #include "meters/Unit_GridExport.h"
 #include "ui/view_month_groups.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QDateTimeAxis>
 #include <QEvent>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -149,8 +151,10 @@ TDailyChart::TDailyChart(QWidget *parent) : QWidget(parent)
     m_acSave = m_toolBar->addAction(QString(), this, [this] {
         const QString file =
             QFileDialog::getSaveFileName(this, m_acSave->text(), QString(), tr("PNG image (*.png)"));
-        if (!file.isEmpty() && !SaveImage(file))
-            QMessageBox::critical(this, QApplication::applicationDisplayName(), tr("The image could not be saved."));
+        QString error;
+        if (!file.isEmpty() && !SaveImage(file, &error))
+            QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                                  tr("The image could not be saved.") + QLatin1Char('\n') + error);
     });
     m_acZoomIn->setObjectName(QStringLiteral("acChartZoomIn"));
     m_acZoomOut->setObjectName(QStringLiteral("acChartZoomOut"));
@@ -245,4 +249,19 @@ QVector<QPair<QDateTime, double>> TDailyChart::Bars() const
     return bars;
 }
 
-bool TDailyChart::SaveImage(const QString &fileName) const { return m_view->grab().save(fileName, "PNG"); }
+bool TDailyChart::SaveImage(const QString &fileName, QString *error) const
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_view->grab().save(&buffer, "PNG"))
+        return false;
+    try {
+        files::WriteFileWhole(fileName, png);
+        return true;
+    } catch (const EFileException &e) {
+        if (error)
+            *error = e.Message();
+        return false;
+    }
+}

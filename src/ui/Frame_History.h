@@ -63,8 +63,9 @@ public:
     QToolBar *ToolBar() const { return m_toolBar; }
     // The bars drawn: (day at midnight, height), in no particular order.
     QVector<QPair<QDateTime, double>> Bars() const;
-    // Writes the chart as a PNG file; false when it could not be written.
-    bool SaveImage(const QString &fileName) const;
+    // Writes the chart as a PNG file, whole or not at all; false with error
+    // set (when given) otherwise.
+    bool SaveImage(const QString &fileName, QString *error = nullptr) const;
     // The colours the bars take in turn.
     static constexpr int kPaletteSize = 8;
 

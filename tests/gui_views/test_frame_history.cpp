@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TMeter MeterWithHistory()
@@ -159,6 +161,12 @@ TEST(FrameHistory, ChartBarsFromAKnownRing)
     EXPECT_FALSE(chart.Chart()->legend()->isVisible());
     QTemporaryDir dir;
     EXPECT_TRUE(chart.SaveImage(dir.filePath(QStringLiteral("chart.png"))));
+    // A pipe in the file's place is refused and stays a pipe.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(chart.SaveImage(fifo, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("is not a regular file"))) << error.toStdString();
     chart.Clear();
     EXPECT_TRUE(chart.Bars().isEmpty());
 }
