@@ -8,6 +8,7 @@
 #include "sim_scenario.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,9 @@ public:
     // Whether the readout is cut to the first telegram (a meter set to
     // answer with one telegram); else all telegrams are sent in turn.
     virtual bool OneTelegramOnly() const { return false; }
+    // The settings the device holds now, for tests and logs (empty when it
+    // tells none).
+    virtual QJsonObject StateJson() const { return {}; }
 };
 
 // The device of a meter configuration (nothing when its "device" has none).

@@ -1,6 +1,7 @@
 #include "sim_fw2.h"
 
 #include "sim_module.h"
+#include "sim_nimbra.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -668,6 +669,8 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
     if (config.Device.value(QStringLiteral("module")).isObject())
         return MakeSimModule(config);
+    if (config.Device.value(QStringLiteral("nimbra")).isObject())
+        return MakeSimNimbra(config);
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));
     if (fw2.isObject())
         return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
@@ -680,6 +683,7 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 void CheckSimDevice(const TSimMeterConfig &config)
 {
     CheckSimModule(config);
+    CheckSimNimbra(config);
     if (config.Device.contains(QStringLiteral("history"))) {
         const QJsonValue history = config.Device.value(QStringLiteral("history"));
         if (config.Type != 1 && config.Type != 3 && config.Type != 6 && config.Type != 9)

@@ -456,5 +456,7 @@ TSimMeterState TSimMeter::State(TSimTime now) const
     s.TelegramIndex = m_index;
     s.Awake = !m_config.Wakeup.Required || now <= m_awakeUntil;
     s.Writes = m_writes;
+    if (m_device)
+        s.DeviceState = m_device->StateJson();
     return s;
 }

@@ -41,6 +41,7 @@ struct TSimMeterState {
     int TelegramIndex = 0;
     bool Awake = false;
     QVector<QByteArray> Writes;  // SND_UD frames the meter acknowledged, in order
+    QJsonObject DeviceState;     // the device's settings as it holds them (TSimDevice::StateJson)
 };
 
 class TSimMeter {

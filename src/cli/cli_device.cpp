@@ -10,6 +10,7 @@
 #include "cli/cli_meter.h"
 
 #include "devices/modules/un_module_command.h"
+#include "devices/service/un_nimbra_command.h"
 #include "files/un_safe_file.h"
 #include "meters/Unit_MeterType.h"
 #include "mbus/un_mbustypes.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -95,9 +97,10 @@ bool ApplyTavikJson(int type, const QJsonObject &o, TTavikConfiguration &c, uint
 
 // The user's part from the arguments: the password of --password, the
 // configuration of the file in place of the dialog.
-class CliModuleDialogs : public TModuleDialogs {
+class CliModuleDialogs : public TModuleDialogs, public TNimbraDialogs {
 public:
     std::optional<uint32_t> password;
+    std::optional<int32_t> nimbraPassword;  // --password for the Nimbra (decimal)
     std::optional<QJsonObject> edited;
     bool expert = false;
     QString error;  // why a configuration was refused
@@ -126,7 +129,30 @@ public:
     }
     std::optional<int> ChooseTelegramSelection(const TMeter &, int) override { return std::nullopt; }
     std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &) override { return std::nullopt; }
+    // The file in place of the dialog; the password of --password, else the
+    // remembered one the dialog would show.
+    bool EditNimbraConfig(const TMeter &, TNimbraConfig &config) override
+    {
+        if (!edited)
+            return false;
+        auto applied = nimbra::ApplyJson(config, *edited, error);
+        if (!applied)
+            return false;
+        if (nimbraPassword)
+            applied->Password = *nimbraPassword;
+        config = *applied;
+        return true;
+    }
 };
+
+// The Nimbra's password of --password: a whole number of up to 8 decimal digits.
+std::optional<int32_t> NimbraPasswordArgument(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return int32_t(text.toInt());
+}
 
 }  // namespace
 
@@ -141,6 +167,7 @@ int runDevice(const QStringList &args)
     commandLine.setSubcommands(
         {{QStringLiteral("config"), synopsis,
           QStringLiteral("Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19)\n"
+                         "or of a Nimbra (type 24)\n"
                          "and prints it. With --apply FILE the edited configuration in the same JSON shape\n"
                          "(the whole --json document or its \"result\" object; fields left out keep their\n"
                          "value) is checked, the changed settings are written, and the module is read\n"
@@ -150,7 +177,8 @@ int runDevice(const QStringList &args)
         {QCommandLineOption(QStringLiteral("apply"), QStringLiteral("write the configuration of FILE"),
                             QStringLiteral("FILE")),
          QCommandLineOption(QStringLiteral("password"),
-                            QStringLiteral("operator password, up to 8 hexadecimal digits (never shown)"),
+                            QStringLiteral("operator password, up to 8 hexadecimal digits; for the Nimbra (type 24)\n"
+                                           "the device password, up to 8 decimal digits (never shown)"),
                             QStringLiteral("HEX")),
          QCommandLineOption(QStringLiteral("expert"), QStringLiteral("admit the settings of the dialog's expert mode"))});
     addMeterOptions(commandLine);
@@ -164,7 +192,12 @@ int runDevice(const QStringList &args)
     const auto refuse = [&](const QString &message) { return report.refuseUsage(commandLine, message); };
     CliModuleDialogs dialogs;
     dialogs.expert = commandLine.isSet(QStringLiteral("expert"));
-    if (commandLine.isSet(QStringLiteral("password"))) {
+    const bool nimbraType = meterOptions.type == nimbra::kMeterType;
+    if (commandLine.isSet(QStringLiteral("password")) && nimbraType) {
+        dialogs.nimbraPassword = NimbraPasswordArgument(commandLine.value(QStringLiteral("password")));
+        if (!dialogs.nimbraPassword)
+            return refuse(QStringLiteral("--password needs up to 8 decimal digits for the Nimbra"));
+    } else if (commandLine.isSet(QStringLiteral("password"))) {
         dialogs.password = modules::PasswordFromHex(commandLine.value(QStringLiteral("password")));
         if (!dialogs.password)
             return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
@@ -189,6 +222,23 @@ int runDevice(const QStringList &args)
         if (o.value(QStringLiteral("result")).isObject())
             o = o.value(QStringLiteral("result")).toObject();
         dialogs.edited = o;
+        // The Nimbra's values are checked before the line is opened (the
+        // read-only fabrication number only against what the meter holds).
+        if (nimbraType) {
+            QJsonObject values = o;
+            values.remove(QStringLiteral("FabricationNumber"));
+            // Values that are checked against what the meter holds: a pulse
+            // pair outside the list as read, the weekday beside a new date.
+            if (values.value(QStringLiteral("PulseValue")).isNull()) {
+                values.remove(QStringLiteral("PulseShift"));
+                values.remove(QStringLiteral("PulseMantissa"));
+            }
+            if (values.contains(QStringLiteral("DateTime")))
+                values.remove(QStringLiteral("DayOfWeek"));
+            QString error;
+            if (!nimbra::ApplyJson(TNimbraConfig{}, values, error))
+                return refuse(error);
+        }
     }
 
     TMeter meter = makeMeter(meterOptions);
@@ -219,10 +269,31 @@ int runDevice(const QStringList &args)
             // reported.
             TFormCommunication &form = session.form();
             const int type = meter.MeterType;
-            // A plain read checks the meter here; a configuration applied checks it in its flow.
-            if (!dialogs.edited)
+            // A plain read checks the meter here; a configuration applied
+            // checks it in its flow, and the Nimbra's configuration read
+            // checks the meter that answered it.
+            if (!dialogs.edited && type != nimbra::kMeterType)
                 form.VerifyChosenMeter(meter);
-            if (type == 13 || type == 14) {
+            if (type == nimbra::kMeterType) {
+                if (!dialogs.edited) {
+                    const TNimbraConfig c = ReadNimbraConfiguration(form, meter);
+                    result = nimbra::ToJson(c);
+                    lines = nimbra::Lines(c);
+                } else {
+                    const TNimbraOutcome outcome = ConfigureNimbra(form, meter, dialogs);
+                    if (outcome.Result == TNimbraResult::Cancelled)
+                        return notApplied();
+                    result = nimbra::ToJson(outcome.Read);
+                    lines = nimbra::Lines(outcome.Read);
+                    if (outcome.Result == TNimbraResult::Differs) {
+                        QJsonArray differences;
+                        for (const QString &d : outcome.Differences)
+                            differences.append(d);
+                        result.insert(QStringLiteral("differences"), differences);
+                        failureText = NimbraDifferencesText(outcome.Differences);
+                    }
+                }
+            } else if (type == 13 || type == 14) {
                 if (dialogs.edited && !ConfigureTavik(form, meter, dialogs))
                     return notApplied();
                 TTavikProtocol protocol(form);

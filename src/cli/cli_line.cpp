@@ -5,6 +5,7 @@
 
 #include "cli/cli_common.h"
 
+#include "devices/service/Unit_Nimbra.h"
 #include "meters/Unit_Registry.h"
 
 #include <cmath>
@@ -202,6 +203,7 @@ LineSession::LineSession(const LineOptions &options)
         m_progress.redraw();
     });
     m_form = std::make_unique<TFormCommunication>(m_interaction);
+    RegisterDeviceReadouts(*m_form);
     // From here on an interrupt cancels the running operation (the
     // deselection of a meter still goes out) and every later one.
     installInterruptHandlers();

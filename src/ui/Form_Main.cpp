@@ -4,6 +4,7 @@
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
 
+#include "devices/service/Unit_Nimbra.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
@@ -180,6 +181,7 @@ void TfoBaseQuillon3::OnStartTimer()
 {
     m_startTimer.stop();
     m_driver = std::make_unique<TFormCommunication>(*m_interaction, *m_store);
+    RegisterDeviceReadouts(*m_driver);
     if (m_options.PortOverride)
         m_driver->SetPortOverride(*m_options.PortOverride);
     QStringList extraItems;

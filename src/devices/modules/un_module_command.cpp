@@ -1,5 +1,6 @@
 #include "devices/modules/un_module_command.h"
 
+#include "devices/service/un_nimbra_command.h"
 #include "meters/Unit_BrennUtils.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,10 @@ std::optional<TTavikConfiguration> ConfigureTavik(TFormCommunication &form, TMet
     return config;
 }
 
-bool HasDeviceConfiguration(int type) { return type == 13 || type == 14 || modules::IsModuleType(type); }
+bool HasDeviceConfiguration(int type)
+{
+    return type == 13 || type == 14 || modules::IsModuleType(type) || type == nimbra::kMeterType;
+}
 
 void RunDeviceConfiguration(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
 {
@@ -183,6 +187,13 @@ void RunDeviceConfiguration(TFormCommunication &form, TMeter &meter, TModuleDial
         ConfigureTavik(form, meter, dialogs);
     else if (modules::IsModuleType(meter.MeterType))
         ConfigureModule(form, meter, dialogs);
+    else if (meter.MeterType == nimbra::kMeterType) {
+        // The Nimbra's dialog comes from the same front end's dialogs object.
+        auto *nimbraDialogs = dynamic_cast<TNimbraDialogs *>(&dialogs);
+        if (!nimbraDialogs)
+            NotSupported();
+        RunNimbraConfiguration(form, meter, *nimbraDialogs);
+    }
 }
 
 void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
