@@ -502,6 +502,117 @@
     </message>
 </context>
 <context>
+    <name>TDialogNimbraConfig</name>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+    <message>
+        <source>Nimbra - Configuration</source>
+        <translation>Nimbra - Konfiguration</translation>
+    </message>
+    <message>
+        <source>To change the items below you have to provide a valid password</source>
+        <translation>Um die folgenden Einträge zu ändern, müssen Sie ein gültiges Passwort angeben</translation>
+    </message>
+    <message>
+        <source>Global parameters</source>
+        <translation>Allgemeine Parameter</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Fabrication number</source>
+        <translation>Fabrikationsnummer</translation>
+    </message>
+    <message>
+        <source>Customer location</source>
+        <translation>Kundenstandort</translation>
+    </message>
+    <message>
+        <source>Date time parameters</source>
+        <translation>Datum- und Zeitparameter</translation>
+    </message>
+    <message>
+        <source>Use PC date and time</source>
+        <translation>PC-Datum und -Zeit verwenden</translation>
+    </message>
+    <message>
+        <source>System date and time</source>
+        <translation>Systemdatum und -zeit</translation>
+    </message>
+    <message>
+        <source>Next due date</source>
+        <translation>Nächster Stichtag</translation>
+    </message>
+    <message>
+        <source>Billing day</source>
+        <translation>Abrechnungstag</translation>
+    </message>
+    <message>
+        <source>Billing hour</source>
+        <translation>Abrechnungsstunde</translation>
+    </message>
+    <message>
+        <source>Medium and unit parameters</source>
+        <translation>Medium- und Einheitenparameter</translation>
+    </message>
+    <message>
+        <source>Measured Medium</source>
+        <translation>Gemessenes Medium</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Pulse value</source>
+        <translation>Impulswertigkeit</translation>
+    </message>
+    <message>
+        <source>Index (Volume)</source>
+        <translation>Zählerstand (Volumen)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
     <name>TDialogOptions</name>
     <message>
         <source>Options</source>
@@ -1916,6 +2027,93 @@
     <message>
         <source>Sorrel</source>
         <translation>Sorrel</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_Nimbra</name>
+    <message>
+        <source>Other</source>
+        <translation>Sonstiges</translation>
+    </message>
+    <message>
+        <source>Oil</source>
+        <translation>Öl</translation>
+    </message>
+    <message>
+        <source>Electricity</source>
+        <translation>Elektrizität</translation>
+    </message>
+    <message>
+        <source>Gas</source>
+        <translation>Gas</translation>
+    </message>
+    <message>
+        <source>Heat outlet</source>
+        <translation>Wärme (Rücklauf)</translation>
+    </message>
+    <message>
+        <source>Steam</source>
+        <translation>Dampf</translation>
+    </message>
+    <message>
+        <source>Hot Water</source>
+        <translation>Warmwasser</translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation>Wasser</translation>
+    </message>
+    <message>
+        <source>HCA</source>
+        <translation>HKV</translation>
+    </message>
+    <message>
+        <source>Compressed air</source>
+        <translation>Druckluft</translation>
+    </message>
+    <message>
+        <source>%1 must be from %2 to %3 (%4).</source>
+        <translation>%1 muss zwischen %2 und %3 liegen (%4).</translation>
+    </message>
+    <message>
+        <source>%1 must be a date from 2000 to 2099.</source>
+        <translation>%1 muss ein Datum zwischen 2000 und 2099 sein.</translation>
+    </message>
+    <message>
+        <source>The pulse value (shift %1, mantissa %2) is none of the list.</source>
+        <translation>Die Impulswertigkeit (Verschiebung %1, Mantisse %2) ist keine der Liste.</translation>
+    </message>
+    <message>
+        <source>The password must be a whole number of up to 8 digits.</source>
+        <translation>Das Passwort muss eine ganze Zahl mit höchstens 8 Ziffern sein.</translation>
+    </message>
+    <message>
+        <source>%1: written %2, read %3</source>
+        <translation>%1: geschrieben %2, gelesen %3</translation>
+    </message>
+    <message>
+        <source>Read error</source>
+        <translation>Lesefehler</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Nimbra - Select Volume-VIF and Flow-VIF</source>
+        <translation>Nimbra - Volumen-VIF und Durchfluss-VIF auswählen</translation>
+    </message>
+    <message>
+        <source>Nimbra - Select counter(s) for reading</source>
+        <translation>Nimbra - Zählwerk(e) zum Auslesen auswählen</translation>
+    </message>
+    <message>
+        <source>Error reading current meter configuration. Default values will be used.</source>
+        <translation>Fehler beim Lesen der aktuellen Zählerkonfiguration. Es werden Standardwerte verwendet.</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Schreibe</translation>
     </message>
 </context>
 <context>
@@ -4150,6 +4348,29 @@
     <message>
         <source>Litres per Rotation value is not valid</source>
         <translation>Der Wert für Liter pro Umdrehung ist ungültig</translation>
+    </message>
+</context>
+<context>
+    <name>un_nimbra_command</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>The meter does not show the values written; please check the password.</source>
+        <translation>Der Zähler zeigt die geschriebenen Werte nicht; bitte prüfen Sie das Passwort.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
 #include "devices/modules/Dialog_TavikLume_SetPassword.h"
 #include "devices/modules/Dialog_Tavik_AB_Configuration.h"
+#include "devices/service/Dialog_NimbraConfig.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -81,4 +82,19 @@ std::optional<TModulePasswordChange> TGuiModuleDialogs::AskPasswordChange(const 
             return std::nullopt;
         return TModulePasswordChange{dialog.OldPassword(), dialog.NewPassword()};
     });
+}
+
+bool TGuiModuleDialogs::EditNimbraConfig(const TMeter &, TNimbraConfig &config)
+{
+    const TNimbraConfig in = config;
+    const auto out = OnGuiThread([this, in]() -> std::optional<TNimbraConfig> {
+        TDialogNimbraConfig dialog(in, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Config();
+    });
+    if (!out)
+        return false;
+    config = *out;
+    return true;
 }

@@ -6,6 +6,7 @@
 // blocks it until the user has answered.
 
 #include "devices/modules/un_module_command.h"
+#include "devices/service/un_nimbra_command.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,7 @@
 
 class TRegCurrentUser;
 
-class TGuiModuleDialogs : public QObject, public TModuleDialogs {
+class TGuiModuleDialogs : public QObject, public TModuleDialogs, public TNimbraDialogs {
     Q_OBJECT
 public:
     // parent: the window the dialogs belong to (not the owner); create it on
@@ -25,6 +26,7 @@ public:
     bool EditTavikConfig(const TMeter &meter, TTavikConfiguration &config, uint8_t &medium) override;
     std::optional<int> ChooseTelegramSelection(const TMeter &meter, int preset) override;
     std::optional<TModulePasswordChange> AskPasswordChange(const TMeter &meter) override;
+    bool EditNimbraConfig(const TMeter &meter, TNimbraConfig &config) override;
 
 private:
     template <typename F>

@@ -3,6 +3,7 @@
 // them, the password kept out of the tool's log, the configuration command
 // with scripted answers and through quillon-cli, and the failure cases.
 
+#include "cli_process.h"
 #include "ops_test_support.h"
 
 #include "devices/modules/un_module_command.h"
@@ -474,21 +475,10 @@ protected:
         args << QStringLiteral("--port") << sim->SlavePath() << QStringLiteral("--first-reaction")
              << QStringLiteral("150") << QStringLiteral("--timeout-scale") << QStringLiteral("1")
              << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--no-wakeup");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        RunCli(args, m_dir, p);
         return &p;
     }
-    QString File(const QByteArray &content)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("config.json"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-        return path;
-    }
+    QString File(const QByteArray &content) { return WriteConfigFile(m_dir, content); }
 
     std::unique_ptr<TSimulator> sim;
     QTemporaryDir m_dir;
