@@ -4349,6 +4349,10 @@
         <source>Litres per Rotation value is not valid</source>
         <translation>Der Wert für Liter pro Umdrehung ist ungültig</translation>
     </message>
+    <message>
+        <source>The register value %1 m3 does not fit into the %2 digits of the module&apos;s register: with %3 l per rotation the largest register value is %4 m3.</source>
+        <translation>Der Zählwerksstand %1 m3 passt nicht in die %2 Stellen des Zählwerks des Moduls: bei %3 l pro Umdrehung ist der größte Zählwerksstand %4 m3.</translation>
+    </message>
 </context>
 <context>
     <name>un_nimbra_command</name>

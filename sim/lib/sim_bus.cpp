@@ -3,6 +3,8 @@
 #include "mbus/un_mbus.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -171,11 +173,23 @@ void TSimBus::Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine
 {
     std::vector<int> answering;
     std::vector<QByteArray> answers;
+    std::vector<std::pair<int, QString>> notes;
     for (int i = 0; i < MeterCount(); ++i) {
         TSimMeter &m = *m_meters[i];
         if (!m.Hears(line.Baud, frameEnd))
             continue;
-        QByteArray a = m.Handle(frame, frameEnd);
+        QByteArray a;
+        try {
+            a = m.Handle(frame, frameEnd);
+        } catch (const std::exception &e) {
+            // A request no device may turn into the end of the whole bus:
+            // the meter keeps silent and the log says why.
+            notes.emplace_back(i, QStringLiteral("%1: no answer, the request failed: %2")
+                                      .arg(m.Config().Name.isEmpty() ? QStringLiteral("meter %1").arg(i) : m.Config().Name,
+                                           QString::fromUtf8(e.what())));
+        }
+        for (const QString &n : m.TakeNotes())
+            notes.emplace_back(i, n);
         if (!a.isEmpty()) {
             answering.push_back(i);
             answers.push_back(a);
@@ -183,6 +197,8 @@ void TSimBus::Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine
     }
     m_log.Add({Ms(frameEnd), TSimDirection::Rx, frame.Raw, -1,
                Describe(frame) + (answers.empty() ? QStringLiteral(", no answer") : QString())});
+    for (const auto &[meter, note] : notes)
+        m_log.Add({Ms(frameEnd), TSimDirection::Rx, {}, meter, note});
     if (!answers.empty()) {
         const TSimMeter &first = *m_meters[answering.front()];
         int delayMs = first.Config().ReplyDelayMs >= 0 ? first.Config().ReplyDelayMs : m_options.ReplyDelayMs;

@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TSimDevice {
 public:
@@ -29,6 +31,21 @@ public:
     // The settings the device holds now, for tests and logs (empty when it
     // tells none).
     virtual QJsonObject StateJson() const { return {}; }
+    // What the device has to say about the requests it handled since the
+    // last call (a write it refused, and why), for the simulator's log.
+    QStringList TakeNotes() { return std::exchange(m_notes, {}); }
+
+protected:
+    // A device refuses a value it cannot hold as its firmware does: no
+    // answer at all (an empty answer), and this line in the log.
+    std::optional<QByteArray> Refuse(const QString &why)
+    {
+        m_notes << why;
+        return QByteArray();
+    }
+
+private:
+    QStringList m_notes;
 };
 
 // The device of a meter configuration (nothing when its "device" has none).
@@ -36,3 +53,8 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config);
 // Checks the device part of a meter configuration; throws ESimFieldError
 // naming the field below "device".
 void CheckSimDevice(const TSimMeterConfig &config);
+// The number fields of a device part, for its parser: a number from min to
+// max (fallback when absent), and the same as a whole number (a count, a
+// byte, a code). Throw ESimFieldError naming the key.
+double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double max, double fallback);
+double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double max, double fallback);

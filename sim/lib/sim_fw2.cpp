@@ -44,17 +44,6 @@ uint32_t LeValue(const QByteArray &b, int at, int n)
 
 QByteArray Bcd(uint32_t v) { return FloatToBcd(double(v), 4); }
 
-double Number(const QJsonObject &o, const char *key, double min, double max, double fallback)
-{
-    const QString k = QLatin1String(key);
-    if (!o.contains(k))
-        return fallback;
-    const QJsonValue v = o.value(k);
-    if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
-        throw ESimFieldError(k, tr("must be a number from %1 to %2").arg(min).arg(max));
-    return v.toDouble();
-}
-
 bool Flag(const QJsonObject &o, const char *key)
 {
     const QString k = QLatin1String(key);
@@ -73,6 +62,37 @@ QByteArray HexBytes(const QString &text)
     if (!hex.match(t).hasMatch())
         return {};
     return QByteArray::fromHex(t.toLatin1());
+}
+
+// The memory images of the firmware.
+constexpr int kRamSize = 0x10000;
+constexpr int kEepromSize = 0x20000;
+// Data bytes of the configuration blocks 60h and 61h as the firmware lays them out.
+constexpr int kBlockSize = 83;
+
+// Patches of an image ("hex address": "hex bytes"), each within the image.
+void CheckPatches(const QJsonObject &o, const char *key, qint64 imageSize, const QString &what)
+{
+    const QString k = QLatin1String(key);
+    if (!o.contains(k))
+        return;
+    if (!o.value(k).isObject())
+        throw ESimFieldError(k, tr("must be an object of %1 addresses with hexadecimal bytes").arg(what));
+    const QJsonObject patches = o.value(k).toObject();
+    for (auto it = patches.begin(); it != patches.end(); ++it) {
+        bool ok = false;
+        // In 64 bits, so that an address near FFFFFFFFh cannot wrap round.
+        const qint64 at = it.key().toLongLong(&ok, 16);
+        const QByteArray bytes = it.value().isString() ? HexBytes(it.value().toString()) : QByteArray();
+        if (!ok || at < 0 || bytes.isEmpty())
+            throw ESimFieldError(k + QLatin1Char('.') + it.key(), tr("must be a %1 address with hexadecimal bytes").arg(what));
+        if (at + bytes.size() > imageSize)
+            throw ESimFieldError(k + QLatin1Char('.') + it.key(),
+                                 tr("%1 bytes at %2h run past the end of the %3 (%4h)")
+                                     .arg(bytes.size())
+                                     .arg(it.key().toUpper(), what)
+                                     .arg(imageSize, 0, 16));
+    }
 }
 
 }  // namespace
@@ -95,42 +115,56 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     s.Version = config.Version;
     // A build number each type's firmware plausibly carries.
     const int defaultBuild = config.Type == 4 ? 523 : config.Type == 5 ? 601 : config.Type == 2 ? 410 : 230;
-    s.CompilerVersion = uint16_t(Number(o, "compiler_version", 0, 65535, defaultBuild));
-    s.SystemFlags = uint8_t(Number(o, "system_flags", 0, 255, 0x20));
-    s.Scaling = uint8_t(Number(o, "scaling", 0, 9, 3));
-    s.FabricationNumber = uint32_t(Number(o, "fabrication_number", 0, 99999999, config.Id & 0x7FFFFFF));
-    s.CustomerLocation = uint32_t(Number(o, "customer_location", 0, 99999999, 0));
+    s.CompilerVersion = uint16_t(SimDeviceWhole(o, "compiler_version", 0, 65535, defaultBuild));
+    s.SystemFlags = uint8_t(SimDeviceWhole(o, "system_flags", 0, 255, 0x20));
+    s.Scaling = uint8_t(SimDeviceWhole(o, "scaling", 0, 9, 3));
+    s.FabricationNumber = uint32_t(SimDeviceWhole(o, "fabrication_number", 0, 99999999, config.Id & 0x7FFFFFF));
+    s.CustomerLocation = uint32_t(SimDeviceWhole(o, "customer_location", 0, 99999999, 0));
     if (o.contains(QStringLiteral("password"))) {
-        const QByteArray b = HexBytes(o.value(QStringLiteral("password")).toString());
+        const QJsonValue v = o.value(QStringLiteral("password"));
+        const QByteArray b = v.isString() ? HexBytes(v.toString()) : QByteArray();
         if (b.size() != 4)
             throw ESimFieldError(QStringLiteral("password"), tr("must be 8 hexadecimal digits"));
         // As a technician types it: the first byte written is the least significant.
         s.Password = LeValue(b, 0, 4);
     }
     if (o.contains(QStringLiteral("cooling"))) {
+        if (!o.value(QStringLiteral("cooling")).isObject())
+            throw ESimFieldError(QStringLiteral("cooling"), tr("must be an object {\"inlet\": ..., \"difference\": ...}"));
         const QJsonObject c = o.value(QStringLiteral("cooling")).toObject();
         try {
-            s.CoolingInlet = Number(c, "inlet", -100, 200, 0);
-            s.CoolingDifference = Number(c, "difference", -100, 100, 0);
+            for (auto it = c.begin(); it != c.end(); ++it)
+                if (it.key() != QLatin1String("inlet") && it.key() != QLatin1String("difference") &&
+                    it.key() != QLatin1String("comment"))
+                    throw ESimFieldError(it.key(), tr("unknown field"));
+            s.CoolingInlet = SimDeviceNumber(c, "inlet", -100, 200, 0);
+            s.CoolingDifference = SimDeviceNumber(c, "difference", -100, 100, 0);
         } catch (const ESimFieldError &e) {
             throw ESimFieldError(QStringLiteral("cooling.") + e.Field(), QString::fromStdString(e.what()));
         }
     }
-    s.CorrectionFactor = Number(o, "correction_factor", 0, 10, 1.0);
+    s.CorrectionFactor = SimDeviceNumber(o, "correction_factor", 0, 10, 1.0);
     s.SealOpen = Flag(o, "seal_open");
     s.CompatibilityMode = Flag(o, "compatibility_mode");
     if (s.CompatibilityMode && s.Type != 2)
         throw ESimFieldError(QStringLiteral("compatibility_mode"), tr("only a type-2 meter has it"));
-    s.TelegramType = uint8_t(Number(o, "telegram_type", 0, 255, 2));
-    s.EastConfiguration = uint8_t(Number(o, "east_configuration", 0, 255, 0));
+    // The selections the firmware knows: 0 one telegram, 1 one telegram
+    // extended, 2 all telegrams, 3 one telegram with AR compatibility.
+    s.TelegramType = uint8_t(SimDeviceWhole(o, "telegram_type", 0, 3, 2));
+    s.EastConfiguration = uint8_t(SimDeviceWhole(o, "east_configuration", 0, 255, 0));
     if (o.contains(QStringLiteral("block_lengths"))) {
-        const QJsonArray a = o.value(QStringLiteral("block_lengths")).toArray();
-        if (a.size() != 2 || !a[0].isDouble() || !a[1].isDouble() || a[0].toInt() < 0 || a[0].toInt() > 200 ||
-            a[1].toInt() < 0 || a[1].toInt() > 200)
-            throw ESimFieldError(QStringLiteral("block_lengths"), tr("must be two lengths from 0 to 200"));
+        const QJsonValue v = o.value(QStringLiteral("block_lengths"));
+        const QJsonArray a = v.toArray();
+        auto length = [](const QJsonValue &n) {
+            return n.isDouble() && n.toDouble() == std::floor(n.toDouble()) && n.toDouble() >= 1 && n.toDouble() <= kBlockSize;
+        };
+        if (!v.isArray() || a.size() != 2 || !length(a[0]) || !length(a[1]))
+            throw ESimFieldError(QStringLiteral("block_lengths"), tr("must be two whole lengths from 1 to %1").arg(kBlockSize));
         s.Block60Length = a[0].toInt();
         s.Block61Length = a[1].toInt();
     }
+    if (o.contains(QStringLiteral("fault")) && !o.value(QStringLiteral("fault")).isString())
+        throw ESimFieldError(QStringLiteral("fault"), tr("must be a text"));
     s.Fault = o.value(QStringLiteral("fault")).toString();
     static const QStringList faults = {"", "silent_image", "short_image", "long_image", "wrong_command", "ack_image"};
     if (!faults.contains(s.Fault))
@@ -144,22 +178,10 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
             throw ESimFieldError(QStringLiteral("history.") + e.Field(), QString::fromStdString(e.what()));
         }
     }
+    CheckPatches(o, "memory", kRamSize, QStringLiteral("RAM"));
+    CheckPatches(o, "eeprom", kEepromSize, QStringLiteral("EEPROM"));
     s.Memory = o.value(QStringLiteral("memory")).toObject();
     s.Eeprom = o.value(QStringLiteral("eeprom")).toObject();
-    for (auto it = s.Eeprom.begin(); it != s.Eeprom.end(); ++it) {
-        bool ok = false;
-        const uint at = it.key().toUInt(&ok, 16);
-        const QByteArray bytes = HexBytes(it.value().toString());
-        if (!ok || bytes.isEmpty() || at + uint(bytes.size()) > 0x20000)
-            throw ESimFieldError(QStringLiteral("eeprom.") + it.key(), tr("must be an EEPROM address with hexadecimal bytes"));
-    }
-    for (auto it = s.Memory.begin(); it != s.Memory.end(); ++it) {
-        bool ok = false;
-        const uint at = it.key().toUInt(&ok, 16);
-        const QByteArray bytes = HexBytes(it.value().toString());
-        if (!ok || at > 0xFFFF || bytes.isEmpty() || at + uint(bytes.size()) > 0x10000)
-            throw ESimFieldError(QStringLiteral("memory.") + it.key(), tr("must be a RAM address with hexadecimal bytes"));
-    }
     return s;
 }
 
@@ -180,7 +202,7 @@ TSimFw2Device::TPlaces TSimFw2Device::PlacesFor(int type, bool newLayout)
 }
 
 TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
-    : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(0x10000, '\0'), m_eeprom(0x20000, '\0')
+    : m_setup(setup), m_compat(setup.CompatibilityMode), m_ram(kRamSize, '\0'), m_eeprom(kEepromSize, '\0')
 {
     m_settings.DueDate = QDate(QDate::currentDate().year(), 12, 31);
     const bool newLayout = setup.Type == 2 ? (setup.Version == 13 || setup.Version == 17 || setup.CompatibilityMode)
@@ -239,7 +261,6 @@ TSimFw2Device::THistoryPlaces TSimFw2Device::HistoryPlaces(bool newLayout) const
 }
 
 namespace {
-
 
 QByteArray U32(double v) { return Le(uint32_t(std::max(0.0, std::round(v))), 4); }
 QByteArray S32(double v) { return Le(uint32_t(int32_t(std::lround(v))), 4); }
@@ -583,17 +604,27 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
         Prepare(d, at(3) == 0x60 ? Block60() : Block61(), TSimFw2Image::Block);
         return kE5;
     }
-    // Memory write: 0F 1F mt lo hi len data.
+    // Memory write: 0F 1F mt lo hi len data. A write that would run past
+    // the end of its memory is refused whole (no acknowledge).
+    auto pastTheEnd = [&](const char *memory, int address, int length, int size) {
+        return Refuse(QStringLiteral("%1 write refused: %2 bytes at %3h run past the end of the %1 (%4h)")
+                          .arg(QLatin1String(memory))
+                          .arg(length)
+                          .arg(address, 4, 16, QLatin1Char('0'))
+                          .arg(size, 0, 16));
+    };
     if (n >= 6 && at(1) == 0x1F && n == 6 + at(5)) {
-        if (at(2) == 0x00)
-            Put(word(3), d.mid(6));
-        else
-            m_eeprom.replace(word(3), at(5), d.mid(6));
+        QByteArray &mem = at(2) == 0x00 ? m_ram : m_eeprom;
+        if (word(3) + at(5) > mem.size())
+            return pastTheEnd(at(2) == 0x00 ? "RAM" : "EEPROM", word(3), at(5), int(mem.size()));
+        mem.replace(word(3), at(5), d.mid(6));
         return kE5;
     }
     // The command form: 0F 01 1F, then a RAM write or 20h and a command.
     if (n >= 4 && at(1) == 0x01 && at(2) == 0x1F) {
         if (at(3) == 0x00 && n >= 7 && n == 7 + at(6)) {
+            if (word(4) + at(6) > m_ram.size())
+                return pastTheEnd("RAM", word(4), at(6), int(m_ram.size()));
             Put(word(4), d.mid(7));
             return kE5;
         }
@@ -665,6 +696,25 @@ std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity,
     return BuildAnswerFrame(t, identity, address, access);
 }
 
+double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double max, double fallback)
+{
+    const QString k = QLatin1String(key);
+    if (!o.contains(k))
+        return fallback;
+    const QJsonValue v = o.value(k);
+    if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
+        throw ESimFieldError(k, tr("must be a number from %1 to %2").arg(min).arg(max, 0, 'g', 12));
+    return v.toDouble();
+}
+
+double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double max, double fallback)
+{
+    const double v = SimDeviceNumber(o, key, min, max, fallback);
+    if (v != std::floor(v))
+        throw ESimFieldError(QLatin1String(key), tr("must be a whole number from %1 to %2").arg(min).arg(max, 0, 'g', 12));
+    return v;
+}
+
 std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
     if (config.Device.value(QStringLiteral("module")).isObject())
@@ -682,6 +732,11 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 
 void CheckSimDevice(const TSimMeterConfig &config)
 {
+    // A misspelt device part would leave the meter without its firmware.
+    for (auto it = config.Device.begin(); it != config.Device.end(); ++it)
+        if (it.key() != QLatin1String("module") && it.key() != QLatin1String("fw2") &&
+            it.key() != QLatin1String("history") && it.key() != QLatin1String("comment"))
+            throw ESimFieldError(it.key(), tr("unknown field"));
     CheckSimModule(config);
     CheckSimNimbra(config);
     if (config.Device.contains(QStringLiteral("history"))) {

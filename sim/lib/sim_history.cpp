@@ -59,7 +59,9 @@ TSimHistorySetup ParseSimHistory(const QJsonObject &o)
     }
     s.Records = Int(o, "records", 0, 20000, s.Records);
     s.IntervalMinutes = Int(o, "interval", 1, 1440, s.IntervalMinutes);
-    s.Capacity = Int(o, "capacity", 0, 65535, 0);
+    // A block ring holds at least one block, and no more than its 16-bit
+    // block index reaches (absent: one more than written).
+    s.Capacity = Int(o, "capacity", 1, 65535, 0);
     s.HourlyFlags = uint8_t(Int(o, "hourly_flags", 0, 255, s.HourlyFlags));
     s.DailyFlags = uint8_t(Int(o, "daily_flags", 0, 255, s.DailyFlags));
     if (o.contains(QStringLiteral("error_track"))) {

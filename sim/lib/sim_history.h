@@ -25,7 +25,7 @@ struct TSimHistorySetup {
     double DailyMean = 150;    // mean consumption of a day, in the meter's energy unit
     int Records = 300;         // records written into each logger
     int IntervalMinutes = 60;  // the hourly logger's interval
-    int Capacity = 0;          // block mode: records a block ring holds (0: one more than written)
+    int Capacity = 0;          // block mode: records a block ring holds, 1 to 65535 (0, not given: one more than written)
     uint8_t HourlyFlags = 0x01;
     uint8_t DailyFlags = 0x01;
     bool ErrorTrack = false;   // error-track blocks between the records

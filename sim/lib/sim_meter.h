@@ -61,6 +61,8 @@ public:
     QByteArray Handle(const TSimFrame &frame, TSimTime at);
     // Settings that take effect only after the acknowledge went out (a new baud rate).
     void CommitPending();
+    // The device's lines for the log about the frames it handled (see TSimDevice::TakeNotes).
+    QStringList TakeNotes() { return m_device ? m_device->TakeNotes() : QStringList(); }
 
     TSimMeterState State(TSimTime now) const;
 

@@ -1,5 +1,6 @@
 #include "sim_module.h"
 
+#include "sim_log.h"
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -32,15 +33,43 @@ QByteArray Le(uint32_t v, int n)
     return b;
 }
 
-double Number(const QJsonObject &o, const char *key, double min, double max, double fallback)
+uint64_t Pow10(int n)
 {
-    const QString k = QLatin1String(key);
-    if (!o.contains(k))
-        return fallback;
-    const QJsonValue v = o.value(k);
-    if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
-        throw ESimFieldError(k, tr("must be a number from %1 to %2").arg(min).arg(max));
-    return v.toDouble();
+    uint64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// The rotations a register of `digits` wheels counts up to (exclusive): a
+// register shows its digits of rotations, whatever the litres per rotation.
+uint64_t RegisterSpan(int digits) { return Pow10(digits); }
+
+// Digits and litres per rotation (as the exponent of 10) a module knows.
+bool DigitsKnown(int digits) { return digits >= 5 && digits <= 9; }
+bool ExpKnown(int exp) { return exp >= 0 && exp <= 3; }
+// A day and month as a key date or fixed date holds them (29 February too).
+bool DayMonthKnown(int day, int month) { return QDate::isValid(2024, month, day); }
+
+// The register as a volume record (DIF 04h, a 32-bit signed integer):
+// litres (VIF 13h) while the count fits, else the smallest unit of 10^n
+// litres (VIF 13h + n) it fits in. The register of fewer than 10^9
+// rotations of 10^exp litres always fits exactly in units of 10^exp litres,
+// so the tool reads every rotation back; the older modules' register
+// (tenths of a litre, twelve digits) is cut to the unit, as a display with
+// fewer places shows it.
+TSimRecord VolumeRecord(uint64_t litres)
+{
+    int n = 0;
+    while (litres > 2147483647u && n < 4) {
+        litres /= 10;
+        ++n;
+    }
+    TSimRecord r;
+    r.DIB = QByteArray(1, char(0x04));
+    r.VIB = QByteArray(1, char(0x13 + n));
+    r.Value = QJsonValue(double(litres));
+    return r;
 }
 
 // "DD.MM" -> day, month.
@@ -94,35 +123,48 @@ TSimModuleSetup ParseSimModule(const TSimMeterConfig &config, const QJsonObject 
     };
     s.Password = password("password", 0);
     s.ServicePassword = password("service_password", s.Password);
-    const double lpr = Number(o, "litres_per_rotation", 1, 1000, 10);
+    const double lpr = SimDeviceNumber(o, "litres_per_rotation", 1, 1000, 10);
     if (lpr != 1 && lpr != 10 && lpr != 100 && lpr != 1000)
         throw ESimFieldError(QStringLiteral("litres_per_rotation"), tr("must be 1, 10, 100 or 1000"));
     s.Exp = uint8_t(std::lround(std::log10(lpr)));
-    s.Rotations = uint32_t(Number(o, "rotations", 0, 4294967295.0, 0));
-    s.Digits = uint8_t(Number(o, "digits", 5, 9, 8));
-    s.BillingDay = uint8_t(Number(o, "billing_day", 1, 31, 1));
+    s.Digits = uint8_t(SimDeviceWhole(o, "digits", 5, 9, 8));
+    const double rotations = SimDeviceWhole(o, "rotations", 0, 4294967295.0, 0);
+    if (rotations >= double(RegisterSpan(s.Digits)))
+        throw ESimFieldError(QStringLiteral("rotations"),
+                             tr("%1 rotations need more than the register's %2 digits (at most %3)")
+                                 .arg(rotations, 0, 'f', 0)
+                                 .arg(s.Digits)
+                                 .arg(RegisterSpan(s.Digits) - 1));
+    s.Rotations = uint32_t(rotations);
+    s.BillingDay = uint8_t(SimDeviceWhole(o, "billing_day", 1, 31, 1));
     DayMonth(o, "key_date", s.KeyDay, s.KeyMonth);
     DayMonth(o, "fixed_date", s.FixedDay, s.FixedMonth);
-    s.TelegramCode = uint8_t(Number(o, "telegram", 0, 255, IsGen2(type) ? 0x00 : 0x10));
-    s.LeakParam = uint8_t(Number(o, "leak_param", 0, 255, 5));
-    s.LeakPeriod = uint8_t(Number(o, "leak_period", 0, 255, 24));
-    s.BreakFlowRot = uint16_t(Number(o, "break_flow_rot", 0, 65535, 6500));
-    s.BreakTime = uint8_t(Number(o, "break_time", 0, 255, 5));
-    s.IndexFormat = uint8_t(Number(o, "index_format", 0, 255, 0));
-    s.ErrorMask = uint16_t(Number(o, "error_mask", 0, 65535, 0));
-    s.PulseMode = uint8_t(Number(o, "pulse_mode", 0, 255, 0));
-    s.PulseDuration = uint8_t(Number(o, "pulse_duration", 0, 255, 0));
-    s.PulseValue = uint8_t(Number(o, "pulse_value", 0, 255, 0));
-    s.Consumption = Number(o, "consumption", 0, 99999999.9999, 0);
-    s.BackwardBuffer = int(Number(o, "backward_buffer", 0, 999999, 0));
+    s.TelegramCode = uint8_t(SimDeviceWhole(o, "telegram", 0, 255, IsGen2(type) ? 0x00 : 0x10));
+    s.LeakParam = uint8_t(SimDeviceWhole(o, "leak_param", 0, 255, 5));
+    s.LeakPeriod = uint8_t(SimDeviceWhole(o, "leak_period", 0, 255, 24));
+    s.BreakFlowRot = uint16_t(SimDeviceWhole(o, "break_flow_rot", 0, 65535, 6500));
+    s.BreakTime = uint8_t(SimDeviceWhole(o, "break_time", 0, 255, 5));
+    s.IndexFormat = uint8_t(SimDeviceWhole(o, "index_format", 0, 2, 0));
+    s.ErrorMask = uint16_t(SimDeviceWhole(o, "error_mask", 0, 65535, 0));
+    s.PulseMode = uint8_t(SimDeviceWhole(o, "pulse_mode", 0, 255, 0));
+    s.PulseDuration = uint8_t(SimDeviceWhole(o, "pulse_duration", 0, 2, 0));
+    s.PulseValue = uint8_t(SimDeviceWhole(o, "pulse_value", 0, 9, 0));
+    s.Consumption = SimDeviceNumber(o, "consumption", 0, 99999999.9999, 0);
+    s.BackwardBuffer = int(SimDeviceWhole(o, "backward_buffer", 0, 999999, 0));
     if (o.contains(QStringLiteral("mode"))) {
         s.Mode = o.value(QStringLiteral("mode")).toString();
         if (s.Mode != QLatin1String("B1") && s.Mode != QLatin1String("B2") && s.Mode != QLatin1String("B3") &&
             s.Mode != QLatin1String("B4"))
             throw ESimFieldError(QStringLiteral("mode"), tr("must be \"B1\", \"B2\", \"B3\" or \"B4\""));
     }
-    s.DValue = Number(o, "d_value", 0.001, 1000, 1);
-    s.Status = uint8_t(Number(o, "status", 0, 255, 0x10));
+    s.DValue = SimDeviceNumber(o, "d_value", 0.001, 1000, 1);
+    // The image keeps the pulse value as a 16-bit divisor of 1000 l.
+    if (std::lround(1000.0 / s.DValue) > 65535)
+        throw ESimFieldError(QStringLiteral("d_value"),
+                             tr("%1 l per pulse needs a divisor of 1000 l above 65535").arg(s.DValue));
+    s.Status = uint8_t(SimDeviceWhole(o, "status", 0, 255, 0x10));
+    if (o.contains(QStringLiteral("fault")) && !o.value(QStringLiteral("fault")).isString())
+        throw ESimFieldError(QStringLiteral("fault"), tr("must be \"silent_after_open\" or \"ignore_writes\""));
     s.Fault = o.value(QStringLiteral("fault")).toString();
     if (!s.Fault.isEmpty() && s.Fault != QLatin1String("silent_after_open") && s.Fault != QLatin1String("ignore_writes"))
         throw ESimFieldError(QStringLiteral("fault"), tr("must be \"silent_after_open\" or \"ignore_writes\""));
@@ -163,12 +205,11 @@ TSimModuleDevice::TSimModuleDevice(const TSimModuleSetup &setup, const TSimMeter
 
 uint64_t TSimModuleDevice::Litres() const
 {
+    // The older modules count tenths of a litre (as their image keeps
+    // them); the whole litres are shown.
     if (IsV1(m_s.Type))
-        return uint64_t(std::llround(m_s.Consumption * 1000.0));
-    uint64_t l = m_s.Rotations;
-    for (int i = 0; i < m_s.Exp; ++i)
-        l *= 10;
-    return l;
+        return uint64_t(std::llround(m_s.Consumption * 10000.0)) / 10;
+    return uint64_t(m_s.Rotations) * Pow10(m_s.Exp);
 }
 
 // --- Types 13 and 14: the RAM image.
@@ -190,12 +231,16 @@ void TSimModuleDevice::SyncImageFromState()
     m_ram[0x22A] = char(m_medium);
 }
 
-void TSimModuleDevice::SyncStateFromImage()
+bool TSimModuleDevice::SyncStateFromImage()
 {
-    m_s.Consumption = BcdToFloat(m_ram.mid(0x200, 6)) / 10000.0;
+    double tenths = 0;
+    if (!TryBcdToFloat(m_ram.constData() + 0x200, 6, tenths))
+        return false;
+    m_s.Consumption = tenths / 10000.0;
     m_s.BackwardBuffer = uint8_t(m_ram.at(0x208)) + 100 * uint8_t(m_ram.at(0x209)) + 10000 * uint8_t(m_ram.at(0x20A));
     m_medium = uint8_t(m_ram.at(0x22A));
     m_s.Status = uint8_t(m_ram.at(0x21B));
+    return true;
 }
 
 std::optional<QByteArray> TSimModuleDevice::MemoryRequest(const QByteArray &d)
@@ -212,7 +257,13 @@ std::optional<QByteArray> TSimModuleDevice::MemoryRequest(const QByteArray &d)
     // "ignore_writes", as a write-protected module does).
     if (n >= 6 && at(1) == 0x1F && at(2) == 0x00 && n == 6 + at(5)) {
         const int address = at(3) | (at(4) << 8);
-        if (address + at(5) <= m_ram.size() && m_s.Fault != QLatin1String("ignore_writes")) {
+        if (address + at(5) > m_ram.size())
+            return Refuse(QStringLiteral("memory write refused: %1 bytes at %2h run past the end of the RAM (%3h)")
+                              .arg(at(5))
+                              .arg(address, 4, 16, QLatin1Char('0'))
+                              .arg(m_ram.size(), 4, 16, QLatin1Char('0')));
+        if (m_s.Fault != QLatin1String("ignore_writes")) {
+            const QByteArray before = m_ram;
             m_ram.replace(address, at(5), d.mid(6));
             // A parameter block (at 027Ch, its copy at 020Ch) with a good
             // checksum sets the pulse divisor and mode.
@@ -228,7 +279,13 @@ std::optional<QByteArray> TSimModuleDevice::MemoryRequest(const QByteArray &d)
                     m_ram[0x21B] = b.at(15);
                 }
             }
-            SyncStateFromImage();
+            // The register is twelve BCD digits: bytes that are no BCD
+            // number are refused and the image stays as it was.
+            if (!SyncStateFromImage()) {
+                m_ram = before;
+                return Refuse(QStringLiteral("memory write refused: the register at 0200h would be no BCD number (%1)")
+                                  .arg(SimHex(d.mid(6))));
+            }
         }
         return kE5;
     }
@@ -328,31 +385,93 @@ std::optional<QByteArray> TSimModuleDevice::ModuleRequest(const QByteArray &d)
         return kE5;
     const bool gen2 = IsGen2(m_s.Type);
     const bool pulse = m_s.Type == 15 || m_s.Type == 16;
-    auto byteArg = [&arg](uint8_t &field) {
-        if (arg.size() == 1)
-            field = uint8_t(arg.at(0));
+    // A value the module cannot hold is refused as its firmware does: no
+    // acknowledge, the setting as it was. A write of another length than
+    // the setting's is ignored (and acknowledged) as before.
+    const int byte = arg.size() == 1 ? uint8_t(arg.at(0)) : -1;
+    const uint32_t word = arg.size() == 4 ? LeValue(arg, 0, 4) : 0;
+    auto refuse = [&](const char *setting, const QString &why) {
+        return Refuse(QStringLiteral("module at %1: %2 write refused (%3): %4")
+                          .arg(m_config.Address)
+                          .arg(QLatin1String(setting), SimHex(arg), why));
+    };
+    auto byteArg = [byte](uint8_t &field) {
+        if (byte >= 0)
+            field = uint8_t(byte);
     };
     switch (code) {
-    case 0x7D: byteArg(m_s.Exp); break;
+    case 0x7D:
+        if (byte >= 0 && !ExpKnown(byte))
+            return refuse("litres per rotation", QStringLiteral("the exponent is none of 0 (1 l) to 3 (1000 l)"));
+        byteArg(m_s.Exp);
+        break;
     case 0x85: byteArg(m_s.LeakParam); break;
     case 0x87: if (gen2) byteArg(m_s.LeakPeriod); break;
-    case 0x8D: if (arg.size() == 4) m_s.BreakFlowRot = uint16_t(std::min<uint32_t>(LeValue(arg, 0, 4), 65535)); break;
+    case 0x8D:
+        if (arg.size() == 4 && word > 0xFFFF)
+            return refuse("break flow", QStringLiteral("the limit is kept in 16 bits"));
+        if (arg.size() == 4)
+            m_s.BreakFlowRot = uint16_t(word);
+        break;
     case 0x8A: byteArg(m_s.BreakTime); break;
     case 0xB5:
         if (arg.size() == 2) {
+            if (!DayMonthKnown(uint8_t(arg.at(0)), uint8_t(arg.at(1))))
+                return refuse(gen2 ? "key date" : "fixed date", QStringLiteral("no day of a year"));
             (gen2 ? m_s.KeyDay : m_s.FixedDay) = uint8_t(arg.at(0));
             (gen2 ? m_s.KeyMonth : m_s.FixedMonth) = uint8_t(arg.at(1));
         }
         break;
-    case 0xBA: byteArg(m_s.BillingDay); break;
-    case 0x75: byteArg(m_s.Digits); break;
-    case 0x6D: if (gen2) byteArg(m_s.IndexFormat); break;
+    case 0xBA:
+        if (byte >= 0 && (byte < 1 || byte > 31))
+            return refuse("billing day", QStringLiteral("no day of a month"));
+        byteArg(m_s.BillingDay);
+        break;
+    case 0x75:
+        if (byte >= 0) {
+            if (!DigitsKnown(byte))
+                return refuse("digits", QStringLiteral("a register has 5 to 9 digits"));
+            m_s.Digits = uint8_t(byte);
+            // Fewer digits: like a wheel register that loses its leading
+            // wheels, the register keeps the low digits it still shows.
+            m_s.Rotations = uint32_t(m_s.Rotations % RegisterSpan(m_s.Digits));
+        }
+        break;
+    case 0x6D:
+        if (gen2 && byte > 2)
+            return refuse("index format", QStringLiteral("the formats are 0 to 2"));
+        if (gen2)
+            byteArg(m_s.IndexFormat);
+        break;
     case 0x6A: if (pulse) byteArg(m_s.PulseMode); break;
-    case 0x60: if (pulse) byteArg(m_s.PulseDuration); break;
-    case 0x65: if (pulse) byteArg(m_s.PulseValue); break;
-    case 0x8E: if (m_s.Type != 18 && arg.size() == 4) m_s.ErrorMask = uint16_t(LeValue(arg, 0, 4)); break;
+    case 0x60:
+        if (pulse && byte > 2)
+            return refuse("pulse duration", QStringLiteral("the durations are 0 to 2"));
+        if (pulse)
+            byteArg(m_s.PulseDuration);
+        break;
+    case 0x65:
+        if (pulse && byte > 9)
+            return refuse("pulse value", QStringLiteral("the pulse values are 0 to 9"));
+        if (pulse)
+            byteArg(m_s.PulseValue);
+        break;
+    case 0x8E:
+        if (m_s.Type != 18 && arg.size() == 4 && word > 0xFFFF)
+            return refuse("error mask", QStringLiteral("the mask is kept in 16 bits"));
+        if (m_s.Type != 18 && arg.size() == 4)
+            m_s.ErrorMask = uint16_t(word);
+        break;
     case 0x7A: if (arg.isEmpty()) m_s.Rotations = 0; break;
-    case 0x70: if (arg.size() == 4) m_s.Rotations = LeValue(arg, 0, 4); break;
+    case 0x70:
+        if (arg.size() == 4 && word >= RegisterSpan(m_s.Digits))
+            return refuse("register", QStringLiteral("%1 rotations need more than the register's %2 digits (at most %3)")
+                                          .arg(word)
+                                          .arg(m_s.Digits)
+                                          .arg(RegisterSpan(m_s.Digits) - 1));
+        if (arg.size() == 4)
+            m_s.Rotations = word;
+        break;
     default: break;
     }
     return kE5;
@@ -411,7 +530,7 @@ std::optional<QByteArray> TSimModuleDevice::SndUd(uint8_t ci, const QByteArray &
 QByteArray TSimModuleDevice::Telegram() const
 {
     QVector<TSimRecord> records;
-    const QJsonValue litres = QJsonValue(double(Litres() % 100000000000ull));
+    const TSimRecord volume = VolumeRecord(Litres());
     auto record = [](const char *dib, const char *vib, const QJsonValue &v) {
         TSimRecord r;
         r.DIB = QByteArray::fromHex(dib);
@@ -426,19 +545,19 @@ QByteArray TSimModuleDevice::Telegram() const
     };
     const QJsonValue clock(Clock().toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
     if (IsV1(m_s.Type)) {
-        records << record("04", "13", litres) << record("02", "FD17", QJsonValue(0));
+        records << volume << record("02", "FD17", QJsonValue(0));
     } else if (IsGen2(m_s.Type)) {
         if (m_s.TelegramCode == 0x11) {
             // The encoder telegram: fabrication number and register.
             records << record("0C", "78", QJsonValue(QString::number(m_config.Id, 16).toDouble()))
-                    << record("04", "13", litres);
+                    << volume;
         } else {
-            records << record("04", "13", litres) << record("04", "6D", clock)
+            records << volume << record("04", "6D", clock)
                     << record("42", "6C", QJsonValue(dateOf(m_s.KeyDay, m_s.KeyMonth)))
                     << record("02", "FD17", QJsonValue(double(m_s.ErrorMask)));
         }
     } else {
-        records << record("04", "13", litres) << record("04", "6D", clock);
+        records << volume << record("04", "6D", clock);
         if (m_s.TelegramCode != 0x10)
             records << record("42", "6C", QJsonValue(dateOf(m_s.FixedDay, m_s.FixedMonth)));
         records << record("02", "FD17", QJsonValue(double(m_s.ErrorMask)));

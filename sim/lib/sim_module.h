@@ -77,7 +77,9 @@ private:
     QByteArray Telegram() const;
     uint64_t Litres() const;
     void SyncImageFromState();
-    void SyncStateFromImage();
+    // The state from the image; false (the state unchanged) when its
+    // register is no BCD number.
+    bool SyncStateFromImage();
 
     TSimModuleSetup m_s;
     uint8_t m_medium;

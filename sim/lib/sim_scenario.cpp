@@ -95,6 +95,26 @@ public:
         return static_cast<int>(*d);
     }
 
+    // A whole number too large for an int (a 32-bit seed).
+    std::optional<double> Whole(const QJsonObject &obj, const QString &key, double min, double max,
+                                const QString &prefix = {}) const
+    {
+        const auto d = Number(obj, key, min, max, prefix);
+        if (d && std::floor(*d) != *d)
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be a whole number"));
+        return d;
+    }
+
+    // A text field.
+    std::optional<QString> Text(const QJsonObject &obj, const QString &key, const QString &prefix = {}) const
+    {
+        if (!obj.contains(key))
+            return std::nullopt;
+        if (!obj[key].isString())
+            Fail(prefix + key, QCoreApplication::translate("sim_scenario", "must be a text"));
+        return obj[key].toString();
+    }
+
     // A byte given as a number (0..255) or as two hexadecimal digits.
     std::optional<int> Byte(const QJsonObject &obj, const QString &key, const QString &prefix = {}) const
     {
@@ -131,7 +151,7 @@ TSimParity ParseParity(const TReader &r, const QJsonObject &obj)
 {
     if (!obj.contains(QStringLiteral("parity")))
         return TSimParity::Even;
-    const QString p = obj[QStringLiteral("parity")].toString();
+    const QString p = obj[QStringLiteral("parity")].isString() ? obj[QStringLiteral("parity")].toString() : QString();
     if (p == QLatin1String("E"))
         return TSimParity::Even;
     if (p == QLatin1String("N"))
@@ -151,7 +171,7 @@ TSimBusOptions ParseBus(const TReader &r, const QJsonObject &bus)
     o.DropRate = r.Number(bus, QStringLiteral("drop_rate"), 0, 1).value_or(o.DropRate);
     o.LateRate = r.Number(bus, QStringLiteral("late_rate"), 0, 1).value_or(o.LateRate);
     o.LateMs = r.Int(bus, QStringLiteral("late_ms"), 0, 600000).value_or(o.LateMs);
-    o.Seed = static_cast<uint32_t>(r.Number(bus, QStringLiteral("seed"), 0, 4294967295.0).value_or(o.Seed));
+    o.Seed = static_cast<uint32_t>(r.Whole(bus, QStringLiteral("seed"), 0, 4294967295.0).value_or(o.Seed));
     o.TcpBaud = r.Int(bus, QStringLiteral("tcp_baud"), 0, 256000).value_or(o.TcpBaud);
     return o;
 }
@@ -166,7 +186,7 @@ std::optional<TSimMeterFaults> ParseFaults(const TReader &r, const QJsonValue &v
     const QString p = QStringLiteral("faults.");
     r.CheckKeys(o, p, {"answers", "noise_rate", "drop_rate", "late_rate", "late_ms"});
     TSimMeterFaults f;
-    const QString answers = o.value(QStringLiteral("answers")).toString(QStringLiteral("all"));
+    const QString answers = r.Text(o, QStringLiteral("answers"), p).value_or(QStringLiteral("all"));
     if (answers == QLatin1String("all"))
         f.Answers = TSimMeterFaults::TAnswers::All;
     else if (answers == QLatin1String("telegrams"))
@@ -258,13 +278,16 @@ QVector<TSimFixedBlock> ParseBlocks(const TReader &r, const QJsonValue &v, const
     const QJsonArray arr = v.toArray();
     for (int i = 0; i < arr.size(); ++i) {
         const QString p = prefix + QStringLiteral("fixed[%1].").arg(i);
+        if (!arr[i].isObject())
+            r.Fail(p.chopped(1), QCoreApplication::translate("sim_scenario", "must be an object"));
         const QJsonObject o = arr[i].toObject();
         r.CheckKeys(o, p, {"medium", "units", "values"});
         TSimFixedBlock b;
         b.Medium = r.Int(o, QStringLiteral("medium"), 0, 15, p).value_or(0);
         const QJsonArray units = o[QStringLiteral("units")].toArray();
         const QJsonArray values = o[QStringLiteral("values")].toArray();
-        if (units.size() != 2 || !units[0].isDouble() || !units[1].isDouble())
+        auto unitCode = [](const QJsonValue &u) { return u.isDouble() && u.toDouble() == std::floor(u.toDouble()); };
+        if (units.size() != 2 || !unitCode(units[0]) || !unitCode(units[1]))
             r.Fail(p + QStringLiteral("units"), QCoreApplication::translate("sim_scenario", "must be two unit codes"));
         if (values.size() != 2 || !values[0].isDouble() || !values[1].isDouble())
             r.Fail(p + QStringLiteral("values"), QCoreApplication::translate("sim_scenario", "must be two numbers"));
@@ -331,8 +354,10 @@ QVector<TSimTelegram> ParseTelegrams(const TReader &r, const QJsonValue &v)
 
 uint32_t ParseId(const TReader &r, const QJsonValue &v)
 {
-    // Eight decimal digits; given as text so that leading zeros stay visible.
-    const QString text = v.isDouble() ? QString::number(static_cast<qint64>(v.toDouble())) : v.toString();
+    // Eight decimal digits; given as text so that leading zeros stay visible
+    // (a whole number is taken too).
+    const bool whole = v.isDouble() && v.toDouble() == std::floor(v.toDouble()) && std::fabs(v.toDouble()) < 1e15;
+    const QString text = whole ? QString::number(static_cast<qint64>(v.toDouble())) : v.toString();
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
     if (!digits.match(text).hasMatch())
         r.Fail(QStringLiteral("id"), QCoreApplication::translate("sim_scenario", "must be up to eight decimal digits"));
@@ -349,7 +374,7 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     r.SetWhere(QCoreApplication::translate("sim_scenario", "meter %1 (address %2)").arg(index).arg(m.Address));
     r.CheckKeys(o, {}, {"name", "type", "address", "id", "manufacturer", "version", "medium", "baud",
                         "parity", "stop_bits", "wakeup", "reply_delay_ms", "faults", "telegrams", "device"});
-    m.Name = o[QStringLiteral("name")].toString();
+    m.Name = r.Text(o, QStringLiteral("name")).value_or(QString());
     m.Type = r.Int(o, QStringLiteral("type"), 0, 26).value_or(0);
     m.Baud = r.Int(o, QStringLiteral("baud"), 1, 256000).value_or(2400);
     if (std::find(kBaudRates.begin(), kBaudRates.end(), m.Baud) == kBaudRates.end())
@@ -448,10 +473,12 @@ TSimScenario ParseScenario(const QByteArray &json, const QString &fileName)
 
     TSimScenario s;
     s.FileName = fileName;
-    if (root.contains(QCoreApplication::translate("sim_scenario", "bus"))) {
-        if (!root[QCoreApplication::translate("sim_scenario", "bus")].isObject())
-            top.Fail(QCoreApplication::translate("sim_scenario", "bus"), QCoreApplication::translate("sim_scenario", "must be an object"));
-        s.Bus = ParseBus(TReader(fileName, QCoreApplication::translate("sim_scenario", "bus")), root[QCoreApplication::translate("sim_scenario", "bus")].toObject());
+    // The field's name, never a translation of it: it is the file's key.
+    const QString bus = QStringLiteral("bus");
+    if (root.contains(bus)) {
+        if (!root[bus].isObject())
+            top.Fail(bus, QCoreApplication::translate("sim_scenario", "must be an object"));
+        s.Bus = ParseBus(TReader(fileName, bus), root[bus].toObject());
     }
     if (!root[QStringLiteral("meters")].isArray())
         top.Fail(QStringLiteral("meters"), QCoreApplication::translate("sim_scenario", "must be a list"));

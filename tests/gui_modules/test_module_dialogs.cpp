@@ -43,6 +43,17 @@ void AnswerNextBox(QMessageBox::StandardButton button)
     });
 }
 
+// Closes the next message box, keeping its text in text.
+void CloseNextBox(QString &text)
+{
+    QTimer::singleShot(0, [&text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->close();
+        }
+    });
+}
+
 TTavikLumeConfig Record15()
 {
     TTavikLumeConfig c;
@@ -206,6 +217,41 @@ TEST_F(ModuleDialogs, TavikAndQuenbyDialogs)
     EXPECT_EQ(quenby.Medium(), 6);
 }
 
+// Fewer digits than the register needs: the field shows the register cut,
+// but OK refuses it (naming the largest register) until a register that
+// fits is typed; both dialogs.
+TEST_F(ModuleDialogs, LoweredDigitsNeedARegisterThatFits)
+{
+    TTemporarySettings settings;
+    TTavikLumeConfig c = Record15();
+    c.Digits = 9;
+    c.Rotations = 123456789;
+    c.RegisterValue = 1234567.89;
+    TDialogTavikLumeConfiguration first(15, c);
+    TDialogTavikLume49Configuration second(16, QStringLiteral("Tavik-Lume (2011)"), c, settings.Store());
+    AnswerNextBox(QMessageBox::Yes);
+    second.acExpertMode->trigger();
+    ASSERT_TRUE(second.ExpertMode());
+    auto check = [](QDialog &d, QSpinBox *digits, QLineEdit *reg, auto config) {
+        digits->setValue(8);
+        EXPECT_EQ(reg->text(), QStringLiteral("234567.89")) << "shown cut to eight digits";
+        QString refusal;
+        CloseNextBox(refusal);
+        d.accept();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("999999.99 m3"))) << refusal.toStdString();
+        // A register typed that fits the eight digits is taken.
+        reg->setText(QStringLiteral("004567.89"));
+        emit reg->textEdited(reg->text());
+        d.accept();
+        ASSERT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(config().Digits, 8);
+        EXPECT_EQ(config().Rotations, 456789u);
+    };
+    check(first, first.seDigits, first.edRegister, [&first] { return first.Config(); });
+    check(second, second.seDigits, second.edRegister, [&second] { return second.Config(); });
+}
+
 TEST_F(ModuleDialogs, ValuesOutOfRangeFromTheModuleAreShownSafely)
 {
     TTemporarySettings settings;
@@ -215,12 +261,7 @@ TEST_F(ModuleDialogs, ValuesOutOfRangeFromTheModuleAreShownSafely)
     c.Rotations = 1234;
     // The warning about the litres per rotation comes while the dialog is built.
     QString warning;
-    QTimer::singleShot(0, [&warning] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            warning = box->text();
-            box->close();
-        }
-    });
+    CloseNextBox(warning);
     TDialogTavikLume49Configuration d(16, QStringLiteral("Tavik-Lume (2011)"), c, settings.Store());
     EXPECT_TRUE(warning.startsWith(QStringLiteral("Error calculating the register value.\r\n")));
     EXPECT_TRUE(warning.contains(QStringLiteral("(0x 07)")));

@@ -191,6 +191,59 @@ TEST_F(ModuleBus, DigitsAlsoWriteTheRegisterAndNothingChangedSendsOnlyTheBracket
                                    Hex("51 0F 02 1F 20 70 CD 81 01 00"), Hex("51 0F 02 1F 20 A5")}));
 }
 
+// A register beyond the module's digits is refused before anything is
+// sent, also when the caller did not check it; the module keeps its own.
+TEST_F(ModuleBus, RegisterTheModuleCannotHoldIsRefusedBeforeAnythingIsSent)
+{
+    StartWith(Modules());
+    TMeter m = ModuleAt(16, 16);
+    const TTavikLumeConfig old = ReadModuleConfig(*form, m, 0);
+    ASSERT_EQ(old.Digits, 8);
+    ASSERT_EQ(old.LitresPerRotationExp, 2);
+    struct TCase {
+        std::function<void(TTavikLumeConfig &)> edit;
+        const char *largest;  // the largest register named, in m3
+    };
+    const TCase cases[] = {
+        {[](TTavikLumeConfig &c) { c.Rotations = 100000000; }, " 9999999.9 m3"},  // 10^8 rotations: one digit too many
+        {[](TTavikLumeConfig &c) {
+             c.Digits = 5;  // five digits, and a register of six
+             c.Rotations = 123456;
+             c.BillingDay = 3;
+         },
+         " 9999.9 m3"},
+    };
+    for (const TCase &c : cases) {
+        TTavikLumeConfig wanted = old;
+        c.edit(wanted);
+        const int before = SentUserData(*sim).size();
+        try {
+            TModuleProtocol(*form).WriteModuleConfig(m, 0, wanted, old);
+            ADD_FAILURE() << "written";
+        } catch (const EQuillonActionException &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.largest))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(SentUserData(*sim).size(), before) << "nothing sent";
+    }
+    const TTavikLumeConfig after = ReadModuleConfig(*form, m, 0);
+    EXPECT_EQ(after.Rotations, 98765u);
+    EXPECT_EQ(after.Digits, 8);
+}
+
+// The largest register a module holds (nine digits of 1000 l) is read back
+// whole by both generations: from the standard telegram, and from the readout.
+TEST_F(ModuleBus, LargestRegisterIsReadBackWhole)
+{
+    StartWith(Modules() << ModuleMeter(15, 25, 72, 7, R"("rotations":999999999,"litres_per_rotation":1000,"digits":9)")
+                        << ModuleMeter(16, 26, 73, 6, R"("rotations":999999999,"litres_per_rotation":1000,"digits":9)"));
+    for (const uint8_t type : {15, 16}) {
+        TMeter m = ModuleAt(type, uint8_t(type + 10));
+        const TTavikLumeConfig c = ReadModuleConfig(*form, m, 0);
+        EXPECT_EQ(c.RegisterValue, 999999999.0) << int(type);
+        EXPECT_EQ(c.Rotations, 999999999u) << int(type);
+    }
+}
+
 struct TConfigureCase {
     int type;
     uint32_t password;
@@ -516,10 +569,17 @@ TEST_F(CliModules, ReadEditApplyAndReadBack)
 
 TEST_F(CliModules, BadFileRefusedBeforeAnythingIsSent)
 {
-    QProcess p;
-    Cli({"device", "config", "--type", "16", "--address", "16", "--apply", File(R"({"BillingDay":40})")}, p);
-    EXPECT_EQ(p.exitCode(), 2);
-    EXPECT_TRUE(p.readAllStandardError().contains("\"BillingDay\""));
+    // The module at 16 has eight digits of 100 l: 100000000 m3 would be 10^9
+    // rotations, one digit too many.
+    for (const auto &[file, field] : std::initializer_list<std::pair<const char *, const char *>>{
+             {R"({"BillingDay":40})", "\"BillingDay\""},
+             {R"({"RegisterValue":100000000})", "\"RegisterValue\""},
+             {R"({"Rotations":4294967295})", "\"Rotations\""}}) {
+        QProcess p;
+        Cli({"device", "config", "--type", "16", "--address", "16", "--apply", File(file)}, p);
+        EXPECT_EQ(p.exitCode(), 2) << file;
+        EXPECT_TRUE(p.readAllStandardError().contains(field)) << file;
+    }
     for (const QByteArray &d : SentUserData(*sim))
         EXPECT_FALSE(d.startsWith(Hex("51 0F 02 1F"))) << "nothing written";
     QProcess q;

@@ -296,6 +296,121 @@ TEST(ModuleConfigFile, RefusedBeforeAnythingIsSentWithTheFieldNamed)
     EXPECT_EQ(ok->Rotations, 1234567u);
 }
 
+// The register holds its digits of rotations whatever the litres per
+// rotation: for every digit count and litres per rotation, the largest
+// register is taken and the next one is refused with the field named, given
+// as rotations or as m3, on every module type; the message names the
+// largest value in m3. Nothing is clamped.
+TEST(ModuleConfigFile, RegisterBeyondItsDigitsIsRefusedNeverClamped)
+{
+    struct TLimit {
+        int digits, exp;
+        uint32_t max;           // largest rotations
+        double maxM3;           // the same in m3
+        const char *maxText;    // as the message names it
+    };
+    const TLimit limits[] = {
+        {5, 0, 99999u, 99.999, "99.999"},           {5, 3, 99999u, 99999, "99999"},
+        {6, 1, 999999u, 9999.99, "9999.99"},        {7, 2, 9999999u, 999999.9, "999999.9"},
+        {8, 0, 99999999u, 99999.999, "99999.999"},  {8, 1, 99999999u, 999999.99, "999999.99"},
+        {8, 2, 99999999u, 9999999.9, "9999999.9"},  {8, 3, 99999999u, 99999999, "99999999"},
+        {9, 0, 999999999u, 999999.999, "999999.999"}, {9, 1, 999999999u, 9999999.99, "9999999.99"},
+        {9, 2, 999999999u, 99999999.9, "99999999.9"}, {9, 3, 999999999u, 999999999, "999999999"},
+    };
+    for (const TLimit &l : limits) {
+        ASSERT_EQ(MaxRotations(l.digits), l.max);
+        for (int type : {15, 16, 18, 19}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << l.digits << " digits, 10^" << l.exp << " l");
+            TTavikLumeConfig current;
+            current.Digits = uint8_t(l.digits);
+            current.LitresPerRotationExp = uint8_t(l.exp);
+            current.Rotations = 1;
+            current.RegisterValue = RegisterValueOf(1, l.exp);
+            auto apply = [&](const QString &field, double value, QString &error) {
+                QJsonObject edit;
+                edit.insert(field, value);
+                return ApplyModuleConfigJson(type, current, edit, true, error);
+            };
+            QString error;
+            auto ok = apply(QStringLiteral("Rotations"), l.max, error);
+            ASSERT_TRUE(ok.has_value()) << error.toStdString();
+            EXPECT_EQ(ok->Rotations, l.max);
+            EXPECT_FALSE(RegisterError(*ok).has_value()) << "the write guard takes the largest register";
+            ok = apply(QStringLiteral("RegisterValue"), l.maxM3, error);
+            ASSERT_TRUE(ok.has_value()) << error.toStdString();
+            EXPECT_EQ(ok->Rotations, l.max);
+
+            EXPECT_FALSE(apply(QStringLiteral("Rotations"), double(l.max) + 1, error).has_value());
+            EXPECT_TRUE(error.startsWith(QStringLiteral("field \"Rotations\""))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(l.maxText))) << error.toStdString();
+            const double tooLargeM3 = (double(l.max) + 1) * LitresPerRotation(l.exp) / 1000.0;
+            EXPECT_FALSE(apply(QStringLiteral("RegisterValue"), tooLargeM3, error).has_value());
+            EXPECT_TRUE(error.startsWith(QStringLiteral("field \"RegisterValue\""))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(l.maxText))) << error.toStdString();
+
+            // The last guard before a write sees the same rule.
+            TTavikLumeConfig wanted = current;
+            wanted.Rotations = l.max + 1;
+            const auto refused = RegisterError(wanted);
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_TRUE(refused->contains(QLatin1String(l.maxText))) << refused->toStdString();
+        }
+    }
+    // What the tester saw: 8 digits of 100 l, 100000000 m3 (10^9 rotations)
+    // and values beyond 32 bits of rotations.
+    TTavikLumeConfig current;
+    current.Digits = 8;
+    current.LitresPerRotationExp = 2;
+    for (const char *json : {R"({"RegisterValue":100000000})", R"({"RegisterValue":429496729.5})",
+                             R"({"RegisterValue":9999999999})", R"({"Rotations":4294967295})", R"({"Rotations":5000000000})"}) {
+        QString error;
+        EXPECT_FALSE(ApplyModuleConfigJson(16, current, QJsonDocument::fromJson(json).object(), false, error).has_value()) << json;
+        EXPECT_TRUE(error.contains(QLatin1String("9999999.9"))) << json << " " << error.toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(ApplyModuleConfigJson(16, current, QJsonDocument::fromJson(R"({"RegisterValue":-1})").object(), false, error).has_value());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("field \"RegisterValue\""))) << error.toStdString();
+}
+
+// Fewer digits than the register needs are refused unless the register is
+// changed to fit (it is written after the digits); more digits, or a
+// register made to fit, are taken.
+TEST(ModuleConfigFile, LoweredDigitsNeedARegisterThatFits)
+{
+    TTavikLumeConfig current;
+    current.Digits = 9;
+    current.LitresPerRotationExp = 1;
+    current.Rotations = 123456789;
+    current.RegisterValue = 1234567.89;
+    struct TCase {
+        int type;
+        const char *json;
+        const char *refusedField;  // nullptr: taken
+        uint32_t rotations;
+    };
+    const TCase cases[] = {
+        {15, R"({"Digits":8})", "Digits", 0},
+        {16, R"({"Digits":5})", "Digits", 0},
+        {15, R"({"Digits":8,"Rotations":23456789})", nullptr, 23456789u},
+        {19, R"({"Digits":8,"RegisterValue":234567.89})", nullptr, 23456789u},
+        {15, R"({"Digits":8,"Rotations":100000000})", "Rotations", 0},
+        {15, R"({"Digits":8,"ClearRotations":true})", "Digits", 0},
+        {15, R"({"LitresPerRotationExp":3})", nullptr, 123456789u},
+    };
+    for (const TCase &c : cases) {
+        QString error;
+        const auto r = ApplyModuleConfigJson(c.type, current, QJsonDocument::fromJson(c.json).object(), true, error);
+        if (c.refusedField) {
+            EXPECT_FALSE(r.has_value()) << c.json;
+            EXPECT_TRUE(error.startsWith(QStringLiteral("field \"%1\"").arg(QLatin1String(c.refusedField))))
+                << c.json << " " << error.toStdString();
+        } else {
+            ASSERT_TRUE(r.has_value()) << c.json << " " << error.toStdString();
+            EXPECT_EQ(r->Rotations, c.rotations) << c.json;
+        }
+    }
+}
+
 // The read-back comparison of the Tavik's settings: the register as the
 // module keeps it (whole litres, twelve digits), a little ahead when the
 // meter counted meanwhile, never behind; the pulse value as its divisor.

@@ -4,6 +4,7 @@
 #include "sim_test_util.h"
 
 #include "sim_bus.h"
+#include "sim_fw2.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -393,3 +394,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TMeterFaultCase{"acks", R"({"answers":"acks","drop_rate":1})", true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+
+// A second-generation meter's memory writes that would run past the end of
+// their memory are refused whole (no answer, a line for the log); the image
+// keeps its size and bytes, and the writes that fit are taken as before.
+TEST(SimFw2Memory, WritePastTheEndIsRefusedWhole)
+{
+    TSimMeterConfig config;
+    config.Type = 5;
+    TSimFw2Device meter(ParseSimFw2(config, {}));
+    const QByteArray ram = meter.Ram();
+    for (const char *write : {"0F 1F 00 FF FF 02 AA BB", "0F 01 1F 00 FE FF 03 AA BB CC"}) {
+        const std::optional<QByteArray> answer = meter.SndUd(0x51, QByteArray::fromHex(QByteArray(write).replace(' ', "")));
+        ASSERT_TRUE(answer.has_value()) << write;
+        EXPECT_TRUE(answer->isEmpty()) << write;
+        const QStringList notes = meter.TakeNotes();
+        ASSERT_EQ(notes.size(), 1) << write;
+        EXPECT_TRUE(notes[0].contains(QLatin1String("RAM write refused"))) << notes[0].toStdString();
+        EXPECT_EQ(meter.Ram(), ram) << write;
+    }
+    EXPECT_EQ(meter.SndUd(0x51, QByteArray::fromHex("0F1F00FEFF02AABB")), Ack());
+    EXPECT_EQ(meter.Ram().size(), ram.size());
+    EXPECT_EQ(meter.Ram().right(2), QByteArray::fromHex("AABB"));
+}

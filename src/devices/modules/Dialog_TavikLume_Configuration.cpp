@@ -242,6 +242,18 @@ void TDialogTavikLumeConfiguration::accept()
         edRegister->setFocus();
         return;
     }
+    // The field shows the register cut to the digits chosen; the register
+    // meant is the module's or the one typed last. One that needs more
+    // digits (after the digits were lowered) is refused, not cut.
+    TTavikLumeConfig meant = m_config;
+    meant.Rotations = *rotations == m_rotations % (uint64_t(modules::MaxRotations(seDigits->value())) + 1) ? m_rotations : *rotations;
+    meant.LitresPerRotationExp = uint8_t(Exp());
+    meant.Digits = uint8_t(seDigits->value());
+    if (const auto tooLarge = modules::RegisterError(meant)) {
+        QMessageBox::critical(this, windowTitle(), *tooLarge);
+        edRegister->setFocus();
+        return;
+    }
     TTavikLumeConfig &c = m_config;
     c.Medium = ModuleMediumCode(cbMedium->currentIndex());
     c.BillingDay = uint8_t(seBillingDay->value());

@@ -323,6 +323,15 @@ void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const 
     const uint8_t cb = modules::CommandByte(type);
     const bool gen2 = modules::IsSecondGeneration(type);
     const bool pulse = modules::HasPulseOutput(type);
+    // The register goes out when it changed, after a digits change and
+    // after the rotations were cleared. One the module cannot hold (more
+    // digits than it has) is refused before anything is sent: the module
+    // would overwrite its register with what it can keep of it.
+    const bool writeRegister = n.Rotations != o.Rotations || n.Digits != o.Digits || n.ClearRotations;
+    if (writeRegister) {
+        if (const auto tooLarge = modules::RegisterError(n))
+            throw EQuillonActionException(*tooLarge);
+    }
     Run(meter, [&](uint8_t a) {
         Log(QString());
         Log(Unit_Tavik_Lume::tr("Writing meter configuration..."));
@@ -333,7 +342,6 @@ void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const 
                 Log(Unit_Tavik_Lume::tr("Writing") + QStringLiteral(" ") + Unit_Tavik_Lume::tr(name) + QStringLiteral("..."));
             };
             auto one = [](uint8_t v) { return QByteArray(1, char(v)); };
-            bool writeRegister = n.Rotations != o.Rotations;
             if (n.LitresPerRotationExp != o.LitresPerRotationExp) {
                 step(QT_TRANSLATE_NOOP("Unit_Tavik_Lume", "liters per rotation"));
                 ModuleWrite(a, cb, modules::mcLitresPerRotation, one(n.LitresPerRotationExp));
@@ -369,7 +377,6 @@ void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const 
             if (n.Digits != o.Digits) {
                 step(QT_TRANSLATE_NOOP("Unit_Tavik_Lume", "number of digits in register"));
                 ModuleWrite(a, cb, modules::mcDigits, one(n.Digits));
-                writeRegister = true;
             }
             if (gen2 && n.IndexFormat != o.IndexFormat) {
                 step(QT_TRANSLATE_NOOP("Unit_Tavik_Lume", "index format"));
@@ -399,7 +406,6 @@ void TModuleProtocol::WriteModuleConfig(TMeter &meter, uint32_t password, const 
                 m_form.CheckCancel();
                 Log(Unit_Tavik_Lume::tr("Clear rotation counters") + QStringLiteral("..."));
                 ModuleWrite(a, cb, modules::mcClearRotations);
-                writeRegister = true;
             }
             if (writeRegister) {
                 step(QT_TRANSLATE_NOOP("Unit_Tavik_Lume", "register value"));

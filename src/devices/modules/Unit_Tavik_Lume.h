@@ -98,7 +98,9 @@ public:
     // Types 16 and 19: package by request and the register of a readout;
     // the identity bytes stay as the caller preset them.
     void ReadModuleConfigB(TMeter &meter, TTavikLumeConfig &config);
-    // Writes what differs between wanted and old.
+    // Writes what differs between wanted and old. A register the module
+    // cannot hold (RegisterError) is refused with EQuillonActionException
+    // before anything is sent.
     void WriteModuleConfig(TMeter &meter, uint32_t password, const TTavikLumeConfig &wanted,
                            const TTavikLumeConfig &old);
     int ReadModuleTelegramSelection(TMeter &meter);

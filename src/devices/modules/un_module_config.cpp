@@ -108,17 +108,47 @@ void SetIdentity(TTavikLumeConfig &c, const QByteArray &b)
 
 int LitresPerRotation(int exp) { return exp >= 0 && exp <= 3 ? int(kPow10[exp]) : 0; }
 
-QString RegisterText(uint64_t rotations, int exp, int digits, QChar separator)
+namespace {
+
+// The register value of a rotation count in m3, uncut: whole m3 and the
+// 3 - exp decimals that a rotation of 10^exp litres has. In integers, so
+// that no digit is lost to rounding.
+QString VolumeText(uint64_t rotations, int exp, QChar separator)
 {
     exp = std::clamp(exp, 0, 3);
-    // In integers, so that no digit is lost to rounding: litres, then the
-    // whole m3 and the 3 - exp decimals that a rotation of 10^exp litres has.
     const uint64_t litres = rotations * kPow10[exp];
     QString text = QString::number(litres / 1000);
     if (exp < 3) {
         const uint64_t fraction = (litres % 1000) / kPow10[exp];
         text += separator + QStringLiteral("%1").arg(fraction, 3 - exp, 10, QLatin1Char('0'));
     }
+    return text;
+}
+
+// Rotations of a register value in m3, truncated as a register counts them;
+// not limited to 32 bits, so that a value too large can be named.
+double RotationsOfValue(double m3, int exp)
+{
+    return TruncGuarded(m3 * 1000.0 / double(kPow10[std::clamp(exp, 0, 3)]));
+}
+
+QString RegisterTooLarge(const QString &value, int exp, int digits)
+{
+    digits = std::clamp(digits, 5, 9);
+    return un_module_config::tr("The register value %1 m3 does not fit into the %2 digits of the module's register: "
+                                "with %3 l per rotation the largest register value is %4 m3.")
+        .arg(value)
+        .arg(digits)
+        .arg(LitresPerRotation(std::clamp(exp, 0, 3)))
+        .arg(VolumeText(MaxRotations(digits), exp, QLatin1Char('.')));
+}
+
+}  // namespace
+
+QString RegisterText(uint64_t rotations, int exp, int digits, QChar separator)
+{
+    exp = std::clamp(exp, 0, 3);
+    QString text = VolumeText(rotations, exp, separator);
     const int width = digits + (exp < 3 ? 1 : 0);
     if (text.size() > width)
         text = text.right(width);
@@ -152,8 +182,7 @@ std::optional<uint32_t> RotationsFromText(const QString &text, int exp)
 
 uint32_t RotationsFromValue(double m3, int exp)
 {
-    exp = std::clamp(exp, 0, 3);
-    const double r = TruncGuarded(m3 * 1000.0 / double(kPow10[exp]));
+    const double r = RotationsOfValue(m3, exp);
     if (!(r >= 0))
         return 0;
     return r > 4294967295.0 ? 0xFFFFFFFFu : uint32_t(r);
@@ -162,6 +191,22 @@ uint32_t RotationsFromValue(double m3, int exp)
 double RegisterValueOf(uint32_t rotations, int exp)
 {
     return double(uint64_t(rotations) * kPow10[std::clamp(exp, 0, 3)]) / 1000.0;
+}
+
+uint32_t MaxRotations(int digits)
+{
+    uint32_t max = 1;
+    for (int i = std::clamp(digits, 5, 9); i > 0; --i)
+        max *= 10;
+    return max - 1;
+}
+
+std::optional<QString> RegisterError(const TTavikLumeConfig &config)
+{
+    if (config.Rotations <= MaxRotations(config.Digits))
+        return std::nullopt;
+    return RegisterTooLarge(VolumeText(config.Rotations, config.LitresPerRotationExp, QLatin1Char('.')),
+                            config.LitresPerRotationExp, config.Digits);
 }
 
 double BreakFlowM3h(uint16_t rotationsPerHour, int exp)
@@ -512,6 +557,8 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
     const uint8_t bit = TypeBit(type);
     TTavikLumeConfig c = current;
     c.ClearRotations = false;
+    double valueGiven = current.RegisterValue;
+    double rotationsGiven = current.Rotations;
     auto fail = [&error](const QString &field, const QString &why) {
         error = QStringLiteral("field \"%1\": %2").arg(field, why);
         return std::nullopt;
@@ -551,6 +598,12 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
         const double d = v.toDouble();
         if (key != QLatin1String("RegisterValue") && d != std::trunc(d))
             return fail(key, QStringLiteral("must be a whole number"));
+        // The register is checked against the digits once every field is
+        // in (the digits may be edited too), with the value as given.
+        if (key == QLatin1String("RegisterValue"))
+            valueGiven = d;
+        else if (key == QLatin1String("Rotations"))
+            rotationsGiven = d;
         SetField(c, key, std::clamp(d, -1.0, 4294967295.0));
         auto range = [&](double lo, double hi) -> bool { return d >= lo && d <= hi; };
         QString bad;
@@ -584,10 +637,8 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
             bad = QStringLiteral("must be from 0 to %1").arg(type == 16 ? 7 : 6);
         else if (key == QLatin1String("PulseDuration") && !range(0, 2))
             bad = QStringLiteral("must be 0 (32 ms), 1 (128 ms) or 2 (500 ms)");
-        else if (key == QLatin1String("Rotations") && !range(0, 4294967295.0))
-            bad = QStringLiteral("must be from 0 to 4294967295");
-        else if (key == QLatin1String("RegisterValue") && !range(0, 9999999999.0))
-            bad = QStringLiteral("must be from 0 to 9999999999");
+        else if ((key == QLatin1String("Rotations") || key == QLatin1String("RegisterValue")) && !(d >= 0))
+            bad = QStringLiteral("must not be negative");
         else if (key == QLatin1String("LitresPerRotationExp")) {
             if (!range(0, 3))
                 bad = QStringLiteral("must be from 0 to 3");
@@ -623,10 +674,26 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
     // module carries both; the one that was edited counts, and two edits
     // must agree.
     const bool valueEdited = edited.contains(QStringLiteral("RegisterValue")) &&
-                             std::fabs(c.RegisterValue - current.RegisterValue) > 1e-9;
-    const bool rotationsEdited = edited.contains(QStringLiteral("Rotations")) && c.Rotations != current.Rotations;
+                             std::fabs(valueGiven - current.RegisterValue) > 1e-9;
+    const bool rotationsEdited = edited.contains(QStringLiteral("Rotations")) && rotationsGiven != current.Rotations;
+    // The register the module is to hold must fit its digits: a value too
+    // large is refused, never cut or clamped. A lowered digit count needs a
+    // register that fits it (the register is written after the digits).
+    const int exp = std::clamp(int(c.LitresPerRotationExp), 0, 3);
+    if (valueEdited && RotationsOfValue(valueGiven, exp) > MaxRotations(c.Digits))
+        return fail(QStringLiteral("RegisterValue"),
+                    RegisterTooLarge(QString::number(valueGiven, 'g', 15), exp, c.Digits));
+    if (!valueEdited && rotationsEdited && rotationsGiven > MaxRotations(c.Digits))
+        return fail(QStringLiteral("Rotations"),
+                    RegisterTooLarge(rotationsGiven < 1e15 ? VolumeText(uint64_t(rotationsGiven), exp, QLatin1Char('.'))
+                                                           : QString::number(rotationsGiven * kPow10[exp] / 1000, 'g', 15),
+                                     exp, c.Digits));
+    if (!valueEdited && !rotationsEdited && c.Digits != current.Digits) {
+        if (const auto tooLarge = RegisterError(c))
+            return fail(QStringLiteral("Digits"), *tooLarge);
+    }
     if (valueEdited) {
-        const uint32_t r = RotationsFromValue(c.RegisterValue, c.LitresPerRotationExp);
+        const uint32_t r = RotationsFromValue(valueGiven, exp);
         if (rotationsEdited && r != c.Rotations)
             return fail(QStringLiteral("Rotations"), QStringLiteral("does not match RegisterValue (%1 rotations)").arg(r));
         c.Rotations = r;

@@ -78,9 +78,18 @@ QString RegisterText(uint64_t rotations, int exp, int digits, QChar separator = 
 // Rotations of a register text (the decimal separator may be '.' or ',');
 // nothing when the text is no number.
 std::optional<uint32_t> RotationsFromText(const QString &text, int exp);
-// Rotations of a register value in m3.
+// Rotations of a register value in m3 (as many as a 32-bit count holds; a
+// value for an edit is checked with RegisterError first).
 uint32_t RotationsFromValue(double m3, int exp);
 double RegisterValueOf(uint32_t rotations, int exp);
+// The register holds `digits` digits of rotations, whatever the litres per
+// rotation: at most 10^digits - 1 rotations (digits outside 5..9 count as
+// the nearest of them, as the dialogs show them). Always below 2^32.
+uint32_t MaxRotations(int digits);
+// Why a module cannot hold the register of a record (its rotations need
+// more digits than it has): a message naming the register value and the
+// largest one the digits and litres per rotation allow; nothing when it fits.
+std::optional<QString> RegisterError(const TTavikLumeConfig &config);
 // Break flow: m3/h shown from rotations per hour, and stored back.
 double BreakFlowM3h(uint16_t rotationsPerHour, int exp);
 uint16_t BreakFlowRotations(double m3h, int exp);
