@@ -11,6 +11,14 @@
 #include <memory>
 #include <optional>
 
+// A message a device takes outside the M-Bus frames (an ASCII line, a
+// register frame): its answer (empty for silence) and how many of the last
+// bytes heard the message was.
+struct TSimRawAnswer {
+    QByteArray Answer;
+    int Consumed = 0;
+};
+
 class TSimDevice {
 public:
     virtual ~TSimDevice() = default;
@@ -25,6 +33,13 @@ public:
     // Whether the readout is cut to the first telegram (a meter set to
     // answer with one telegram); else all telegrams are sent in turn.
     virtual bool OneTelegramOnly() const { return false; }
+    // A byte heard on the line at the meter's rate, whatever the frame
+    // layer makes of it: the answer once a message of the device's own is
+    // complete. Most devices take no such messages.
+    virtual std::optional<TSimRawAnswer> RawByte(uint8_t /*byte*/) { return std::nullopt; }
+    // What the device's state changes for the link layer (its address, its
+    // telegrams); called before every readout answer and after every raw message.
+    virtual void ApplyTo(TSimMeterConfig & /*config*/) {}
 };
 
 // The device of a meter configuration (nothing when its "device" has none).

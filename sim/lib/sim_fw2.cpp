@@ -1,3 +1,4 @@
+#include "sim_service.h"
 #include "sim_fw2.h"
 
 #include "sim_module.h"
@@ -666,6 +667,8 @@ std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity,
 
 std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
+    if (auto service = MakeSimServiceDevice(config))
+        return service;
     if (config.Device.value(QStringLiteral("module")).isObject())
         return MakeSimModule(config);
     const QJsonValue fw2 = config.Device.value(QStringLiteral("fw2"));

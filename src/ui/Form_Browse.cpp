@@ -15,6 +15,7 @@
 #include "ui/ui_history_commands.h"
 
 #include "commands/un_command_flows.h"
+#include "commands/un_device_dispatch.h"
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
@@ -1006,8 +1007,7 @@ void TFormBrowse::StartSetCommand(int number)
                 [=](TMeter &m) {
                     // The read command and the window's post-read processing,
                     // before the command goes on.
-                    driver->ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged,
-                                         -1, TClearFirst::Clear);
+                    ReadMeterOfItsType(*driver, m);
                     const TMeter snapshot = m;
                     const QString failure = onGui([=]() -> QString {
                         TMeter *shown = targetAt();
@@ -1162,8 +1162,7 @@ void TFormBrowse::StartReadout()
                 ~TRestore() { com.OnProgress = previous; }
             } restore{com, previous};
             try {
-                driver->ReadoutMeter(*work, SndNkeOf(*work),
-                                     TReadLog::Logged, -1, TClearFirst::Clear);
+                ReadMeterOfItsType(*driver, *work);
             } catch (...) {
                 handBack(*work, true);
                 throw;
