@@ -5,11 +5,16 @@
 #include "devices/service/Dialog_SorrelConfig.h"
 #include "devices/service/Dialog_Tavik_C0_Configuration.h"
 
-bool TGuiServiceDialogs::EditTavikC0Config(const TMeter &, TConfigTavikC0 &config)
+namespace {
+
+// Opens a dialog of type Dialog on config on the GUI thread; true with its
+// record on OK.
+template <typename Dialog, typename Config>
+bool EditOnGuiThread(QObject *context, QWidget *parent, Config &config)
 {
-    const TConfigTavikC0 in = config;
-    const auto out = CallInThreadOf(this, [this, in]() -> std::optional<TConfigTavikC0> {
-        TDialogTavikC0_Configuration dialog(in, m_parent);
+    const Config in = config;
+    const auto out = CallInThreadOf(context, [parent, in]() -> std::optional<Config> {
+        Dialog dialog(in, parent);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.Config();
@@ -20,17 +25,14 @@ bool TGuiServiceDialogs::EditTavikC0Config(const TMeter &, TConfigTavikC0 &confi
     return true;
 }
 
+}  // namespace
+
+bool TGuiServiceDialogs::EditTavikC0Config(const TMeter &, TConfigTavikC0 &config)
+{
+    return EditOnGuiThread<TDialogTavikC0_Configuration>(this, m_parent, config);
+}
+
 bool TGuiServiceDialogs::EditSorrelConfig(const TMeter &, TSorrelConfig &config)
 {
-    const TSorrelConfig in = config;
-    const auto out = CallInThreadOf(this, [this, in]() -> std::optional<TSorrelConfig> {
-        TDialogSorrelConfig dialog(in, m_parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Config();
-    });
-    if (!out)
-        return false;
-    config = *out;
-    return true;
+    return EditOnGuiThread<TDialogSorrelConfig>(this, m_parent, config);
 }

@@ -173,23 +173,27 @@ bool TSorrelProtocol::ReadSorrel(TMeter &meter)
         state.Header = meter.SecondaryAddress;
         state.FixedStructure = meter.FixedStructure;
         state.Mode2 = meter.Mode2;
-        auto keep = [&] {
-            meter.SecondaryAddress = state.Header;
-            meter.FixedStructure = state.FixedStructure;
-            meter.Mode2 = state.Mode2;
-        };
-        {
+        // One packet: its records appended; the identification and structure
+        // of the packet decoded last stay with the meter, also after a failure.
+        const auto readPacket = [&](TReadLog log, TFcb fcb) {
+            state.Address = meter.Address;
             const int retriesBefore = protocol.RetryCount;
             protocol.RetryCount = 3;
             const TRestore<int> restore(protocol.RetryCount, retriesBefore);
+            auto keep = [&] {
+                meter.SecondaryAddress = state.Header;
+                meter.FixedStructure = state.FixedStructure;
+                meter.Mode2 = state.Mode2;
+            };
             try {
-                protocol.ReadMeterPrimary(state, meter.Readout, -1, TReadLog::Silent, TFcb::Clear);
+                protocol.ReadMeterPrimary(state, meter.Readout, -1, log, fcb);
             } catch (...) {
                 keep();
                 throw;
             }
             keep();
-        }
+        };
+        readPacket(TReadLog::Silent, TFcb::Clear);
         meter.Address = state.Address;
         meter.LastAddress = state.Address;
 
@@ -205,14 +209,7 @@ bool TSorrelProtocol::ReadSorrel(TMeter &meter)
         com.Log(Unit_Sorrel::tr("Sorrel - Reading meter, 2. packet"));
         m_form.SendWakeupSequence(meter);
         m_form.CheckCancel();
-        state.Address = meter.Address;
-        try {
-            protocol.ReadMeterPrimary(state, meter.Readout, -1, TReadLog::Logged, TFcb::Set);
-        } catch (...) {
-            keep();
-            throw;
-        }
-        keep();
+        readPacket(TReadLog::Logged, TFcb::Set);
         meter.LastReadTime = DateTimeToSerial(QDateTime::currentDateTime());
         return true;
     } catch (const EComException &) {
@@ -234,18 +231,15 @@ bool TSorrelProtocol::ConfigureSorrel(TMeter &meter, const TSorrelConfig &config
         const QTime time = config.DateTime.time();
         const int year = date.year() % 100;
         const int minute = time.minute(), hour = time.hour(), day = date.day(), month = date.month();
-        SorrelWrite(kCmdClock, 20, minute);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdClock, 22, hour);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdClock, 24, day);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdClock, 26, month);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdClock, 28, year);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdClock, 30, sorrel::SorrelCheck({minute, hour, day, month, year}));
-        m_form.CheckCancel();
+        // Each register in turn, the user's cancel tested after each.
+        const auto write = [this](uint8_t command, std::initializer_list<std::pair<uint8_t, int>> registers) {
+            for (const auto &[reg, value] : registers) {
+                SorrelWrite(command, reg, value);
+                m_form.CheckCancel();
+            }
+        };
+        write(kCmdClock, {{20, minute}, {22, hour}, {24, day}, {26, month}, {28, year},
+                          {30, sorrel::SorrelCheck({minute, hour, day, month, year})}});
 
         com.Log(Unit_Sorrel::tr("Sorrel - Setting storage dates ..."));
         QByteArray code = sorrel::StorageCodeRequest();
@@ -256,21 +250,11 @@ bool TSorrelProtocol::ConfigureSorrel(TMeter &meter, const TSorrelConfig &config
         m_form.CheckCancel();
         const int day1 = config.Date1.day(), month1 = config.Date1.month();
         const int day2 = config.Date2.day(), month2 = config.Date2.month();
-        SorrelWrite(kCmdSettings, 92, day1);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdSettings, 94, month1);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdSettings, 96, day2);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdSettings, 98, month2);
-        m_form.CheckCancel();
+        write(kCmdSettings, {{92, day1}, {94, month1}, {96, day2}, {98, month2}});
 
         com.Log(Unit_Sorrel::tr("Sorrel - Setting address to %1 ...").arg(config.Address));
-        SorrelWrite(kCmdSettings, 100, config.Address);
-        m_form.CheckCancel();
-        SorrelWrite(kCmdSettings, 102,
-                    sorrel::SorrelCheck({day1, month1, day2, month2, config.Address, s % 16}) * 16 + s % 16);
-        m_form.CheckCancel();
+        write(kCmdSettings, {{100, config.Address},
+                             {102, sorrel::SorrelCheck({day1, month1, day2, month2, config.Address, s % 16}) * 16 + s % 16}});
 
         // The three closing frames that store the settings.
         SendAcknowledged(QByteArray::fromHex("10315C19A616"));
