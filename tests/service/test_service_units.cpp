@@ -203,3 +203,47 @@ TEST(SorrelProtocol, JsonForm)
 }
 
 }  // namespace
+
+#include "sim_scenario.h"
+
+namespace {
+
+TEST(ServiceScenario, DeviceFieldsAreCheckedForKindAndRange)
+{
+    const auto load = [](const QString &meter) {
+        return ParseScenario(QStringLiteral(R"({"meters":[%1]})").arg(meter).toUtf8(), QStringLiteral("s.json"));
+    };
+    const QString tavik = QStringLiteral(R"({"type":17,"address":17,"id":"1","manufacturer":"QXA","version":1,"medium":7,)"
+                                         R"("telegrams":[{"records":[{"dib":"04","vib":"13","value":1}]}],"device":{"tavik_c0":{%1}}})");
+    const QString sorrelMeter = QStringLiteral(R"({"type":%1,"address":26,"id":"1",)"
+                                               R"("telegrams":[{"fixed":[{"medium":4,"units":[5,62],"values":[1,1]}]}],"device":{"sorrel":{%2}}})");
+    EXPECT_NO_THROW(load(tavik.arg(R"("id":"ABCDEF01","index":5,"unit":10,"module_answers":false)")));
+    EXPECT_NO_THROW(load(sorrelMeter.arg(26).arg(R"("clock":"2026-01-02T03:04","storage_dates":["02-28","12-31"])")));
+    const struct {
+        QString meter;
+        const char *field;
+    } bad[] = {
+        {tavik.arg(R"("unit":11)"), "device.tavik_c0.unit"},
+        {tavik.arg(R"("unit":"8")"), "device.tavik_c0.unit"},
+        {tavik.arg(R"("id":"1234567")"), "device.tavik_c0.id"},
+        {tavik.arg(R"("index":-1)"), "device.tavik_c0.index"},
+        {tavik.arg(R"("module_answers":1)"), "device.tavik_c0.module_answers"},
+        {tavik.arg(R"("colour":1)"), "device.tavik_c0.colour"},
+        {sorrelMeter.arg(26).arg(R"("storage_dates":["02-29","12-31"])"), "device.sorrel.storage_dates[0]"},
+        {sorrelMeter.arg(26).arg(R"("storage_dates":["06-30"])"), "device.sorrel.storage_dates"},
+        {sorrelMeter.arg(26).arg(R"("clock":"yesterday")"), "device.sorrel.clock"},
+        {sorrelMeter.arg(26).arg(R"("storage_code":256)"), "device.sorrel.storage_code"},
+        {sorrelMeter.arg(26).arg(R"("acknowledge_limit":1.5)"), "device.sorrel.acknowledge_limit"},
+        {sorrelMeter.arg(25).arg(QString()), "device.sorrel"},
+    };
+    for (const auto &c : bad) {
+        try {
+            load(c.meter);
+            ADD_FAILURE() << c.field;
+        } catch (const ESimScenarioError &e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).contains(QLatin1String(c.field))) << e.what();
+        }
+    }
+}
+
+}  // namespace
