@@ -769,6 +769,57 @@
     </message>
 </context>
 <context>
+    <name>TDialogSorrelConfig</name>
+    <message>
+        <source>Sorrel - Configuration</source>
+        <translation>Sorrel - Konfiguration</translation>
+    </message>
+    <message>
+        <source>New primary MBus address</source>
+        <translation>Neue primäre M-Bus-Adresse</translation>
+    </message>
+    <message>
+        <source>Use PC date and time</source>
+        <translation>Datum und Uhrzeit des PCs verwenden</translation>
+    </message>
+    <message>
+        <source>System date and time</source>
+        <translation>Systemdatum und -uhrzeit</translation>
+    </message>
+    <message>
+        <source>New storage dates</source>
+        <translation>Neue Stichtage</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>Date 1:</source>
+        <translation>Datum 1:</translation>
+    </message>
+    <message>
+        <source>Date 2:</source>
+        <translation>Datum 2:</translation>
+    </message>
+    <message>
+        <source>Please do not forget to switch the Sorrel meter into programming mode using the shortcut clip. Otherwise this function will fail.</source>
+        <translation>Bitte vergessen Sie nicht, den Sorrel-Zähler mit der Kurzschlussklammer in den Programmiermodus zu schalten. Andernfalls schlägt diese Funktion fehl.</translation>
+    </message>
+    <message>
+        <source>Please enter valid storage dates (day and month of a year that is not a leap year).</source>
+        <translation>Bitte geben Sie gültige Stichtage ein (Tag und Monat eines Jahres, das kein Schaltjahr ist).</translation>
+    </message>
+    <message>
+        <source>The Sorrel meter takes primary addresses 0 to %1 only.</source>
+        <translation>Der Sorrel-Zähler nimmt nur Primäradressen von 0 bis %1 an.</translation>
+    </message>
+</context>
+<context>
     <name>TDialogTavikABConfiguration</name>
     <message>
         <source>Tavik Configuration</source>
@@ -813,6 +864,61 @@
     <message>
         <source>&apos;%1&apos; is not a valid floating point value</source>
         <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogTavikC0_Configuration</name>
+    <message>
+        <source>Tavik-C0 Configuration</source>
+        <translation>Tavik-C0 Konfiguration</translation>
+    </message>
+    <message>
+        <source>(8 digits)</source>
+        <translation>(8 Ziffern)</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>(6 + 3 digits)</source>
+        <translation>(6 + 3 Ziffern)</translation>
+    </message>
+    <message>
+        <source>Consumption</source>
+        <translation>Verbrauch</translation>
+    </message>
+    <message>
+        <source>Please enter the consumption in CUBIC METERS using 9 digits </source>
+        <translation>Bitte geben Sie den Verbrauch in KUBIKMETERN mit 9 Ziffern ein </translation>
+    </message>
+    <message>
+        <source>(resolution up to liters)</source>
+        <translation>(Auflösung bis Liter)</translation>
+    </message>
+    <message>
+        <source>m3</source>
+        <translation>m3</translation>
+    </message>
+    <message>
+        <source>liter</source>
+        <translation>Liter</translation>
+    </message>
+    <message>
+        <source>Protocol output resolution</source>
+        <translation>Auflösung der Protokollausgabe</translation>
+    </message>
+    <message>
+        <source>Please select the resolution (unit) of the Consumption which will </source>
+        <translation>Bitte wählen Sie die Auflösung (Einheit) des Verbrauchs, die </translation>
+    </message>
+    <message>
+        <source>be used by the meter in the protocol</source>
+        <translation>der Zähler im Protokoll verwendet</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; ist kein gültiger ganzzahliger Wert</translation>
     </message>
 </context>
 <context>
@@ -2151,6 +2257,45 @@
     </message>
 </context>
 <context>
+    <name>Unit_Sorrel</name>
+    <message>
+        <source>The Sorrel meter takes primary addresses 0 to %1 only.</source>
+        <translation>Der Sorrel-Zähler nimmt nur Primäradressen von 0 bis %1 an.</translation>
+    </message>
+    <message>
+        <source>The date and time are not valid.</source>
+        <translation>Datum und Uhrzeit sind ungültig.</translation>
+    </message>
+    <message>
+        <source>Please enter valid storage dates (day and month of a year that is not a leap year).</source>
+        <translation>Bitte geben Sie gültige Stichtage ein (Tag und Monat eines Jahres, das kein Schaltjahr ist).</translation>
+    </message>
+    <message>
+        <source>Sorrel - Reading meter, 1. packet</source>
+        <translation>Sorrel - Zähler wird gelesen, 1. Paket</translation>
+    </message>
+    <message>
+        <source>Sorrel - Break between packets...</source>
+        <translation>Sorrel - Pause zwischen den Paketen...</translation>
+    </message>
+    <message>
+        <source>Sorrel - Reading meter, 2. packet</source>
+        <translation>Sorrel - Zähler wird gelesen, 2. Paket</translation>
+    </message>
+    <message>
+        <source>Sorrel - Setting current date and time ...</source>
+        <translation>Sorrel - Aktuelles Datum und Uhrzeit werden gesetzt ...</translation>
+    </message>
+    <message>
+        <source>Sorrel - Setting storage dates ...</source>
+        <translation>Sorrel - Stichtage werden gesetzt ...</translation>
+    </message>
+    <message>
+        <source>Sorrel - Setting address to %1 ...</source>
+        <translation>Sorrel - Adresse wird auf %1 gesetzt ...</translation>
+    </message>
+</context>
+<context>
     <name>Unit_Tavik_AB</name>
     <message>
         <source>Invalid Tavik mode.</source>
@@ -2167,6 +2312,33 @@
     <message>
         <source>Invalid memory image.</source>
         <translation>Ungültiges Speicherabbild.</translation>
+    </message>
+</context>
+<context>
+    <name>Unit_Tavik_C0</name>
+    <message>
+        <source>Error decoding Varda protocol.</source>
+        <translation>Fehler beim Dekodieren des Varda-Protokolls.</translation>
+    </message>
+    <message>
+        <source>No answer from the meter! (Message from Vettle device.)</source>
+        <translation>Keine Antwort vom Zähler! (Meldung des Vettle-Geräts.)</translation>
+    </message>
+    <message>
+        <source>The meter ID must be eight decimal digits.</source>
+        <translation>Die Zähler-ID muss aus acht Dezimalziffern bestehen.</translation>
+    </message>
+    <message>
+        <source>The consumption must be nine digits (six of cubic metres, three of litres).</source>
+        <translation>Der Verbrauch muss neun Ziffern haben (sechs für Kubikmeter, drei für Liter).</translation>
+    </message>
+    <message>
+        <source>The resolution must be 0 (m3) or 8 (liter).</source>
+        <translation>Die Auflösung muss 0 (m3) oder 8 (Liter) sein.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
     </message>
 </context>
 <context>
@@ -2309,6 +2481,17 @@
     <message>
         <source>Please check the operator password.</source>
         <translation>Bitte prüfen Sie das Bedienerpasswort.</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>cli_device_service</name>
+    <message>
+        <source>The change was written to the meter but could not be confirmed.</source>
+        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
     </message>
     <message>
         <source>Communication canceled</source>
@@ -4481,6 +4664,93 @@
     <message>
         <source>The file &quot;%1&quot; could not be written: %2</source>
         <translation>Die Datei „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>un_service_command</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes were made please read the meter again.</source>
+        <translation>Befehl erfolgreich ausgeführt. Der Zähler hat alle Anfragen bestätigt. Um sicherzugehen, dass die Änderungen übernommen wurden, lesen Sie den Zähler bitte erneut aus.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The meter read again shows the values written.</source>
+        <translation>Der erneut gelesene Zähler zeigt die geschriebenen Werte.</translation>
+    </message>
+    <message>
+        <source>Error during configuration.</source>
+        <translation>Fehler bei der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>The meter read again does not show the values written.</source>
+        <translation>Der erneut gelesene Zähler zeigt die geschriebenen Werte nicht.</translation>
+    </message>
+    <message>
+        <source>Meter ID: %1 written, %2 read</source>
+        <translation>Zähler-ID: %1 geschrieben, %2 gelesen</translation>
+    </message>
+    <message>
+        <source>Consumption: the meter shows no register</source>
+        <translation>Verbrauch: der Zähler zeigt kein Zählwerk</translation>
+    </message>
+    <message>
+        <source>Resolution: %1 written, %2 read</source>
+        <translation>Auflösung: %1 geschrieben, %2 gelesen</translation>
+    </message>
+    <message>
+        <source>Consumption: %1 %2 written, %3 %2 read</source>
+        <translation>Verbrauch: %1 %2 geschrieben, %3 %2 gelesen</translation>
+    </message>
+    <message>
+        <source>Address: %1 written, %2 read</source>
+        <translation>Adresse: %1 geschrieben, %2 gelesen</translation>
+    </message>
+    <message>
+        <source>the year</source>
+        <translation>das Jahr</translation>
+    </message>
+    <message>
+        <source>Date and time: %1 written, %2 read</source>
+        <translation>Datum und Uhrzeit: %1 geschrieben, %2 gelesen</translation>
+    </message>
+    <message>
+        <source>date and time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>storage date %1</source>
+        <translation>Stichtag %1</translation>
+    </message>
+    <message>
+        <source>Storage date %1: %2 written, %3 read</source>
+        <translation>Stichtag %1: %2 geschrieben, %3 gelesen</translation>
+    </message>
+    <message>
+        <source>Communication terminated by the user.</source>
+        <translation>Kommunikation vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The registers written so far stay written.</source>
+        <translation>Die bisher geschriebenen Register bleiben geschrieben.</translation>
+    </message>
+    <message>
+        <source>Reading the meter again to confirm the changes...</source>
+        <translation>Der Zähler wird erneut gelesen, um die Änderungen zu bestätigen...</translation>
+    </message>
+    <message>
+        <source>The meter does not answer at its new address %1: %2</source>
+        <translation>Der Zähler antwortet nicht unter seiner neuen Adresse %1: %2</translation>
+    </message>
+    <message>
+        <source>The readout does not show: %1.</source>
+        <translation>Die Auslesung zeigt nicht: %1.</translation>
     </message>
 </context>
 <context>

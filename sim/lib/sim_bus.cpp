@@ -88,6 +88,8 @@ void TSimBus::Receive(const QByteArray &bytes, TSimTime arrival, const TSimLine 
         for (auto &m : m_meters)
             m->OnLineByte(b, line.Baud, m_lastWireEnd);
         m_rx.append(ch);
+        if (DispatchRaw(b, m_lastWireEnd, line))
+            continue;
         Parse(m_lastWireEnd, line);
     }
 }
@@ -199,6 +201,48 @@ void TSimBus::Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine
                Describe(frame) + (answers.empty() ? QStringLiteral(", no answer") : QString())});
     for (const auto &[meter, note] : notes)
         m_log.Add({Ms(frameEnd), TSimDirection::Rx, {}, meter, note});
+    Answer(answering, answers, frameEnd);
+}
+
+bool TSimBus::DispatchRaw(uint8_t byte, TSimTime at, const TSimLine &line)
+{
+    std::vector<int> answering;
+    std::vector<QByteArray> answers;
+    int consumed = 0;
+    for (int i = 0; i < MeterCount(); ++i) {
+        std::optional<TSimRawAnswer> a;
+        try {
+            a = m_meters[size_t(i)]->HandleRawByte(byte, line.Baud, at);
+        } catch (const std::exception &e) {
+            // As for frames: the device keeps silent, the bus goes on.
+            m_log.Add({Ms(at), TSimDirection::Rx, {}, i,
+                       QStringLiteral("no answer, the message failed: %1").arg(QString::fromUtf8(e.what()))});
+        }
+        if (!a)
+            continue;
+        consumed = std::max(consumed, a->Consumed);
+        if (!a->Answer.isEmpty()) {
+            answering.push_back(i);
+            answers.push_back(a->Answer);
+        }
+    }
+    if (consumed == 0)
+        return false;
+    // The message's bytes are the last ones heard: some may already count as
+    // skipped junk, the rest wait in the frame parser.
+    const int fromRx = std::min<int>(consumed, int(m_rx.size()));
+    const QByteArray message = (m_junk + m_rx).right(consumed);
+    m_rx.chop(fromRx);
+    m_junk.chop(std::min<int>(consumed - fromRx, int(m_junk.size())));
+    FlushJunk(at);
+    m_log.Add({Ms(at), TSimDirection::Rx, message, -1,
+               answers.empty() ? QStringLiteral("device message, no answer") : QStringLiteral("device message")});
+    Answer(answering, answers, at);
+    return true;
+}
+
+void TSimBus::Answer(const std::vector<int> &answering, const std::vector<QByteArray> &answers, TSimTime frameEnd)
+{
     if (!answers.empty()) {
         const TSimMeter &first = *m_meters[answering.front()];
         int delayMs = first.Config().ReplyDelayMs >= 0 ? first.Config().ReplyDelayMs : m_options.ReplyDelayMs;

@@ -54,6 +54,12 @@ private:
 
     void Parse(TSimTime frameEnd, const TSimLine &line);
     void Dispatch(const TSimFrame &frame, TSimTime frameEnd, const TSimLine &line);
+    // Offers the byte just received to the devices with messages of their
+    // own; true when one took a message (its bytes leave the frame parser).
+    bool DispatchRaw(uint8_t byte, TSimTime at, const TSimLine &line);
+    // Puts the answers of the meters that answered on the line (colliding
+    // when several did) after the reply delay.
+    void Answer(const std::vector<int> &answering, const std::vector<QByteArray> &answers, TSimTime frameEnd);
     void Schedule(const QByteArray &bytes, TSimTime start, TSimClock::duration charTime);
     void FlushJunk(TSimTime at);
     // The fault rates for an answer: a single meter's own for the answers

@@ -14,6 +14,14 @@
 #include <optional>
 #include <utility>
 
+// A message a device takes outside the M-Bus frames (an ASCII line, a
+// register frame): its answer (empty for silence) and how many of the last
+// bytes heard the message was.
+struct TSimRawAnswer {
+    QByteArray Answer;
+    int Consumed = 0;
+};
+
 class TSimDevice {
 public:
     virtual ~TSimDevice() = default;
@@ -34,6 +42,14 @@ public:
     // What the device has to say about the requests it handled since the
     // last call (a write it refused, and why), for the simulator's log.
     QStringList TakeNotes() { return std::exchange(m_notes, {}); }
+
+    // A byte heard on the line at the meter's rate, whatever the frame
+    // layer makes of it: the answer once a message of the device's own is
+    // complete. Most devices take no such messages.
+    virtual std::optional<TSimRawAnswer> RawByte(uint8_t /*byte*/) { return std::nullopt; }
+    // What the device's state changes for the link layer (its address, its
+    // telegrams); called before every readout answer and after every raw message.
+    virtual void ApplyTo(TSimMeterConfig & /*config*/) {}
 
 protected:
     // A device refuses a value it cannot hold as its firmware does: no

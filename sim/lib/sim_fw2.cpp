@@ -1,3 +1,4 @@
+#include "sim_service.h"
 #include "sim_fw2.h"
 
 #include "sim_module.h"
@@ -717,6 +718,8 @@ double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double 
 
 std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 {
+    if (auto service = MakeSimServiceDevice(config))
+        return service;
     if (config.Device.value(QStringLiteral("module")).isObject())
         return MakeSimModule(config);
     if (config.Device.value(QStringLiteral("nimbra")).isObject())

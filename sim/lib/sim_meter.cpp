@@ -38,7 +38,25 @@ constexpr int kDataLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -
 
 }  // namespace
 
-TSimMeter::TSimMeter(TSimMeterConfig config) : m_config(std::move(config)), m_device(MakeSimDevice(m_config)) {}
+TSimMeter::TSimMeter(TSimMeterConfig config) : m_config(std::move(config)), m_device(MakeSimDevice(m_config))
+{
+    if (m_device)
+        m_device->ApplyTo(m_config);
+}
+
+std::optional<TSimRawAnswer> TSimMeter::HandleRawByte(uint8_t byte, int lineBaud, TSimTime at)
+{
+    if (!m_device || !Hears(lineBaud, at))
+        return std::nullopt;
+    std::optional<TSimRawAnswer> answer = m_device->RawByte(byte);
+    if (answer) {
+        // The device's own messages restart its link (a meter in programming
+        // mode, a service interface): the next REQ_UD2 starts a new readout.
+        m_device->ApplyTo(m_config);
+        ResetLink();
+    }
+    return answer;
+}
 
 void TSimMeter::OnLineByte(uint8_t byte, int lineBaud, TSimTime at)
 {
@@ -133,6 +151,8 @@ QByteArray TSimMeter::Handle(const TSimFrame &frame, TSimTime at)
 
 QByteArray TSimMeter::ReqUd2(const TSimFrame &frame)
 {
+    if (m_device)
+        m_device->ApplyTo(m_config);
     if (m_device) {
         // A memory image or configuration block the device has prepared.
         if (auto image = m_device->ReqUd2(m_config, static_cast<uint8_t>(m_config.Address), m_access)) {

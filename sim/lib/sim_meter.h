@@ -59,6 +59,9 @@ public:
     bool Hears(int lineBaud, TSimTime at) const;
     // Acts on a frame it heard; returns its answer (empty: it stays silent).
     QByteArray Handle(const TSimFrame &frame, TSimTime at);
+    // A byte heard, offered to a device that takes messages of its own
+    // (ASCII lines, register frames); its answer once one is complete.
+    std::optional<TSimRawAnswer> HandleRawByte(uint8_t byte, int lineBaud, TSimTime at);
     // Settings that take effect only after the acknowledge went out (a new baud rate).
     void CommitPending();
     // The device's lines for the log about the frames it handled (see TSimDevice::TakeNotes).

@@ -3,6 +3,7 @@
 #include "files/un_safe_file.h"
 
 #include "sim_device.h"
+#include "sim_service.h"
 #include "sim_module.h"
 #include "sim_telegram.h"
 
@@ -439,6 +440,7 @@ TSimMeterConfig ParseMeter(TReader &r, const QJsonObject &o, int index)
     }
     try {
         CheckSimDevice(m);
+        CheckSimServiceDevice(m);
         if (moduleTelegrams)
             m.Telegrams = {SimModuleTelegram(m)};
     } catch (const ESimFieldError &e) {

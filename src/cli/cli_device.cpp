@@ -8,6 +8,8 @@
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
+#include "cli/cli_device_service.h"
+#include "devices/service/un_service_command.h"
 
 #include "devices/modules/un_module_command.h"
 #include "devices/service/un_nimbra_command.h"
@@ -242,6 +244,8 @@ int runDevice(const QStringList &args)
     }
 
     TMeter meter = makeMeter(meterOptions);
+    if (service::HasServiceConfiguration(meter.MeterType))
+        return runServiceDeviceConfig(report, line, meter, dialogs.edited);
     if (!HasDeviceConfiguration(meter.MeterType))
         return report.fail(cli_device::tr("Command is not supported for this meter type."));
     // A password given on the command line is the one to use: it is the

@@ -6,6 +6,7 @@
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
 
+#include "commands/un_device_dispatch.h"
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_json.h"
 #include "meters/Unit_GridExport.h"
@@ -159,8 +160,7 @@ int runRead(const QStringList &args)
 
     TMeter meter = makeMeter(meterOptions);
     try {
-        session.form().ReadoutMeter(meter, SndNkeOf(meter),
-                                    TReadLog::Logged, -1, TClearFirst::Clear);
+        ReadMeterOfItsType(session.form(), meter);
     } catch (const EComException &e) {
         if (!interrupted())
             throw;
@@ -199,8 +199,7 @@ int readMeterList(LineSession &session, const LineOptions &line, const QList<TMe
         session.resetTelegrams();
         QString error;
         try {
-            form.ReadoutMeter(meter, SndNkeOf(meter), TReadLog::Logged,
-                              -1, TClearFirst::Clear);
+            ReadMeterOfItsType(form, meter);
             CheckMeterType(meter);
             ++done;
         } catch (const std::exception &e) {

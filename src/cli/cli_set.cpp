@@ -7,6 +7,7 @@
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
 #include "commands/un_command_flows.h"
+#include "commands/un_device_dispatch.h"
 #include "commands/un_set_commands.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
@@ -410,7 +411,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
             TCommandFlowContext context{
                 form, dialogs, moduleDialogs,
                 [yes](const TMeter &) { return yes ? TReadAdvice::ReadFirst : TReadAdvice::Ignore; },
-                [&form](TMeter &m) { form.ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged, -1, TClearFirst::Clear); },
+                [&form](TMeter &m) { ReadMeterOfItsType(form, m); },
                 [&result](int code, const QString &text) {
                     static const QHash<int, QString> kNames = {{ReportCode::Address, QStringLiteral("Address")},
                                                                {ReportCode::MeterId, QStringLiteral("Id")},

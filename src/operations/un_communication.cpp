@@ -263,12 +263,17 @@ void TFormCommunication::ShowScanProgress(const QString &address, int attempt)
 // ---------------------------------------------------------------------------
 // Operation frame
 
-uint8_t TFormCommunication::BeginOperation(TMeter &meter, TRetries retries)
+void TFormCommunication::PrepareLine(const TMeter &meter)
 {
     EnsurePortOpen();
     ApplyTimingOptions();
     m_cancelled = false;
     SetBaudRate(meter.CommParams.Baud);
+}
+
+uint8_t TFormCommunication::BeginOperation(TMeter &meter, TRetries retries)
+{
+    PrepareLine(meter);
     SendWakeupSequence(meter);
     if (retries == TRetries::On)
         m_protocol.RetryCount = 3;

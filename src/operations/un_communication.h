@@ -155,6 +155,10 @@ public:
     // Prepares the line for meter and addresses it; returns the address to use
     // (253 when the meter was selected by its secondary address).
     uint8_t BeginOperation(TMeter &meter, TRetries retries);
+    // The first steps of BeginOperation for the devices with frames of their
+    // own (no addressing, no wake-up): the port, the timing options, a fresh
+    // cancel state and the meter's baud rate.
+    void PrepareLine(const TMeter &meter);
     // Deselects a meter addressed by secondary address and restores the retry
     // count; never fails.
     void EndOperation(TMeter &meter, TRetries retries);

@@ -3,6 +3,7 @@
 #include "ui/ui_blocking_call.h"
 #include "ui/ui_command_dialogs.h"
 #include "ui/ui_module_dialogs.h"
+#include "ui/ui_service_dialogs.h"
 
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
@@ -15,6 +16,7 @@
 #include "ui/ui_history_commands.h"
 
 #include "commands/un_command_flows.h"
+#include "commands/un_device_dispatch.h"
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
@@ -1006,8 +1008,7 @@ void TFormBrowse::StartSetCommand(int number)
                 [=](TMeter &m) {
                     // The read command and the window's post-read processing,
                     // before the command goes on.
-                    driver->ReadoutMeter(m, SndNkeOf(m), TReadLog::Logged,
-                                         -1, TClearFirst::Clear);
+                    ReadMeterOfItsType(*driver, m);
                     const TMeter snapshot = m;
                     const QString failure = onGui([=]() -> QString {
                         TMeter *shown = targetAt();
@@ -1086,20 +1087,33 @@ void TFormBrowse::StartDeviceConfiguration(int number)
     auto work = std::make_shared<TMeter>(*meter);
     auto dialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
     auto written = std::make_shared<std::optional<TTavikConfiguration>>();
+    auto serviceDialogs = std::make_shared<TGuiServiceDialogs>(this);
+    auto serviceOutcome = std::make_shared<std::optional<TServiceOutcome>>();
     TFormCommunication *driver = &m_driver;
     m_runner.Start(
-        [driver, work, dialogs, written, number] {
+        [driver, work, dialogs, written, number, serviceDialogs, serviceOutcome] {
             if (number == CommandNo::TelegramsSelect)
                 RunModuleTelegramSelection(*driver, *work, *dialogs);
+            else if (service::HasServiceConfiguration(work->MeterType))
+                RunDeviceConfigurationFlow(*driver, *work, *dialogs, *serviceDialogs, &serviceOutcome->emplace());
             else if (work->MeterType == 13 || work->MeterType == 14)
                 *written = ConfigureTavik(*driver, *work, *dialogs);
             else
                 RunDeviceConfiguration(*driver, *work, *dialogs);
         },
-        [this, written, dialogs](const QString &error) {
+        [this, written, dialogs, serviceDialogs, serviceOutcome, work, meter, list, row](const QString &error) {
             // The first modules' new register goes to the readings at once.
             if (error.isEmpty() && written->has_value())
                 ReportNamedValue(QStringLiteral("Volume"), 1, FloatToText((*written)->Consumption));
+            // A service device keeps what the command learnt of it (its ID,
+            // its address) and shows the values written.
+            if (serviceOutcome->has_value() && (*serviceOutcome)->Result != TServiceResult::Cancelled &&
+                row < MeterCount(list) && &MeterAt(list, row) == meter) {
+                *meter = *work;
+                UpdateRow(list, row);
+                for (const TNamedReport &r : (*serviceOutcome)->Reports)
+                    ReportNamedValue(r.Name, r.Occurrence, r.Value);
+            }
             ShowFailure(error);
         });
 }
@@ -1162,8 +1176,7 @@ void TFormBrowse::StartReadout()
                 ~TRestore() { com.OnProgress = previous; }
             } restore{com, previous};
             try {
-                driver->ReadoutMeter(*work, SndNkeOf(*work),
-                                     TReadLog::Logged, -1, TClearFirst::Clear);
+                ReadMeterOfItsType(*driver, *work);
             } catch (...) {
                 handBack(*work, true);
                 throw;
