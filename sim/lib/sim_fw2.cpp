@@ -736,9 +736,12 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
 void CheckSimDevice(const TSimMeterConfig &config)
 {
     // A misspelt device part would leave the meter without its firmware.
+    static const QStringList parts = {QStringLiteral("module"),   QStringLiteral("fw2"),
+                                      QStringLiteral("history"),  QStringLiteral("nimbra"),
+                                      QStringLiteral("tavik_c0"), QStringLiteral("sorrel"),
+                                      QStringLiteral("comment")};
     for (auto it = config.Device.begin(); it != config.Device.end(); ++it)
-        if (it.key() != QLatin1String("module") && it.key() != QLatin1String("fw2") &&
-            it.key() != QLatin1String("history") && it.key() != QLatin1String("comment"))
+        if (!parts.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
     CheckSimModule(config);
     CheckSimNimbra(config);
