@@ -85,16 +85,15 @@ constexpr bool NumbersAscendingAndInRange()
 // The panel order is the order of the numbers; lookups rely on it.
 static_assert(NumbersAscendingAndInRange());
 
-// Commands whose flow exists for some types only so far: device
-// configuration for the pulse modules (the service devices 17, 24 and 26
-// get theirs with their own protocols).
+// Commands whose flow exists for some types only: device configuration
+// for the pulse modules and the devices with protocols of their own.
 struct TTypeLimitedFlow {
     int Number;
-    std::array<uint8_t, 6> Types;
+    std::array<uint8_t, 9> Types;
     std::size_t Count;
 };
 constexpr std::array<TTypeLimitedFlow, 1> kTypeLimitedFlows{{
-    {CommandNo::MeterConfiguration, {13, 14, 15, 16, 18, 19}, 6},
+    {CommandNo::MeterConfiguration, {13, 14, 15, 16, 17, 18, 19, 24, 26}, 9},
 }};
 
 bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)

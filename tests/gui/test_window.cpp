@@ -6,6 +6,7 @@
 #include "devices/modules/Dialog_TavikLume_Configuration.h"
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
 #include "devices/modules/un_module_command.h"
+#include "devices/service/Dialog_NimbraConfig.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
 #include "meters/Unit_Meter.h"
@@ -424,6 +425,42 @@ TEST_F(TWindowTest, DeviceConfigurationOfAModule)
     // The module now reports the new billing day to the next read.
     TMeter m = w->MeterAt(TMeterList::Scanned, 0);
     EXPECT_EQ(ReadModuleConfig(*base->Driver(), m, 0x1234).BillingDay, 9);
+}
+
+// "Device configuration" of a Nimbra from the window: its own dialog, the
+// password typed there, the write behind it and the read-back's success.
+TEST_F(TWindowTest, DeviceConfigurationOfANimbra)
+{
+    const QString json = QStringLiteral(
+        R"({"bus":{"reply_delay_ms":2},"meters":[{"type":24,"address":3,"id":"20260024","manufacturer":"QXD",)"
+        R"("version":44,"medium":0,"baud":2400,"telegrams":[{"records":[{"dib":"04","vib":"13","value":1}]}],)"
+        R"("device":{"nimbra":{"password":1234,"meter_id":20260024,"billing_day":1}}}]})");
+    TFormBrowse *w = Start(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 1);
+    ASSERT_EQ(w->MeterAt(TMeterList::Scanned, 0).MeterType, 24);
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 0));
+    QAction *configure = w->Commands()->Action(21);
+    ASSERT_NE(configure, nullptr);
+    ASSERT_TRUE(configure->isVisible());
+
+    int shownBillingDay = 0;
+    QTimer dialogWatch;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TDialogNimbraConfig *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        shownBillingDay = d->BillingDaySpin()->value();
+        d->PasswordEdit()->setText(QStringLiteral("00001234"));
+        d->BillingDaySpin()->setValue(9);
+        d->accept();
+    });
+    dialogWatch.start(20);
+    ASSERT_TRUE(RunAndWait(w, [configure] { configure->trigger(); }, 60000));
+    EXPECT_EQ(shownBillingDay, 1);
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Command executed successfully."))) << boxes.Texts.join('|').toStdString();
+    EXPECT_EQ(sim->MeterState(0).DeviceState.value(QStringLiteral("billing_day")).toInt(), 9);
 }
 
 // The module ignores the stored operator password: the window shows no

@@ -71,13 +71,12 @@ TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
     using V = QVector<int>;
     // Every command the type offers but those whose flow is not built (LCD,
-    // tariff, cooling, pulse inputs and outputs, correction factor); device
-    // configuration so far for the pulse modules only.
+    // tariff, cooling, pulse inputs and outputs, correction factor).
     const QVector<int> notBuilt{10, 11, 18, 19, 20, 33};
     for (int type = 0; type <= 26; ++type) {
         QVector<int> expected;
         for (int n : Visible(uint8_t(type), TBusCreditCommand::Shown))
-            if (!notBuilt.contains(n) && (n != 21 || (type >= 13 && type <= 16) || type == 18 || type == 19))
+            if (!notBuilt.contains(n))
                 expected << n;
         EXPECT_EQ(Visible(uint8_t(type), TBusCreditCommand::Shown, TFlowFilter::BuiltFlowsOnly), expected) << type;
     }
@@ -95,7 +94,9 @@ TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
         {5, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 8, 9, 12, 13, 15, 17, 28, 30, 35, 42}},
         {2, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 9, 12, 13, 15, 16, 17, 28, 29, 30, 42}},
         {15, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 8, 9, 12, 15, 17, 21}},
-        {17, TBusCreditCommand::Shown, V{0}},
+        {17, TBusCreditCommand::Shown, V{0, 21}},
+        {24, TBusCreditCommand::Shown, V{0, 1, 3, 4, 8, 21}},
+        {26, TBusCreditCommand::Shown, V{0, 21}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Visible(c.type, c.busCredit, TFlowFilter::BuiltFlowsOnly), c.commands) << int(c.type);
