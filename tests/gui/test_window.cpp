@@ -7,6 +7,8 @@
 #include "devices/modules/Dialog_TavikLume_GetPassword.h"
 #include "devices/modules/un_module_command.h"
 #include "devices/service/Dialog_NimbraConfig.h"
+#include "devices/service/Dialog_SorrelConfig.h"
+#include "devices/service/Dialog_Tavik_C0_Configuration.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
 #include "meters/Unit_Meter.h"
@@ -461,6 +463,72 @@ TEST_F(TWindowTest, DeviceConfigurationOfANimbra)
     EXPECT_EQ(shownBillingDay, 1);
     EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Command executed successfully."))) << boxes.Texts.join('|').toStdString();
     EXPECT_EQ(sim->MeterState(0).DeviceState.value(QStringLiteral("billing_day")).toInt(), 9);
+}
+
+// "Device configuration" of a Tavik-C0 from the window: the readout
+// through its service interface first, its dialog preset with what was
+// read, and the success only after the read-back shows the values.
+TEST_F(TWindowTest, DeviceConfigurationOfATavikC0)
+{
+    const QString json = QStringLiteral(
+        R"({"bus":{"reply_delay_ms":2},"meters":[{"type":17,"address":17,"id":"20260017","manufacturer":"QXA",)"
+        R"("version":192,"medium":7,"baud":2400,"telegrams":[{"records":[{"dib":"04","vib":"13","value":1}]}],)"
+        R"("device":{"tavik_c0":{"id":"20260017","index":123456,"unit":8}}}]})");
+    TFormBrowse *w = Start(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+    ASSERT_NE(w, nullptr);
+    TMeter *meter = SelectSupported(w, 17);
+    ASSERT_NE(meter, nullptr);
+    QAction *configure = w->Commands()->Action(21);
+    ASSERT_NE(configure, nullptr);
+    ASSERT_TRUE(configure->isVisible());
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }, 60000));
+    ASSERT_EQ(w->SelectedMeter()->Readout.size(), 1);
+
+    TConfigTavikC0 shown;
+    QTimer dialogWatch;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TDialogTavikC0_Configuration *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        shown = d->Config();
+        d->accept();
+    });
+    dialogWatch.start(20);
+    ASSERT_TRUE(RunAndWait(w, [configure] { configure->trigger(); }, 60000));
+    EXPECT_EQ(shown.MeterIdText, QStringLiteral("20260017"));
+    EXPECT_EQ(shown.Resolution, 8);
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Command executed successfully."))) << boxes.Texts.join('|').toStdString();
+}
+
+// "Device configuration" of a Sorrel from the window: the two-packet
+// readout first, then its dialog, the register frames and the readout that
+// confirms them.
+TEST_F(TWindowTest, DeviceConfigurationOfASorrel)
+{
+    const QString json = QStringLiteral(
+        R"({"bus":{"reply_delay_ms":2},"meters":[{"name":"Sorrel","type":26,"address":26,"id":"20260026","baud":300,"telegrams":[{"fixed":[{"medium":4,"units":[5,62],"values":[28342,27011]},{"medium":4,"units":[41,62],"values":[1022410,990312]},{"medium":4,"units":[23,50],"values":[14,912]},{"medium":4,"units":[56,56],"values":[70400,45100]},{"medium":4,"units":[1,0],"values":[261216,94500]},{"medium":4,"units":[57,63],"values":[12,0]},{"medium":4,"units":[5,62],"values":[28342,25577]}]}],"device":{"sorrel":{"storage_dates":["06-30","12-31"]}}}]})");
+    TFormBrowse *w = Start(ParseScenario(json.toUtf8(), QStringLiteral("test.json")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(SelectSupported(w, 26), nullptr);
+    QAction *configure = w->Commands()->Action(21);
+    ASSERT_NE(configure, nullptr);
+    ASSERT_TRUE(configure->isVisible());
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }, 90000));
+    ASSERT_FALSE(w->SelectedMeter()->Readout.isEmpty());
+
+    bool dialogShown = false;
+    QTimer dialogWatch;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TDialogSorrelConfig *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogShown = true;
+        d->accept();
+    });
+    dialogWatch.start(20);
+    ASSERT_TRUE(RunAndWait(w, [configure] { configure->trigger(); }, 120000));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("Command executed successfully."))) << boxes.Texts.join('|').toStdString();
 }
 
 // The module ignores the stored operator password: the window shows no
