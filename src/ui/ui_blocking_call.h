@@ -5,10 +5,12 @@
 // waits for its result. Called in that thread already, it runs at once. A
 // receiver that is gone gives the result type's empty value.
 
+#include <QDialog>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -27,4 +29,23 @@ auto CallInThreadOf(QObject *receiver, F f) -> decltype(f())
             QMetaObject::invokeMethod(receiver, std::move(f), Qt::BlockingQueuedConnection, &result);
         return result;
     }
+}
+
+// Opens a dialog of type Dialog (made from a record and a parent, giving its
+// edited record by Config()) on config in the thread of context; true with
+// the edited record on OK.
+template <typename Dialog, typename Config>
+bool EditInThreadOf(QObject *context, QWidget *parent, Config &config)
+{
+    const Config in = config;
+    const auto out = CallInThreadOf(context, [parent, in]() -> std::optional<Config> {
+        Dialog dialog(in, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Config();
+    });
+    if (!out)
+        return false;
+    config = *out;
+    return true;
 }

@@ -86,15 +86,5 @@ std::optional<TModulePasswordChange> TGuiModuleDialogs::AskPasswordChange(const 
 
 bool TGuiModuleDialogs::EditNimbraConfig(const TMeter &, TNimbraConfig &config)
 {
-    const TNimbraConfig in = config;
-    const auto out = OnGuiThread([this, in]() -> std::optional<TNimbraConfig> {
-        TDialogNimbraConfig dialog(in, m_parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Config();
-    });
-    if (!out)
-        return false;
-    config = *out;
-    return true;
+    return EditInThreadOf<TDialogNimbraConfig>(this, m_parent, config);
 }
