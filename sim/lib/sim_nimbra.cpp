@@ -29,18 +29,6 @@ uint32_t Le(const QByteArray &b, int at, int n)
 // The decimal digits of a number as BCD nibbles in a 32-bit value (12345678 -> 0x12345678).
 uint32_t DigitsAsHex(uint32_t value) { return QString::number(value).toUInt(nullptr, 16); }
 
-qint64 Whole(const QJsonObject &o, const char *key, qint64 low, qint64 high, qint64 fallback)
-{
-    const QString k = QLatin1String(key);
-    if (!o.contains(k))
-        return fallback;
-    const QJsonValue v = o.value(k);
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != std::floor(d) || d < double(low) || d > double(high))
-        throw ESimFieldError(k, tr("must be a whole number from %1 to %2").arg(low).arg(high));
-    return qint64(d);
-}
-
 // One data record of a telegram the master sent.
 struct TRecord {
     QByteArray Dib, Vib, Data;
@@ -117,25 +105,25 @@ TSimNimbraSetup ParseSimNimbra(const TSimMeterConfig &config, const QJsonObject 
         throw ESimFieldError(QString(), tr("needs a meter of type 24"));
     constexpr qint64 kEight = 99999999;
     TSimNimbraSetup s;
-    s.Password = uint32_t(Whole(o, "password", 0, kEight, 0));
+    s.Password = uint32_t(SimDeviceWhole(o, "password", 0, kEight, 0));
     bool decimal = false;
     const uint32_t fromHeader = QString::number(config.Id, 16).toUInt(&decimal, 10);
-    s.MeterId = uint32_t(Whole(o, "meter_id", 0, kEight, decimal ? fromHeader : 0));
-    s.FabricationNumber = uint32_t(Whole(o, "fabrication_number", 0, kEight, 0));
-    s.CustomerLocation = uint32_t(Whole(o, "customer_location", 0, kEight, 0));
-    s.Firmware = uint8_t(Whole(o, "firmware", 0, 255, 1));
-    s.Medium = uint8_t(Whole(o, "medium", 0, 9, config.Medium <= 9 ? config.Medium : 7));
-    s.Unit = uint8_t(Whole(o, "unit", 0, 47, 19));
-    s.PulseShift = uint8_t(Whole(o, "pulse_shift", 0, 31, 0));
-    s.PulseMantissa = uint32_t(Whole(o, "pulse_mantissa", 0, 0x7FFFFFFF, 1));
-    s.Index = uint32_t(Whole(o, "index", 0, kEight, 0));
-    s.VolumeVif = uint8_t(Whole(o, "volume_vif", 0x10, 0x17, 0x13));
-    s.FlowVif = uint8_t(Whole(o, "flow_vif", 0x38, 0x3F, 0x3B));
-    s.Flow = int32_t(Whole(o, "flow", 0, 0x7FFFFFFF, 0));
-    s.FlowMin = int32_t(Whole(o, "flow_min", 0, 0x7FFFFFFF, 0));
-    s.FlowMax = int32_t(Whole(o, "flow_max", 0, 0x7FFFFFFF, 0));
-    s.BillingDay = uint8_t(Whole(o, "billing_day", 1, 28, 28));
-    s.BillingHour = uint8_t(Whole(o, "billing_hour", 0, 23, 1));
+    s.MeterId = uint32_t(SimDeviceWhole(o, "meter_id", 0, kEight, decimal ? fromHeader : 0));
+    s.FabricationNumber = uint32_t(SimDeviceWhole(o, "fabrication_number", 0, kEight, 0));
+    s.CustomerLocation = uint32_t(SimDeviceWhole(o, "customer_location", 0, kEight, 0));
+    s.Firmware = uint8_t(SimDeviceWhole(o, "firmware", 0, 255, 1));
+    s.Medium = uint8_t(SimDeviceWhole(o, "medium", 0, 9, config.Medium <= 9 ? config.Medium : 7));
+    s.Unit = uint8_t(SimDeviceWhole(o, "unit", 0, 47, 19));
+    s.PulseShift = uint8_t(SimDeviceWhole(o, "pulse_shift", 0, 31, 0));
+    s.PulseMantissa = uint32_t(SimDeviceWhole(o, "pulse_mantissa", 0, 0x7FFFFFFF, 1));
+    s.Index = uint32_t(SimDeviceWhole(o, "index", 0, kEight, 0));
+    s.VolumeVif = uint8_t(SimDeviceWhole(o, "volume_vif", 0x10, 0x17, 0x13));
+    s.FlowVif = uint8_t(SimDeviceWhole(o, "flow_vif", 0x38, 0x3F, 0x3B));
+    s.Flow = int32_t(SimDeviceWhole(o, "flow", 0, 0x7FFFFFFF, 0));
+    s.FlowMin = int32_t(SimDeviceWhole(o, "flow_min", 0, 0x7FFFFFFF, 0));
+    s.FlowMax = int32_t(SimDeviceWhole(o, "flow_max", 0, 0x7FFFFFFF, 0));
+    s.BillingDay = uint8_t(SimDeviceWhole(o, "billing_day", 1, 28, 28));
+    s.BillingHour = uint8_t(SimDeviceWhole(o, "billing_hour", 0, 23, 1));
     if (o.contains(QStringLiteral("next_due_date"))) {
         const QDate d = QDate::fromString(o.value(QStringLiteral("next_due_date")).toString(), Qt::ISODate);
         if (!d.isValid() || d.year() < 2000 || d.year() > 2099)

@@ -21,18 +21,6 @@ void CheckKeys(const QJsonObject &o, const QStringList &known)
             throw ESimFieldError(it.key(), tr("unknown field"));
 }
 
-int IntField(const QJsonObject &o, const char *key, int min, int max, int fallback)
-{
-    const QString k = QLatin1String(key);
-    if (!o.contains(k))
-        return fallback;
-    const QJsonValue v = o.value(k);
-    const double d = v.toDouble(-1e300);
-    if (!v.isDouble() || d != double(qint64(d)) || d < min || d > max)
-        throw ESimFieldError(k, tr("must be a whole number from %1 to %2").arg(min).arg(max));
-    return int(d);
-}
-
 bool BoolField(const QJsonObject &o, const char *key, bool fallback)
 {
     const QString k = QLatin1String(key);
@@ -65,9 +53,9 @@ TTavikSetup ParseTavik(const QJsonObject &o)
             throw ESimFieldError(QStringLiteral("id"), tr("must be eight hexadecimal digits"));
         s.Id = v.toString().toUInt(nullptr, 16);
     }
-    s.Index = IntField(o, "index", 0, 999999999, 0);
-    s.Multiplier = IntField(o, "multiplier", 0, 9, 0);
-    s.Unit = IntField(o, "unit", 0, 10, 0);
+    s.Index = int(SimDeviceWhole(o, "index", 0, 999999999, 0));
+    s.Multiplier = int(SimDeviceWhole(o, "multiplier", 0, 9, 0));
+    s.Unit = int(SimDeviceWhole(o, "unit", 0, 10, 0));
     s.ModuleAnswers = BoolField(o, "module_answers", true);
     return s;
 }
@@ -172,8 +160,8 @@ TSorrelSetup ParseSorrel(const QJsonObject &o)
         }
     }
     s.ProgrammingMode = BoolField(o, "programming_mode", true);
-    s.AcknowledgeLimit = IntField(o, "acknowledge_limit", 0, 1000, -1);
-    s.StorageCode = IntField(o, "storage_code", 0, 255, 0x35);
+    s.AcknowledgeLimit = int(SimDeviceWhole(o, "acknowledge_limit", 0, 1000, -1));
+    s.StorageCode = int(SimDeviceWhole(o, "storage_code", 0, 255, 0x35));
     return s;
 }
 
