@@ -1,10 +1,12 @@
 #include "commands/un_command_flows.h"
+#include "commands/un_flow.h"
 
 #include "commands/un_set_commands.h"
 #include "devices/fw2/un_fw2.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_MeterType.h"
+#include "mbus/un_mbusp.h"
 #include "mbus/un_mbustypes.h"
 #include "operations/un_communication.h"
 
@@ -23,19 +25,11 @@ struct un_command_flows {
 
 using setcmd::TTypeGroup;
 
-constexpr std::array<int, 17> kFlows = {1, 3, 4, 6, 7, 8, 9, 12, 14, 15, 16, 17, 29, 34, 35, 41, 42};
 constexpr uint32_t kIdPreset = 0x12345678;
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 // Bit of the FW2 system flags that marks a hydraulic system with external circulation.
 constexpr uint8_t kHydraulicSystemFlag = 0x04;
 
-enum class TConfirm { None, ReadAgain, Display, Done };
-
-[[noreturn]] void NotForType() { throw EQuillonActionException(un_command_flows::tr("Command is not supported for this meter type.")); }
-[[noreturn]] void NotForFirmware()
-{
-    throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version."));
-}
 // A meter's date types carry two digits of the year, and a year field of 0
 // reads as the current year: 2001 to 2099.
 void CheckMeterDate(const QDate &date)
@@ -51,9 +45,6 @@ void CheckMeterDate(const QDate &date)
                                   + un_command_flows::tr("Please use the following command :") + QLatin1Char(' ')
                                   + CommandCaption(CommandNo::MeterConfiguration));
 }
-
-// What reading a changed value back found.
-enum class TReadBack { Shows, DoesNotShow, Unknown, NotReadable };
 
 // Readouts of a read-back, and the pauses before them.
 constexpr int kReadBackAttempts = 3;
@@ -86,114 +77,133 @@ std::optional<double> AveragingMinutes(const TMeter &read)
     return *value * kMinutesPerUnit[uint8_t(r->VIB.at(0)) & 0x03];
 }
 
-class TFlow {
-public:
-    TFlow(TCommandFlowContext &c, TMeter &meter)
-        : c(c), m(meter), set(c.Form, TSuccessLine::LeftToCaller), group(setcmd::GroupOf(meter.MeterType))
-    {
-    }
+}  // namespace
 
-    TFlowOutcome Run(int number);
+namespace flows {
 
-private:
-    void CheckReading()
-    {
-        CheckReadingRecommended(m, [this] { return c.AskReading(m); }, [this] { c.ReadFirst(m); });
-    }
-    // (D) The second-generation identification.
-    void Identify()
-    {
-        TFw2Protocol(c.Form).IdentifyFw2(m, SndNkeOf(m));
-    }
-    // (D) and (C): the identification, and a meter in compatibility mode
-    // switched out of it with the user's consent.
-    void IdentifyAndCheck()
-    {
-        TFw2Protocol(c.Form).IdentifyOutOfCompatibility(m, [this] { c.Report(ReportCode::Compatibility, QStringLiteral("255")); });
-    }
-    void Confirm(TConfirm confirm)
-    {
-        // A change that is not confirmed has said so already.
-        if (outcome != TFlowOutcome::Done)
-            return;
-        switch (confirm) {
-        case TConfirm::ReadAgain:
-            c.Form.Interaction().ShowInformation(
-                un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
-                   "required changes were made please read the meter again."));
-            break;
-        case TConfirm::Display:
-            c.Form.Interaction().ShowInformation(
-                un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
-                   "required changes were made please check the display of the meter."));
-            break;
-        case TConfirm::Done:
-            c.Form.Interaction().ShowInformation(un_command_flows::tr("Command executed successfully."));
-            break;
-        case TConfirm::None:
-            break;
-        }
-    }
-    void Cancel() { outcome = TFlowOutcome::Cancelled; }
-    void Log(const QString &text) { c.Form.Communicator().Log(text, TLogColour::WindowText); }
-    void LogSuccess() { c.Form.Communicator().Log(un_command_flows::tr("Command executed successfully."), TLogColour::Success); }
-    // Written, but nothing shows that the meter took it: said in the log and
-    // a warning, never as a success.
-    void Unconfirmed(const QString &text)
-    {
-        outcome = TFlowOutcome::Unconfirmed;
-        Log(text);
-        c.Form.Interaction().ShowWarning(text);
-    }
+void NotForType() { throw EQuillonActionException(un_command_flows::tr("Command is not supported for this meter type.")); }
+void NotForFirmware()
+{
+    throw EQuillonActionException(un_command_flows::tr("Command is not supported for this firmware version."));
+}
 
-    // The refusals that need no line, before the meter is even identified.
-    void RefuseBeforeTraffic(int number);
-    // Runs a write whose outcome readBack decides: success only when the
-    // meter shows the new value, a failure only when it shows that it did
-    // not take it, else not confirmed. Without a read-back (or where the
-    // meter cannot show the value) the acknowledge decides, unless it may be
-    // the late answer of an earlier request.
-    // A write that nothing can confirm, not even its acknowledge, gives
-    // unconfirmed (the text says why) in place of the success line.
-    void Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack = {},
-               const QString &unconfirmed = {});
-    // The meter read from probe's address and line parameters (a copy, not
-    // logged as a readout); nothing when no valid answer came.
-    std::optional<TMeter> ReadAt(TMeter probe, int maxTelegrams);
-    // Where a change moves the meter (its address, ID or baud rate): it must
-    // answer as after; answering as before shows the change was not taken.
-    TReadBack ReadBackMove(const TMeter &after, uint32_t idAfter, const TMeter &before, uint32_t idBefore);
-    // A new readout of the meter, judged by shows: whether it shows the new
-    // value, or nothing when the readout holds no such value.
-    TReadBack ReadBackValue(const std::function<std::optional<bool>(const TMeter &read)> &shows);
-    // A meter still busy with a late answer cannot be read at once: the
-    // read-back is tried again after a pause that grows.
-    void WaitBeforeReadBack(int attempt)
-    {
-        if (attempt > 0)
-            c.Form.Communicator().Delay(kReadBackPauseMs[std::min<size_t>(size_t(attempt), kReadBackPauseMs.size() - 1)]);
-    }
-    // Nothing may answer at a primary address the meter is to take.
-    void RefuseAddressInUse(int address);
+namespace {
 
-    void SetAddress();
-    void SetId();
-    void SetLocation();
-    void SetDateTime();
-    void SetAveraging();
-    void SetStorageDate();
-    void SetBusCredit();
-    void SelectReadoutTelegrams();
-    void SetPassword();
-    void SetFlowThreshold();
-    void SetBaud(int number, int rate);
-
-    TCommandFlowContext &c;
-    TMeter &m;
-    TSetCommands set;
-    TTypeGroup group;
-    TFlowOutcome outcome = TFlowOutcome::Done;
+// clang-format off
+constexpr TFlowRow kFlowTable[] = {
+    {1, &TFlow::SetAddress},
+    {3, &TFlow::SetId},
+    {4, &TFlow::SetLocation},
+    {6, &TFlow::SetDateTime},
+    {7, &TFlow::SetAveraging},
+    {8, &TFlow::ResetMinMax},
+    {9, &TFlow::ClearErrors},
+    {10, &TFlow::SetLcd},
+    {12, &TFlow::SetStorageDate},
+    {14, &TFlow::SetBusCredit},
+    {15, &TFlow::SelectReadoutTelegrams},
+    {16, &TFlow::SetCollisionDetection},
+    {17, &TFlow::SetPassword},
+    {18, &TFlow::SetCooling},
+    {19, &TFlow::SetPulseInputs},
+    {20, &TFlow::SetPulseOutput},
+    {29, &TFlow::ChooseBatteryType},
+    {33, &TFlow::SetCorrectionFactor},
+    {34, &TFlow::SetSimulatedTemperatures},
+    {35, &TFlow::SetFlowThreshold},
+    {41, &TFlow::SetBaud300},
+    {42, &TFlow::SetBaud2400},
 };
+// clang-format on
+
+constexpr bool FlowNumbersAscending()
+{
+    for (std::size_t i = 1; i < std::size(kFlowTable); ++i)
+        if (kFlowTable[i - 1].Number >= kFlowTable[i].Number)
+            return false;
+    return true;
+}
+static_assert(FlowNumbersAscending());
+
+const TFlowRow *FindFlow(int number)
+{
+    for (const TFlowRow &row : kFlowTable)
+        if (row.Number == number)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const TFlowRow> FlowTable() { return kFlowTable; }
+
+TFlow::TFlow(TCommandFlowContext &c, TMeter &meter)
+    : c(c), m(meter), set(c.Form, TSuccessLine::LeftToCaller), group(setcmd::GroupOf(meter.MeterType))
+{
+}
+
+void TFlow::CheckReading()
+{
+    CheckReadingRecommended(m, [this] { return c.AskReading(m); }, [this] { c.ReadFirst(m); });
+}
+
+void TFlow::Identify()
+{
+    TFw2Protocol(c.Form).IdentifyFw2(m, SndNkeOf(m));
+}
+
+void TFlow::IdentifyAndCheck()
+{
+    TFw2Protocol(c.Form).IdentifyOutOfCompatibility(m, [this] { c.Report(ReportCode::Compatibility, QStringLiteral("255")); });
+}
+
+void TFlow::Confirm(TConfirm confirm)
+{
+    // A change that is not confirmed has said so already.
+    if (outcome != TFlowOutcome::Done)
+        return;
+    switch (confirm) {
+    case TConfirm::ReadAgain:
+        c.Form.Interaction().ShowInformation(
+            un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
+               "required changes were made please read the meter again."));
+        break;
+    case TConfirm::Display:
+        c.Form.Interaction().ShowInformation(
+            un_command_flows::tr("Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that "
+               "required changes were made please check the display of the meter."));
+        break;
+    case TConfirm::Done:
+        c.Form.Interaction().ShowInformation(un_command_flows::tr("Command executed successfully."));
+        break;
+    case TConfirm::None:
+        break;
+    }
+}
+
+void TFlow::Log(const QString &text) { c.Form.Communicator().Log(text, TLogColour::WindowText); }
+
+void TFlow::LogSuccess() { c.Form.Communicator().Log(un_command_flows::tr("Command executed successfully."), TLogColour::Success); }
+
+void TFlow::Unconfirmed(const QString &text)
+{
+    outcome = TFlowOutcome::Unconfirmed;
+    Log(text);
+    c.Form.Interaction().ShowWarning(text);
+}
+
+TFw2SettingsDialogs &TFlow::Fw2Dialogs()
+{
+    if (!c.Fw2Dialogs)
+        NotForType();
+    return *c.Fw2Dialogs;
+}
+
+void TFlow::WaitBeforeReadBack(int attempt)
+{
+    if (attempt > 0)
+        c.Form.Communicator().Delay(kReadBackPauseMs[std::min<size_t>(size_t(attempt), kReadBackPauseMs.size() - 1)]);
+}
 
 void TFlow::RefuseBeforeTraffic(int number)
 {
@@ -242,6 +252,17 @@ void TFlow::RefuseBeforeTraffic(int number)
         if (type != 2)
             NotForType();
         break;
+    case 10:
+        if (group != TTypeGroup::FirstGeneration && group != TTypeGroup::SecondGeneration)
+            NotForType();
+        break;
+    case 18:
+    case 19:
+    case 20:
+    case 33:
+        if (group != TTypeGroup::SecondGeneration)
+            NotForType();
+        break;
     case 34:
     case 35:
         if (type != 5)
@@ -259,70 +280,64 @@ void TFlow::RefuseBeforeTraffic(int number)
 TFlowOutcome TFlow::Run(int number)
 {
     CheckSelection(&m);
-    if (!HasSetCommandFlow(number))
+    const TFlowRow *row = FindFlow(number);
+    if (!row)
         NotForType();
     RefuseBeforeTraffic(number);
     // The meter that answers must be the one chosen before anything is
     // written to it; a template of the supported list is bound to it here.
     c.Form.VerifyChosenMeter(m);
-    switch (number) {
-    case 1: SetAddress(); break;
-    case 3: SetId(); break;
-    case 4: SetLocation(); break;
-    case 6: SetDateTime(); break;
-    case 7: SetAveraging(); break;
-    case 8:
-        if (m.MeterType == 2)
-            IdentifyAndCheck();
-        Write([&] { set.ResetMinMax(m); });
-        Confirm(TConfirm::ReadAgain);
-        break;
-    case 9:
-        if (m.MeterType == 2)
-            IdentifyAndCheck();
-        Write([&] { set.ClearErrors(m); });
-        break;
-    case 12: SetStorageDate(); break;
-    case 14: SetBusCredit(); break;
-    case 15: SelectReadoutTelegrams(); break;
-    case 16: {
-        if (m.MeterType == 2) {
-            Identify();
-            if (m.Fw2Variant != 1)
-                NotForFirmware();
-        }
-        const std::optional<bool> enabled = c.Dialogs.AskCollisionDetection(true);
-        if (!enabled)
-            return TFlowOutcome::Cancelled;
-        Write([&] { set.SelectTelegrams(m, *enabled ? 0x80 : 0x40); });
-        break;
-    }
-    case 17: SetPassword(); break;
-    case 29: {
+    (this->*row->Run)();
+    return outcome;
+}
+
+void TFlow::ResetMinMax()
+{
+    if (m.MeterType == 2)
+        IdentifyAndCheck();
+    Write([&] { set.ResetMinMax(m); });
+    Confirm(TConfirm::ReadAgain);
+}
+
+void TFlow::ClearErrors()
+{
+    if (m.MeterType == 2)
+        IdentifyAndCheck();
+    Write([&] { set.ClearErrors(m); });
+}
+
+void TFlow::SetCollisionDetection()
+{
+    if (m.MeterType == 2) {
         Identify();
         if (m.Fw2Variant != 1)
             NotForFirmware();
-        const std::optional<int> battery = c.Dialogs.AskBatteryType(0);
-        if (!battery)
-            return TFlowOutcome::Cancelled;
-        Write([&] { set.SetBatteryType(m, *battery); });
-        Confirm(TConfirm::Done);
-        break;
     }
-    case 34: {
-        const auto answer = c.Dialogs.AskSimulatedTemperatures(TSimulatedTemperaturesAnswer{});
-        if (!answer)
-            return TFlowOutcome::Cancelled;
-        Write([&] { set.SetSimulatedTemperatures(m, answer->Password, answer->ReturnTemperature, answer->Difference); });
-        Confirm(TConfirm::ReadAgain);
-        break;
-    }
-    case 35: SetFlowThreshold(); break;
-    case 41: SetBaud(number, 300); break;
-    case 42: SetBaud(number, 2400); break;
-    default: NotForType();
-    }
-    return outcome;
+    const std::optional<bool> enabled = c.Dialogs.AskCollisionDetection(true);
+    if (!enabled)
+        return Cancel();
+    Write([&] { set.SelectTelegrams(m, *enabled ? 0x80 : 0x40); });
+}
+
+void TFlow::ChooseBatteryType()
+{
+    Identify();
+    if (m.Fw2Variant != 1)
+        NotForFirmware();
+    const std::optional<int> battery = c.Dialogs.AskBatteryType(0);
+    if (!battery)
+        return Cancel();
+    Write([&] { set.SetBatteryType(m, *battery); });
+    Confirm(TConfirm::Done);
+}
+
+void TFlow::SetSimulatedTemperatures()
+{
+    const auto answer = c.Dialogs.AskSimulatedTemperatures(TSimulatedTemperaturesAnswer{});
+    if (!answer)
+        return Cancel();
+    Write([&] { set.SetSimulatedTemperatures(m, answer->Password, answer->ReturnTemperature, answer->Difference); });
+    Confirm(TConfirm::ReadAgain);
 }
 
 void TFlow::Write(const std::function<void()> &write, const std::function<TReadBack()> &readBack,
@@ -354,6 +369,10 @@ void TFlow::Write(const std::function<void()> &write, const std::function<TReadB
             lineFailure(e.Message(), readFailure);
             found = TReadBack::Unknown;
         } catch (const EMBusException &e) {
+            lineFailure(e.Message(), readFailure);
+            found = TReadBack::Unknown;
+        } catch (const EQuillonProtocolException &e) {
+            // A memory image of the wrong length: the value could not be read.
             lineFailure(e.Message(), readFailure);
             found = TReadBack::Unknown;
         }
@@ -441,6 +460,15 @@ TReadBack TFlow::ReadBackValue(const std::function<std::optional<bool>(const TMe
         return *found ? TReadBack::Shows : TReadBack::DoesNotShow;
     }
     return TReadBack::Unknown;
+}
+
+TReadBack TFlow::ReadBackConfiguration(const std::function<bool(const TFw2Config &read)> &shows)
+{
+    Log(un_command_flows::tr("Reading the meter back..."));
+    TMeter read = m;
+    if (TFw2Protocol(c.Form).ReadCurrentSettings(read) != 0)
+        return TReadBack::NotReadable;
+    return shows(read.Fw2Config) ? TReadBack::Shows : TReadBack::DoesNotShow;
 }
 
 void TFlow::RefuseAddressInUse(int address)
@@ -826,7 +854,7 @@ void TFlow::SetBaud(int number, int rate)
     Confirm(TConfirm::ReadAgain);
 }
 
-}  // namespace
+}  // namespace flows
 
 QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code)
 {
@@ -842,11 +870,17 @@ QString ReadoutTelegramCodeRefusal(const TMeter &meter, int code)
     return {};
 }
 
-bool HasSetCommandFlow(int number) { return std::find(kFlows.begin(), kFlows.end(), number) != kFlows.end(); }
+bool HasSetCommandFlow(int number)
+{
+    for (const flows::TFlowRow &row : flows::FlowTable())
+        if (row.Number == number)
+            return true;
+    return false;
+}
 
 TFlowOutcome RunSetCommandFlow(TCommandFlowContext &context, TMeter &meter, int number)
 {
-    return TFlow(context, meter).Run(number);
+    return flows::TFlow(context, meter).Run(number);
 }
 
 std::optional<uint32_t> Fw2PasswordFromHex(const QString &text)

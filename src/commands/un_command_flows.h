@@ -11,7 +11,9 @@
 // the window, the command-line tool and a test's script. A cancelled dialog
 // ends the flow silently and sends nothing.
 
+#include "devices/fw2/un_fw2.h"
 #include "devices/fw2/un_fw2_config.h"
+#include "devices/fw2/un_fw2_pulse.h"
 #include "devices/modules/un_module_command.h"
 #include "operations/un_commands.h"
 
@@ -76,6 +78,27 @@ public:
     virtual std::optional<int> AskReadoutTelegrams(const TMeter &meter, int presetCode) = 0;
 };
 
+// The dialogs of the second-generation device settings. Each returns
+// nothing (or false) when the user cancels; nothing is sent then.
+class TFw2SettingsDialogs {
+public:
+    virtual ~TFw2SettingsDialogs() = default;
+    // First generation: "All items" (true) or "Minimum items" (false).
+    virtual std::optional<bool> AskLcdOption(bool presetAllItems) = 0;
+    // The 12-byte mask edited for a meter of meterType.
+    virtual std::optional<QByteArray> EditLcdPositions(const QByteArray &mask12, int meterType) = 0;
+    // The display words of meter.Fw2Config edited in place.
+    virtual bool EditDisplayFlags(TMeter &meter) = 0;
+    // "Set cooling meter params": the limits to write (the difference negative).
+    virtual std::optional<TFw2Cooling> AskCooling(const TMeter &meter, const TFw2Cooling &current) = 0;
+    // "Set correction factor".
+    virtual std::optional<double> AskCorrectionFactor(const TMeter &meter, double current) = 0;
+    // "Set pulse input params".
+    virtual std::optional<TPulseInputs> EditPulseInputs(const TMeter &meter, const TPulseInputs &inputs) = 0;
+    // "Set pulse output": the output settings of meter.Fw2Config edited in place.
+    virtual bool EditPulseOutput(TMeter &meter) = 0;
+};
+
 // Codes of the reports a flow gives the window for its readings rows.
 namespace ReportCode {
 inline constexpr int Address = 1;
@@ -101,6 +124,9 @@ struct TCommandFlowContext {
     // Writes a new primary address although a meter answers there (the
     // technician's explicit override; never a plain Yes).
     bool Force = false;
+    // The dialogs of the second-generation device settings (commands 10,
+    // 18, 19, 20 and 33); without them those commands are refused.
+    TFw2SettingsDialogs *Fw2Dialogs = nullptr;
 };
 
 // How a flow ended. Done: the meter shows the change (or, where nothing

@@ -17,6 +17,7 @@
 // setcmd, so they can be checked byte by byte without a line.
 
 #include "meters/Unit_Meter.h"
+#include "operations/un_communication.h"
 #include "transport/un_cmm.h"
 
 #include <QByteArray>
@@ -62,10 +63,6 @@ uint8_t BaudRateCI(int rate);
 constexpr int kManufacturerPasswordAt = 5;
 
 }  // namespace setcmd
-
-// Who writes the closing line of an operation: the operation itself once
-// every acknowledge came, or its caller after it read the change back.
-enum class TSuccessLine { Logged, LeftToCaller };
 
 class TSetCommands {
 public:

@@ -32,7 +32,7 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {9, "ac09_ClearErrors", QT_TRANSLATE_NOOP("un_commands", "Clear errors"),
      QT_TRANSLATE_NOOP("un_commands", "Clears several errorwords and counted up errorstates."), B},
     {10, "ac10_SetLCD", QT_TRANSLATE_NOOP("un_commands", "Set LCD option"),
-     QT_TRANSLATE_NOOP("un_commands", "Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values)."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values)."), B},
     {11, "ac11_TariffSet", QT_TRANSLATE_NOOP("un_commands", "Set tariff parameters"),
      QT_TRANSLATE_NOOP("un_commands", "Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff."), N},
     {12, "ac12_SetFixedDate", QT_TRANSLATE_NOOP("un_commands", "Set storage date"),
@@ -48,9 +48,9 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {17, "ac17_PasswordSet", QT_TRANSLATE_NOOP("un_commands", "Set password"),
      QT_TRANSLATE_NOOP("un_commands", "This command sets a password for changing meter's system date and time."), B},
     {18, "ac18_CoolingSet", QT_TRANSLATE_NOOP("un_commands", "Set cooling meter params"),
-     QT_TRANSLATE_NOOP("un_commands", "This command programs the meter to count consumption of cooling energy."), N},
-    {19, "ac19_PulseInputSet", QT_TRANSLATE_NOOP("un_commands", "Set pulse input params"), nullptr, N},
-    {20, "ac20_SetPulseOutput", QT_TRANSLATE_NOOP("un_commands", "Set pulse output params"), nullptr, N},
+     QT_TRANSLATE_NOOP("un_commands", "This command programs the meter to count consumption of cooling energy."), B},
+    {19, "ac19_PulseInputSet", QT_TRANSLATE_NOOP("un_commands", "Set pulse input params"), nullptr, B},
+    {20, "ac20_SetPulseOutput", QT_TRANSLATE_NOOP("un_commands", "Set pulse output params"), nullptr, B},
     {21, "ac21_MeterConfiguration", QT_TRANSLATE_NOOP("un_commands", "Device configuration"),
      QT_TRANSLATE_NOOP("un_commands", "Displays a dialog which allows to modify some device parameters in one time."), B},
     {28, "ac28_DataLoggerSetup", QT_TRANSLATE_NOOP("un_commands", "Data Logger Setup"),
@@ -60,7 +60,7 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {30, "ac30_DailyConsumptionRead", QT_TRANSLATE_NOOP("un_commands", "Read daily consumption"),
      QT_TRANSLATE_NOOP("un_commands", "This command reads meter's EEPROM to obtain stored daily readings. Values and also their graphic representations will be displayed in separate tabs of Results window."), B},
     {33, "ac33_CorrectionFactorSet", QT_TRANSLATE_NOOP("un_commands", "Set correction factor"),
-     QT_TRANSLATE_NOOP("un_commands", "This command programs the meter correction factor for water-antifreeze-mixtures."), N},
+     QT_TRANSLATE_NOOP("un_commands", "This command programs the meter correction factor for water-antifreeze-mixtures."), B},
     {34, "ac34_SimulatedTemperaturesSet", QT_TRANSLATE_NOOP("un_commands", "Set simulated temperatures"),
      QT_TRANSLATE_NOOP("un_commands", "This command sets the simulated return temperature and the (simulated) minimal temperature difference."), B},
     {35, "ac35_TresholdExternalWater", QT_TRANSLATE_NOOP("un_commands", "Set flow threshold"),
@@ -84,26 +84,6 @@ constexpr bool NumbersAscendingAndInRange()
 }
 // The panel order is the order of the numbers; lookups rely on it.
 static_assert(NumbersAscendingAndInRange());
-
-// Commands whose flow exists for some types only: device configuration
-// for the pulse modules and the devices with protocols of their own.
-struct TTypeLimitedFlow {
-    int Number;
-    std::array<uint8_t, 9> Types;
-    std::size_t Count;
-};
-constexpr std::array<TTypeLimitedFlow, 1> kTypeLimitedFlows{{
-    {CommandNo::MeterConfiguration, {13, 14, 15, 16, 17, 18, 19, 24, 26}, 9},
-}};
-
-bool FlowBuiltFor(const TCommandInfo &row, const TMeter &meter)
-{
-    for (const TTypeLimitedFlow &limited : kTypeLimitedFlows)
-        if (limited.Number == row.Number)
-            return std::find(limited.Types.begin(), limited.Types.begin() + limited.Count, meter.MeterType) !=
-                   limited.Types.begin() + limited.Count;
-    return row.Flow == TFlowState::Built;
-}
 
 // Types that take no command while addressed by their secondary address.
 constexpr std::array<uint8_t, 3> kPrimaryOnlyTypes{20, 21, 22};
@@ -157,7 +137,7 @@ void TCommandCatalogue::UpdateForMeter(const TMeter *meter)
     if (!meter)
         return;
     for (const TCommandInfo &row : kCommands) {
-        if (m_filter == TFlowFilter::BuiltFlowsOnly && !FlowBuiltFor(row, *meter))
+        if (m_filter == TFlowFilter::BuiltFlowsOnly && row.Flow != TFlowState::Built)
             continue;
         if (IsCommandAvailable(*meter, row.Number, m_busCredit))
             m_visible << row.Number;

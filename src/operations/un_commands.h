@@ -19,8 +19,9 @@
 class TMeter;
 
 // Whether a command's execution flow exists yet. A command without one is
-// never shown, so the panel offers no button that does nothing. (A few
-// commands have their flow for some types first; the catalogue knows which.)
+// never shown, so the panel offers no button that does nothing; every other
+// command is shown exactly for the types whose command list names it. (The
+// core's command table says how each flow runs; a test keeps the two in step.)
 enum class TFlowState { Built, NotYet };
 
 // One row of the catalogue. Caption and hint are translatable

@@ -45,6 +45,9 @@ public:
 
 // Whether an operation raises the protocol's retry count to 3 for its duration.
 enum class TRetries { Off, On };
+// Who writes the closing line of a write: the operation itself once every
+// acknowledge came, or its caller after it read the change back.
+enum class TSuccessLine { Logged, LeftToCaller };
 // Readout choices.
 enum class TSndNke { Skip, Send };
 // SND_NKE before a readout when the meter's parameters ask for it.

@@ -1,5 +1,7 @@
 #include "ui/Dialog_SetCommands.h"
 
+#include "operations/un_commands.h"
+
 #include "commands/un_command_flows.h"
 
 #include <QDateEdit>
@@ -304,7 +306,7 @@ QDate TDialogDateSetup::Value() const { return deDate->date(); }
 // ---------------------------------------------------------------------------
 
 TDialogTwoChoices::TDialogTwoChoices(const QString &caption, const QString &first, const QString &second,
-                                     const QString &note, bool firstPreset, QWidget *parent)
+                                     const QString &note, bool firstPreset, QWidget *parent, const QString &group)
     : QDialog(parent)
 {
     setWindowTitle(caption);
@@ -314,8 +316,16 @@ TDialogTwoChoices::TDialogTwoChoices(const QString &caption, const QString &firs
     rbFirst->setObjectName(QStringLiteral("rbFirst"));
     rbSecond->setObjectName(QStringLiteral("rbSecond"));
     (firstPreset ? rbFirst : rbSecond)->setChecked(true);
-    layout->addWidget(rbFirst);
-    layout->addWidget(rbSecond);
+    if (group.isEmpty()) {
+        layout->addWidget(rbFirst);
+        layout->addWidget(rbSecond);
+    } else {
+        auto *box = new QGroupBox(group, this);
+        auto *items = new QVBoxLayout(box);
+        items->addWidget(rbFirst);
+        items->addWidget(rbSecond);
+        layout->addWidget(box);
+    }
     laNote = new QLabel(note, this);
     laNote->setWordWrap(true);
     laNote->setVisible(!note.isEmpty());
@@ -352,6 +362,15 @@ TDialogTwoChoices *MakeBatteryTypeDialog(int index, QWidget *parent)
                                     TDialogTwoChoices::tr("Select battery type small (AA)"),
                                     TDialogTwoChoices::tr("Select battery type large (C)"), {}, index == 0, parent);
     d->setObjectName(QStringLiteral("TDialogBatteryType"));
+    return d;
+}
+
+TDialogTwoChoices *MakeLcdOptionDialog(bool allItems, QWidget *parent)
+{
+    auto *d = new TDialogTwoChoices(CommandCaption(10), TDialogTwoChoices::tr("All items"),
+                                    TDialogTwoChoices::tr("Minimum items"), QString(), allItems, parent,
+                                    TDialogTwoChoices::tr("Display"));
+    d->setObjectName(QStringLiteral("TDialogLcdOption"));
     return d;
 }
 

@@ -122,8 +122,9 @@ public:
 class TDialogTwoChoices : public QDialog {
     Q_OBJECT
 public:
+    // group: the title of a frame around the two items (none when empty).
     TDialogTwoChoices(const QString &caption, const QString &first, const QString &second, const QString &note,
-                      bool firstPreset, QWidget *parent = nullptr);
+                      bool firstPreset, QWidget *parent = nullptr, const QString &group = {});
     bool FirstChosen() const;
     QRadioButton *rbFirst;
     QRadioButton *rbSecond;
@@ -134,6 +135,8 @@ public:
 TDialogTwoChoices *MakeBusCreditDialog(bool on, QWidget *parent);
 TDialogTwoChoices *MakeCollisionDetectionDialog(bool enabled, QWidget *parent);
 TDialogTwoChoices *MakeBatteryTypeDialog(int index, QWidget *parent);
+// "Set LCD option" of the first generation: "All items" (first) or "Minimum items".
+TDialogTwoChoices *MakeLcdOptionDialog(bool allItems, QWidget *parent);
 
 // "Set password" of a second-generation meter, with its retype field; the
 // digits are read as the meter's password field reads them. (A pulse module

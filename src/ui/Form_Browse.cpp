@@ -4,6 +4,7 @@
 #include "ui/ui_command_dialogs.h"
 #include "ui/ui_module_dialogs.h"
 #include "ui/ui_service_dialogs.h"
+#include "ui/ui_fw2_dialogs.h"
 
 #include "ui/ui_interaction.h"
 #include "ui/ui_operation_runner.h"
@@ -16,6 +17,7 @@
 #include "ui/ui_history_commands.h"
 
 #include "commands/un_command_flows.h"
+#include "commands/un_command_table.h"
 #include "commands/un_device_dispatch.h"
 #include "mbus/un_mbus.h"
 #include "meters/Dialog_Meter_Params.h"
@@ -926,28 +928,17 @@ void TFormBrowse::StartScan()
         });
 }
 
-namespace {
-
-// The pulse-interface modules keep "Device configuration" and their own
-// telegram selection; every other type selects its telegrams through the
-// set-command flow.
-bool IsModuleType(int type) { return type >= 13 && type <= 19; }
-
-}  // namespace
-
 void TFormBrowse::OnCommand(int number)
 {
-    const TMeter *meter = SelectedMeter();
-    if (number == CommandNo::Read)
-        StartReadout();
-    else if (number == CommandNo::MeterConfiguration)
-        StartDeviceConfiguration(number);
-    else if (number == CommandNo::TelegramsSelect && (!meter || IsModuleType(meter->MeterType)))
-        StartDeviceConfiguration(number);
-    else if (THistoryCommandsGui::Handles(number))
-        StartHistoryCommand(number);
-    else if (number == CommandNo::TelegramsSelect || HasSetCommandFlow(number))
-        StartSetCommand(number);
+    const std::optional<TCommandRoute> route = CommandRoute(number);
+    if (!route)
+        return;
+    switch (*route) {
+    case TCommandRoute::Readout: StartReadout(); break;
+    case TCommandRoute::SetCommand: StartSetCommand(number); break;
+    case TCommandRoute::DeviceConfiguration: StartDeviceConfiguration(); break;
+    case TCommandRoute::History: StartHistoryCommand(number); break;
+    }
 }
 
 bool TFormBrowse::IsMeterSelected(const TMeter *meter)
@@ -977,6 +968,7 @@ void TFormBrowse::StartSetCommand(int number)
     auto work = std::make_shared<TMeter>(*meter);
     auto dialogs = std::make_shared<TGuiCommandDialogs>(this);
     auto moduleDialogs = std::make_shared<TGuiModuleDialogs>(this, m_store);
+    auto fw2Dialogs = std::make_shared<TGuiFw2Dialogs>(this);
     // The reports of the flow, applied to the meter and its readings when it ends.
     auto reports = std::make_shared<std::vector<std::pair<int, QString>>>();
     QPointer<TFormBrowse> self(this);
@@ -993,6 +985,7 @@ void TFormBrowse::StartSetCommand(int number)
     // operation, which ends before it, uses them through these.
     TGuiCommandDialogs *commandDialogs = dialogs.get();
     TGuiModuleDialogs *passwordDialogs = moduleDialogs.get();
+    TGuiFw2Dialogs *settingsDialogs = fw2Dialogs.get();
 
     m_runner.Start(
         [=] {
@@ -1045,9 +1038,10 @@ void TFormBrowse::StartSetCommand(int number)
                     });
                 },
             };
+            context.Fw2Dialogs = settingsDialogs;
             RunSetCommandFlow(context, *work, number);
         },
-        [=, this, keep = std::make_pair(dialogs, moduleDialogs)](const QString &error) {
+        [=, this, keep = std::make_tuple(dialogs, moduleDialogs, fw2Dialogs)](const QString &error) {
             if (!self)
                 return;
             if (TMeter *shown = targetAt()) {
@@ -1074,7 +1068,7 @@ void TFormBrowse::StartSetCommand(int number)
         });
 }
 
-void TFormBrowse::StartDeviceConfiguration(int number)
+void TFormBrowse::StartDeviceConfiguration()
 {
     if (!IsIdle())
         return;
@@ -1091,10 +1085,8 @@ void TFormBrowse::StartDeviceConfiguration(int number)
     auto serviceOutcome = std::make_shared<std::optional<TServiceOutcome>>();
     TFormCommunication *driver = &m_driver;
     m_runner.Start(
-        [driver, work, dialogs, written, number, serviceDialogs, serviceOutcome] {
-            if (number == CommandNo::TelegramsSelect)
-                RunModuleTelegramSelection(*driver, *work, *dialogs);
-            else if (service::HasServiceConfiguration(work->MeterType))
+        [driver, work, dialogs, written, serviceDialogs, serviceOutcome] {
+            if (service::HasServiceConfiguration(work->MeterType))
                 RunDeviceConfigurationFlow(*driver, *work, *dialogs, *serviceDialogs, &serviceOutcome->emplace());
             else if (work->MeterType == 13 || work->MeterType == 14)
                 *written = ConfigureTavik(*driver, *work, *dialogs);

@@ -93,7 +93,7 @@ public:
     void StartReadout();
     // "Device configuration" (or, for the modules that keep it, "Select
     // readout telegrams") of the selected meter.
-    void StartDeviceConfiguration(int number);
+    void StartDeviceConfiguration();
     // Moves the panels back to the designed layout.
     void RestorePanels();
 

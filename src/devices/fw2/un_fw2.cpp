@@ -377,7 +377,6 @@ void TFw2Protocol::WriteCoolingAt(uint8_t a, const TMeter &meter, const TFw2Cool
     Log(un_fw2::tr("Writing cooling meter settings..."));
     SendCommand(a, QByteArray("\x20\x3A", 2) + fw2::SingleBytes(cooling.InletLimit) +
                        fw2::SingleBytes(cooling.DifferenceLimit));
-    Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 double TFw2Protocol::ReadCorrectionFactorAt(uint8_t a, const TMeter &meter)
@@ -412,7 +411,6 @@ void TFw2Protocol::WriteCorrectionFactorAt(uint8_t a, const TMeter &meter, doubl
                 throw;
         }
     }
-    Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 uint16_t TFw2Protocol::CounterParamsAddressAt(uint8_t a, const TMeter &meter)
@@ -465,10 +463,12 @@ TFw2Cooling TFw2Protocol::ReadCooling(TMeter &meter)
     return Run(meter, [&](uint8_t a) { return ReadCoolingAt(a, meter); });
 }
 
-void TFw2Protocol::WriteCooling(TMeter &meter, const TFw2Cooling &cooling)
+void TFw2Protocol::WriteCooling(TMeter &meter, const TFw2Cooling &cooling, TSuccessLine success)
 {
     RequireFamily(meter);
     Run(meter, [&](uint8_t a) { WriteCoolingAt(a, meter, cooling); });
+    if (success == TSuccessLine::Logged)
+        Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 double TFw2Protocol::ReadCorrectionFactor(TMeter &meter)
@@ -477,10 +477,12 @@ double TFw2Protocol::ReadCorrectionFactor(TMeter &meter)
     return Run(meter, [&](uint8_t a) { return ReadCorrectionFactorAt(a, meter); });
 }
 
-void TFw2Protocol::WriteCorrectionFactor(TMeter &meter, double factor)
+void TFw2Protocol::WriteCorrectionFactor(TMeter &meter, double factor, TSuccessLine success)
 {
     RequireFamily(meter);
     Run(meter, [&](uint8_t a) { WriteCorrectionFactorAt(a, meter, factor); });
+    if (success == TSuccessLine::Logged)
+        Log(un_fw2::tr("Command executed successfully."), TLogColour::Success);
 }
 
 TFw2MemorySettings TFw2Protocol::ReadMemorySettings(TMeter &meter)
@@ -626,4 +628,26 @@ void TFw2Protocol::IdentifyOutOfCompatibility(TMeter &meter, const std::function
             switchedOff();
         IdentifyFw2(meter, reset);
     }
+}
+
+QString CorrectionFactorRefusal(double factor)
+{
+    if (!std::isfinite(factor) || factor < fw2::kCorrectionFactorMin - 1e-9 || factor > fw2::kCorrectionFactorMax + 1e-9)
+        return un_fw2::tr("The correction factor must range from %1 to %2: %3 cannot be written.")
+            .arg(fw2::kCorrectionFactorMin)
+            .arg(fw2::kCorrectionFactorMax)
+            .arg(factor);
+    return {};
+}
+
+QString CoolingRefusal(const TFw2Cooling &cooling)
+{
+    // The meter keeps single floats; the difference limit is always negative.
+    constexpr double kLargest = 1e6;
+    if (!std::isfinite(cooling.InletLimit) || std::abs(cooling.InletLimit) > kLargest)
+        return un_fw2::tr("The inlet temperature %1 cannot be written.").arg(cooling.InletLimit);
+    if (!std::isfinite(cooling.DifferenceLimit) || cooling.DifferenceLimit > 0 || cooling.DifferenceLimit < -kLargest)
+        return un_fw2::tr("The temperature difference must be a number of 0 or more: %1 cannot be written.")
+            .arg(-cooling.DifferenceLimit);
+    return {};
 }

@@ -48,6 +48,17 @@ struct TFw2Cooling {
     double DifferenceLimit = 0;  // temperature difference limit (negative), K
 };
 
+namespace fw2 {
+// The range of the correction factor for water-antifreeze mixtures.
+inline constexpr double kCorrectionFactorMin = 0.5;
+inline constexpr double kCorrectionFactorMax = 1.5;
+}  // namespace fw2
+// Why a correction factor cannot be written (out of its range); empty when it can.
+QString CorrectionFactorRefusal(double factor);
+// Why cooling limits cannot be written (no number, a difference limit that
+// is not negative); empty when they can.
+QString CoolingRefusal(const TFw2Cooling &cooling);
+
 // The settings a meter without configuration blocks keeps in memory, and
 // the energy unit and scale they give.
 struct TFw2MemorySettings {
@@ -104,6 +115,7 @@ public:
     int64_t ReadFabricationNumberAt(uint8_t a, const TMeter &meter);
     uint32_t ReadPasswordAt(uint8_t a, const TMeter &meter);
     TFw2Cooling ReadCoolingAt(uint8_t a, const TMeter &meter);
+    // The writes leave their success line to the caller.
     void WriteCoolingAt(uint8_t a, const TMeter &meter, const TFw2Cooling &cooling);
     double ReadCorrectionFactorAt(uint8_t a, const TMeter &meter);
     void WriteCorrectionFactorAt(uint8_t a, const TMeter &meter, double factor);
@@ -129,9 +141,9 @@ public:
     // Raises "Password is not correct." when the meter's password is another.
     void VerifyPassword(TMeter &meter, uint32_t entered);
     TFw2Cooling ReadCooling(TMeter &meter);
-    void WriteCooling(TMeter &meter, const TFw2Cooling &cooling);
+    void WriteCooling(TMeter &meter, const TFw2Cooling &cooling, TSuccessLine success = TSuccessLine::Logged);
     double ReadCorrectionFactor(TMeter &meter);
-    void WriteCorrectionFactor(TMeter &meter, double factor);
+    void WriteCorrectionFactor(TMeter &meter, double factor, TSuccessLine success = TSuccessLine::Logged);
     // The settings of an identified meter without configuration blocks, read
     // from its memory map.
     TFw2MemorySettings ReadMemorySettings(TMeter &meter);

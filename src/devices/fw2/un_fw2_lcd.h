@@ -129,12 +129,12 @@ public:
     // The six display words into meter.Fw2Config (retries on).
     void ReadDisplayFlags(TMeter &meter);
     // Sends the meter's display words once.
-    void WriteDisplayFlags(TMeter &meter);
+    void WriteDisplayFlags(TMeter &meter, TSuccessLine success = TSuccessLine::Logged);
     // Sends the 12-byte mask once.
-    void WriteLcdPositions(TMeter &meter, const QByteArray &mask12);
+    void WriteLcdPositions(TMeter &meter, const QByteArray &mask12, TSuccessLine success = TSuccessLine::Logged);
     // First generation only ("Command is not supported for this meter type."
     // otherwise): all items or the minimum set, sent once.
-    void SetLcdOption(TMeter &meter, bool allItems);
+    void SetLcdOption(TMeter &meter, bool allItems, TSuccessLine success = TSuccessLine::Logged);
     // First generation: the option in force, read back from memory; nothing
     // when the two bytes are neither form.
     std::optional<bool> ReadLcdOption(TMeter &meter);

@@ -113,13 +113,16 @@ public:
 
     // The inputs from memory (retries on). A conversion failure shows "Error
     // reading current meter configuration. Default values will be used." and
-    // gives the defaults (usedDefaults set then).
-    TPulseInputs ReadPulseInputs(TMeter &meter, bool *usedDefaults = nullptr);
+    // gives the defaults (usedDefaults set then); a quiet read (a read-back)
+    // shows no box.
+    enum class TReadBox { Shown, Quiet };
+    TPulseInputs ReadPulseInputs(TMeter &meter, bool *usedDefaults = nullptr, TReadBox box = TReadBox::Shown);
     // The writes of PulseInputCommands, each sent once.
-    void WritePulseInputs(TMeter &meter, const TPulseInputConfig &input1, const TPulseInputConfig &input2);
+    void WritePulseInputs(TMeter &meter, const TPulseInputConfig &input1, const TPulseInputConfig &input2,
+                          TSuccessLine success = TSuccessLine::Logged);
     // The output of meter.Fw2Config: the mode, and for a 65 ms output after
     // 200 ms its type and value.
-    void WritePulseOutput(TMeter &meter);
+    void WritePulseOutput(TMeter &meter, TSuccessLine success = TSuccessLine::Logged);
 
 private:
     TFormCommunication &m_form;

@@ -1,0 +1,85 @@
+#include "ui/ui_fw2_dialogs.h"
+
+#include "devices/fw2/Dialog_Fw2Settings.h"
+#include "devices/fw2/Dialog_Lcd.h"
+#include "devices/fw2/Dialog_PulseInputs.h"
+#include "devices/fw2/Dialog_PulseOutputs.h"
+#include "meters/Unit_Meter.h"
+#include "operations/un_commands.h"
+#include "ui/Dialog_SetCommands.h"
+#include "ui/ui_blocking_call.h"
+
+#include <memory>
+
+TGuiFw2Dialogs::TGuiFw2Dialogs(QWidget *parent) : m_parent(parent) {}
+
+std::optional<bool> TGuiFw2Dialogs::AskLcdOption(bool presetAllItems)
+{
+    return CallInThreadOf(this, [this, presetAllItems]() -> std::optional<bool> {
+        std::unique_ptr<TDialogTwoChoices> dialog(MakeLcdOptionDialog(presetAllItems, m_parent));
+        if (dialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog->FirstChosen();
+    });
+}
+
+std::optional<QByteArray> TGuiFw2Dialogs::EditLcdPositions(const QByteArray &mask12, int meterType)
+{
+    return CallInThreadOf(this, [this, mask12, meterType] { return ::EditLcdPositions(m_parent, mask12, meterType); });
+}
+
+bool TGuiFw2Dialogs::EditDisplayFlags(TMeter &meter)
+{
+    const TMeter in = meter;
+    const std::optional<TMeter> out = CallInThreadOf(this, [this, in]() -> std::optional<TMeter> {
+        TMeter edited = in;
+        if (!::EditDisplayFlags(m_parent, edited))
+            return std::nullopt;
+        return edited;
+    });
+    if (!out)
+        return false;
+    meter.Fw2Config = out->Fw2Config;
+    return true;
+}
+
+std::optional<TFw2Cooling> TGuiFw2Dialogs::AskCooling(const TMeter &, const TFw2Cooling &current)
+{
+    return CallInThreadOf(this, [this, current]() -> std::optional<TFw2Cooling> {
+        TDialogCooling dialog(current, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Cooling();
+    });
+}
+
+std::optional<double> TGuiFw2Dialogs::AskCorrectionFactor(const TMeter &, double current)
+{
+    return CallInThreadOf(this, [this, current]() -> std::optional<double> {
+        TDialogCorrectionFactor dialog(current, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Factor();
+    });
+}
+
+std::optional<TPulseInputs> TGuiFw2Dialogs::EditPulseInputs(const TMeter &meter, const TPulseInputs &inputs)
+{
+    const TMeter in = meter;
+    return CallInThreadOf(this, [this, in, inputs] { return ::EditPulseInputs(m_parent, in, inputs); });
+}
+
+bool TGuiFw2Dialogs::EditPulseOutput(TMeter &meter)
+{
+    const TMeter in = meter;
+    const std::optional<TMeter> out = CallInThreadOf(this, [this, in]() -> std::optional<TMeter> {
+        TMeter edited = in;
+        if (!::EditPulseOutput(m_parent, edited))
+            return std::nullopt;
+        return edited;
+    });
+    if (!out)
+        return false;
+    meter.Fw2Config = out->Fw2Config;
+    return true;
+}

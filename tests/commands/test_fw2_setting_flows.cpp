@@ -1,0 +1,237 @@
+// The flows of the second-generation device settings with scripted dialogs
+// against the simulated bus: what each reads as the value in force, the
+// bytes it writes, the read-back that decides success, and the refusals
+// and cancels that send nothing.
+
+#include "commands_test_support.h"
+#include "unanswered_dialogs.h"
+
+#include "commands/un_command_flows.h"
+#include "commands/un_command_table.h"
+#include "operations/un_commands.h"
+
+using namespace ops;
+
+namespace {
+
+constexpr int kBaud = 9600;
+
+// Answers from a script; records what the flows offered.
+class TScriptedFw2Dialogs : public TFw2SettingsDialogs {
+public:
+    std::optional<TFw2Cooling> Cooling;
+    std::optional<double> Factor;
+    std::optional<TFw2Cooling> CoolingShown;
+    std::optional<double> FactorShown;
+
+    std::optional<bool> AskLcdOption(bool) override { return {}; }
+    std::optional<QByteArray> EditLcdPositions(const QByteArray &, int) override { return {}; }
+    bool EditDisplayFlags(TMeter &) override { return false; }
+    std::optional<TFw2Cooling> AskCooling(const TMeter &, const TFw2Cooling &current) override
+    {
+        CoolingShown = current;
+        return Cooling;
+    }
+    std::optional<double> AskCorrectionFactor(const TMeter &, double current) override
+    {
+        FactorShown = current;
+        return Factor;
+    }
+    std::optional<TPulseInputs> EditPulseInputs(const TMeter &, const TPulseInputs &) override { return {}; }
+    bool EditPulseOutput(TMeter &) override { return false; }
+};
+
+QString Fw2(int type, int address, int version, const QString &fw2)
+{
+    return ops::Fw2Meter(type, address, version, fw2,
+                         QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":44614}]})"));
+}
+
+class Fw2SettingFlows : public TBusTest {
+protected:
+    void SetUp() override
+    {
+        TBusTest::SetUp();
+        Start(Scenario({
+            // Type 2 with configuration blocks (version 13), seal open.
+            Fw2(2, 2, 13, QStringLiteral(R"("cooling":{"inlet":24.5,"difference":-3.5},"correction_factor":0.95,"seal_open":true)")),
+            // Type 2 read from memory (version 11), seal closed.
+            Fw2(2, 21, 11, QStringLiteral(R"("cooling":{"inlet":18,"difference":-2},"correction_factor":1.1)")),
+            // Type 7 read from memory, seal open.
+            Fw2(7, 7, 9, QStringLiteral(R"("cooling":{"inlet":20,"difference":-5},"correction_factor":0.9,"seal_open":true)")),
+        }));
+    }
+    TMeter MeterAt(uint8_t type, uint8_t address)
+    {
+        TMeter m(type);
+        m.CommParams.Baud = kBaud;
+        m.CommParams.UseWakeup = false;
+        m.Address = address;
+        return m;
+    }
+    TFlowOutcome Run(TMeter &m, int number)
+    {
+        TCommandFlowContext context{*form, dialogs, modules, [](const TMeter &) { return TReadAdvice::Ignore; },
+                                    [](TMeter &) {}, [](int, const QString &) {}};
+        context.Fw2Dialogs = &fw2;
+        return RunSetCommandFlow(context, m, number);
+    }
+    // The FW2 commands (20h and a code) the meter at address received.
+    QVector<QByteArray> Commands(int address) const
+    {
+        QVector<QByteArray> out;
+        for (const QByteArray &f : LongFrames(*sim))
+            if (uint8_t(f.at(5)) == address && f.mid(7, 4) == Hex("0F 01 1F 20"))
+                out << f.mid(11, f.size() - 13);
+        return out;
+    }
+    QVector<QByteArray> RamWrites(int address) const
+    {
+        QVector<QByteArray> out;
+        for (const QByteArray &f : LongFrames(*sim))
+            if (uint8_t(f.at(5)) == address && f.mid(7, 4) == Hex("0F 01 1F 00"))
+                out << f.mid(11, f.size() - 13);
+        return out;
+    }
+    QString Failure(TMeter &m, int number)
+    {
+        try {
+            Run(m, number);
+        } catch (const EQuillonException &e) {
+            return e.Message();
+        }
+        return QStringLiteral("no failure");
+    }
+
+    TUnansweredCommandDialogs dialogs;
+    TUnansweredModuleDialogs modules;
+    TScriptedFw2Dialogs fw2;
+};
+
+const QString kReadAgain = QStringLiteral(
+    "Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes "
+    "were made please read the meter again.");
+const QString kCheckDisplay = QStringLiteral(
+    "Command executed successfully. Meter has acknowledged all requests. Anyway to ensure that required changes "
+    "were made please check the display of the meter.");
+
+}  // namespace
+
+TEST(CommandTable, EveryCommandThePanelShowsHasItsFlowAndNoOther)
+{
+    for (const TCommandInfo &row : CommandCatalogue())
+        EXPECT_EQ(row.Flow == TFlowState::Built, HasCommandFlow(row.Number)) << "command " << row.Number;
+    EXPECT_EQ(CommandRoute(0), TCommandRoute::Readout);
+    EXPECT_EQ(CommandRoute(21), TCommandRoute::DeviceConfiguration);
+    EXPECT_EQ(CommandRoute(30), TCommandRoute::History);
+    for (int number : {10, 18, 19, 20, 33})
+        EXPECT_EQ(CommandRoute(number), TCommandRoute::SetCommand) << number;
+}
+
+TEST(CommandTable, PanelShowsExactlyTheTypesListOfTheSecondGeneration)
+{
+    TCommandCatalogue catalogue;
+    TMeter ardentia(2);
+    catalogue.UpdateForMeter(&ardentia);
+    // Everything type 2 lists except the tariff, whose flow comes with its own work.
+    EXPECT_EQ(catalogue.VisibleCommands(),
+              (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}));
+    TMeter brisca(5);
+    catalogue.UpdateForMeter(&brisca);
+    EXPECT_EQ(catalogue.VisibleCommands(), (QVector<int>{0, 1, 3, 4, 6, 8, 9, 10, 12, 13, 15, 17, 19, 28, 30, 35, 42}));
+}
+
+TEST_F(Fw2SettingFlows, CoolingShowsTheLimitsInForceWritesThemAndReadsThemBack)
+{
+    struct TCase {
+        uint8_t type, address;
+        TFw2Cooling shown;
+        const char *why;
+    };
+    const TCase cases[] = {
+        {2, 2, {24.5, -3.5}, "from the configuration blocks"},
+        {2, 21, {18, -2}, "from memory"},
+        {7, 7, {20, -5}, "type 7 from memory"},
+    };
+    for (const TCase &c : cases) {
+        TMeter m = MeterAt(c.type, c.address);
+        fw2.Cooling = TFw2Cooling{26.25, -4};
+        interaction.Informations.clear();
+        EXPECT_EQ(Run(m, 18), TFlowOutcome::Done) << c.why;
+        ASSERT_TRUE(fw2.CoolingShown) << c.why;
+        EXPECT_DOUBLE_EQ(fw2.CoolingShown->InletLimit, c.shown.InletLimit) << c.why;
+        EXPECT_DOUBLE_EQ(fw2.CoolingShown->DifferenceLimit, c.shown.DifferenceLimit) << c.why;
+        // 26.25 = 41 D2 00 00, -4 = C0 80 00 00 as singles, least significant byte first.
+        EXPECT_EQ(Commands(c.address), QVector<QByteArray>{Hex("3A 00 00 D2 41 00 00 80 C0")}) << c.why;
+        EXPECT_EQ(interaction.Informations, QStringList{kReadAgain}) << c.why;
+    }
+}
+
+TEST_F(Fw2SettingFlows, CoolingCancelledOrNotANumberSendsNothing)
+{
+    TMeter m = MeterAt(2, 2);
+    fw2.Cooling.reset();
+    EXPECT_EQ(Run(m, 18), TFlowOutcome::Cancelled);
+    fw2.Cooling = TFw2Cooling{std::nan(""), -1};
+    EXPECT_NE(Failure(m, 18), QStringLiteral("no failure"));
+    fw2.Cooling = TFw2Cooling{20, 1};
+    EXPECT_TRUE(Failure(m, 18).contains(QStringLiteral("temperature difference")));
+    EXPECT_TRUE(Commands(2).isEmpty());
+}
+
+TEST_F(Fw2SettingFlows, CorrectionFactorByConfigurationOrByMemoryWithItsFinishingCommand)
+{
+    // A configured meter takes command 20 ED.
+    TMeter configured = MeterAt(2, 2);
+    fw2.Factor = 1.25;
+    EXPECT_EQ(Run(configured, 33), TFlowOutcome::Done);
+    ASSERT_TRUE(fw2.FactorShown);
+    EXPECT_DOUBLE_EQ(*fw2.FactorShown, 0.95);
+    EXPECT_EQ(Commands(2), QVector<QByteArray>{Hex("ED 00 00 A0 3F")});
+    EXPECT_EQ(interaction.Informations.last(), kCheckDisplay);
+    EXPECT_DOUBLE_EQ(configured.Fw2Config.f_mixture_coef, 1.25);
+
+    // A meter read from memory: a RAM write at 1024h, then 20 E8 5A.
+    TMeter memory = MeterAt(7, 7);
+    fw2.FactorShown.reset();
+    fw2.Factor = 0.75;
+    EXPECT_EQ(Run(memory, 33), TFlowOutcome::Done);
+    EXPECT_DOUBLE_EQ(*fw2.FactorShown, 0.9);
+    EXPECT_EQ(RamWrites(7), QVector<QByteArray>{Hex("24 10 04 00 00 40 3F")});
+    EXPECT_EQ(Commands(7), QVector<QByteArray>{Hex("E8 5A")});
+}
+
+TEST_F(Fw2SettingFlows, CorrectionFactorRefusalsSendNothing)
+{
+    struct TCase {
+        uint8_t type, address;
+        double factor;
+        const char *message;
+    };
+    const TCase cases[] = {
+        {2, 21, 1.0, "Meter is not opened for programming (seal closed)."},
+        {2, 2, 1.55, "The correction factor must range from 0.5 to 1.5: 1.55 cannot be written."},
+        {2, 2, 0.45, "The correction factor must range from 0.5 to 1.5: 0.45 cannot be written."},
+    };
+    for (const TCase &c : cases) {
+        TMeter m = MeterAt(c.type, c.address);
+        fw2.Factor = c.factor;
+        EXPECT_EQ(Failure(m, 33), QString::fromLatin1(c.message));
+        EXPECT_TRUE(Commands(c.address).isEmpty()) << c.message;
+        EXPECT_TRUE(RamWrites(c.address).isEmpty()) << c.message;
+    }
+    TMeter m = MeterAt(2, 2);
+    fw2.Factor.reset();
+    EXPECT_EQ(Run(m, 33), TFlowOutcome::Cancelled);
+    EXPECT_TRUE(Commands(2).isEmpty());
+}
+
+TEST_F(Fw2SettingFlows, OtherTypesAreRefusedBeforeAnythingIsSent)
+{
+    TMeter first = MeterAt(3, 30);
+    for (int number : {18, 19, 20, 33})
+        EXPECT_EQ(Failure(first, number), QStringLiteral("Command is not supported for this meter type.")) << number;
+    TMeter module = MeterAt(15, 15);
+    EXPECT_EQ(Failure(module, 10), QStringLiteral("Command is not supported for this meter type."));
+    EXPECT_TRUE(LongFrames(*sim).isEmpty());
+}
