@@ -9,6 +9,7 @@
 #include "cli/cli_line.h"
 #include "cli/cli_meter.h"
 #include "cli/cli_device_service.h"
+#include "cli/cli_device_fw2.h"
 #include "devices/service/un_service_command.h"
 
 #include "devices/modules/un_module_command.h"
@@ -165,11 +166,13 @@ int runDevice(const QStringList &args)
                                             "[meter options] [line options]");
     CommandLine commandLine(QStringLiteral("device"));
     commandLine.setUsage(QStringLiteral("config ") + synopsis,
-                         QStringLiteral("config  reads or writes the configuration of a pulse-interface module."));
+                         QStringLiteral("config  reads or writes the device configuration of a meter."));
     commandLine.setSubcommands(
         {{QStringLiteral("config"), synopsis,
-          QStringLiteral("Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19)\n"
-                         "or of a Nimbra (type 24)\n"
+          QStringLiteral("Reads the configuration of a pulse-interface module (types 13, 14, 15, 16, 18, 19),\n"
+                         "of a Nimbra (type 24), a Tavik-C0 (17) or a Sorrel (26), or the settings of a meter\n"
+                         "of the first or second generation (types 1 to 10: LCD positions, cooling limits,\n"
+                         "pulse inputs and output, correction factor, as its type offers them)\n"
                          "and prints it. With --apply FILE the edited configuration in the same JSON shape\n"
                          "(the whole --json document or its \"result\" object; fields left out keep their\n"
                          "value) is checked, the changed settings are written, and the module is read\n"
@@ -182,7 +185,9 @@ int runDevice(const QStringList &args)
                             QStringLiteral("operator password, up to 8 hexadecimal digits; for the Nimbra (type 24)\n"
                                            "the device password, up to 8 decimal digits (never shown)"),
                             QStringLiteral("HEX")),
-         QCommandLineOption(QStringLiteral("expert"), QStringLiteral("admit the settings of the dialog's expert mode"))});
+         QCommandLineOption(QStringLiteral("expert"), QStringLiteral("admit the settings of the dialog's expert mode")),
+         QCommandLineOption(QStringLiteral("yes"), QStringLiteral("answer the command's questions Yes (a second-generation\n"
+                                                                  "meter in compatibility mode is switched out of it)"))});
     addMeterOptions(commandLine);
     addLineOptions(commandLine);
     LineOptions line;
@@ -246,6 +251,14 @@ int runDevice(const QStringList &args)
     TMeter meter = makeMeter(meterOptions);
     if (service::HasServiceConfiguration(meter.MeterType))
         return runServiceDeviceConfig(report, line, meter, dialogs.edited);
+    if (HasFw2Settings(meter.MeterType)) {
+        if (dialogs.edited) {
+            const QString error = CheckFw2SettingsJson(meter.MeterType, *dialogs.edited);
+            if (!error.isEmpty())
+                return refuse(QStringLiteral("--apply: %1").arg(error));
+        }
+        return runFw2DeviceConfig(report, line, meter, dialogs.edited, commandLine.isSet(QStringLiteral("yes")));
+    }
     if (!HasDeviceConfiguration(meter.MeterType))
         return report.fail(cli_device::tr("Command is not supported for this meter type."));
     // A password given on the command line is the one to use: it is the

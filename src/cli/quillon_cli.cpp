@@ -18,7 +18,7 @@ const cli::Command kCommands[] = {
     {"read", "Read one meter with all its telegrams.", cli::runRead},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
-    {"device", "Read or write the device configuration of a meter (pulse modules).", cli::runDevice},
+    {"device", "Read or write the device configuration or device settings of a meter.", cli::runDevice},
     {"daily", "Read the daily consumption of a meter.", cli::runDaily},
     {"logger", "Read a data logger (data, hourly or daily) of a meter.", cli::runLogger},
     {"set", "Change one setting of a meter (address, ID, date and time, ...).", cli::runSet},
