@@ -55,16 +55,6 @@ bool Flag(const QJsonObject &o, const char *key)
     return o.value(k).toBool();
 }
 
-QByteArray HexBytes(const QString &text)
-{
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
-    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-    if (!hex.match(t).hasMatch())
-        return {};
-    return QByteArray::fromHex(t.toLatin1());
-}
-
 // The memory images of the firmware.
 constexpr int kRamSize = 0x10000;
 constexpr int kEepromSize = 0x20000;
@@ -84,7 +74,7 @@ void CheckPatches(const QJsonObject &o, const char *key, qint64 imageSize, const
         bool ok = false;
         // In 64 bits, so that an address near FFFFFFFFh cannot wrap round.
         const qint64 at = it.key().toLongLong(&ok, 16);
-        const QByteArray bytes = it.value().isString() ? HexBytes(it.value().toString()) : QByteArray();
+        const QByteArray bytes = it.value().isString() ? SimDeviceHexBytes(it.value().toString()) : QByteArray();
         if (!ok || at < 0 || bytes.isEmpty())
             throw ESimFieldError(k + QLatin1Char('.') + it.key(), tr("must be a %1 address with hexadecimal bytes").arg(what));
         if (at + bytes.size() > imageSize)
@@ -123,7 +113,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     s.CustomerLocation = uint32_t(SimDeviceWhole(o, "customer_location", 0, 99999999, 0));
     if (o.contains(QStringLiteral("password"))) {
         const QJsonValue v = o.value(QStringLiteral("password"));
-        const QByteArray b = v.isString() ? HexBytes(v.toString()) : QByteArray();
+        const QByteArray b = v.isString() ? SimDeviceHexBytes(v.toString()) : QByteArray();
         if (b.size() != 4)
             throw ESimFieldError(QStringLiteral("password"), tr("must be 8 hexadecimal digits"));
         // As a technician types it: the first byte written is the least significant.
@@ -233,10 +223,10 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     if (setup.History.Present)
         WriteHistory(newLayout);
     for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
-        Put(uint16_t(it.key().toUInt(nullptr, 16)), HexBytes(it.value().toString()));
+        Put(uint16_t(it.key().toUInt(nullptr, 16)), SimDeviceHexBytes(it.value().toString()));
     // EEPROM patches go over the history (a half-written record, for example).
     for (auto it = setup.Eeprom.begin(); it != setup.Eeprom.end(); ++it) {
-        const QByteArray bytes = HexBytes(it.value().toString());
+        const QByteArray bytes = SimDeviceHexBytes(it.value().toString());
         m_eeprom.replace(int(it.key().toUInt(nullptr, 16)), bytes.size(), bytes);
     }
 }
@@ -712,6 +702,16 @@ double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double
     if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
         throw ESimFieldError(k, tr("must be a number from %1 to %2").arg(min).arg(max, 0, 'g', 12));
     return v.toDouble();
+}
+
+QByteArray SimDeviceHexBytes(const QString &text)
+{
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    if (!hex.match(t).hasMatch())
+        return {};
+    return QByteArray::fromHex(t.toLatin1());
 }
 
 double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double max, double fallback)

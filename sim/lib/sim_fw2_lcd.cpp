@@ -1,10 +1,10 @@
 #include "sim_fw2_lcd.h"
 
+#include "sim_device.h"
 #include "sim_telegram.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -26,16 +26,6 @@ QByteArray WordBytes(const std::array<uint32_t, 6> &words)
         for (int i = 0; i < 4; ++i)
             b += char((w >> (8 * i)) & 0xFF);
     return b;
-}
-
-QByteArray Hex(const QString &text)
-{
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
-    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-    if (!hex.match(t).hasMatch())
-        return {};
-    return QByteArray::fromHex(t.toLatin1());
 }
 
 }  // namespace
@@ -65,7 +55,7 @@ TSimLcdSetup ParseSimLcd(const QJsonObject &o)
     TSimLcdSetup s;
     if (o.contains(QStringLiteral("lcd_mask"))) {
         const QJsonValue v = o.value(QStringLiteral("lcd_mask"));
-        const QByteArray mask = v.isString() ? Hex(v.toString()) : QByteArray();
+        const QByteArray mask = v.isString() ? SimDeviceHexBytes(v.toString()) : QByteArray();
         if (mask.size() != 12)
             throw ESimFieldError(QStringLiteral("lcd_mask"), tr("must be 12 bytes in hexadecimal"));
         s.Mask = mask;
@@ -124,7 +114,7 @@ QByteArray ParseSimLcdOption(const QJsonObject &device)
         return QByteArray("\x27\x00", 2);
     if (text == QLatin1String("minimum"))
         return QByteArray("\x36\xFF", 2);
-    const QByteArray bytes = v.isString() ? Hex(text) : QByteArray();
+    const QByteArray bytes = v.isString() ? SimDeviceHexBytes(text) : QByteArray();
     if (bytes.size() != 2)
         throw ESimFieldError(QStringLiteral("lcd_option"), tr("must be \"all\", \"minimum\" or two bytes in hexadecimal"));
     return bytes;

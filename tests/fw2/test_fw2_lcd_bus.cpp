@@ -5,6 +5,7 @@
 // back; every write goes out once and ends with the green success line.
 
 #include "ops_test_support.h"
+#include "fw2_test_support.h"
 
 #include "devices/fw2/un_fw2.h"
 #include "devices/fw2/un_fw2_lcd.h"
@@ -12,12 +13,12 @@
 #include "meters/Unit_BrennUtils.h"
 
 using namespace ops;
+using fw2test::Hex;
+using fw2test::Message;
 
 namespace {
 
 constexpr int kBaud = 9600;
-
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 QString LcdMeter(int type, int address, int version, const QString &device)
 {
@@ -31,25 +32,7 @@ QString LcdMeter(int type, int address, int version, const QString &device)
         .arg(device);
 }
 
-TMeter At(uint8_t type, uint8_t address, uint8_t variant = 0)
-{
-    TMeter m(type);
-    m.CommParams.Baud = kBaud;
-    m.CommParams.UseWakeup = false;
-    m.Address = address;
-    m.Fw2Variant = variant;
-    return m;
-}
-
-QString Message(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const EQuillonException &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no failure");
-}
+TMeter At(uint8_t type, uint8_t address, uint8_t variant = 0) { return fw2test::Fw2At(type, address, kBaud, variant); }
 
 class LcdBus : public TBusTest {
 protected:

@@ -3,14 +3,14 @@
 // commands and what they refuse, block 61h, the first generation's option,
 // and the scenario checks of the new fields.
 
-#include "sim_meter.h"
+#include "fw2_test_support.h"
 #include "sim_scenario.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace fw2test;
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+namespace {
 
 QString MeterJson(int type, int version, const QString &device)
 {
@@ -25,33 +25,6 @@ QString MeterJson(int type, int version, const QString &device)
 TSimMeterConfig Config(int type, int version, const QString &device)
 {
     return ParseScenario(MeterJson(type, version, device).toUtf8(), QStringLiteral("t.json")).Meters.first();
-}
-
-TSimFrame SndUd(const QByteArray &data)
-{
-    TSimFrame f;
-    f.Long = true;
-    f.C = 0x53;
-    f.A = 5;
-    f.CI = 0x51;
-    f.Data = data;
-    return f;
-}
-
-TSimFrame ReqUd2()
-{
-    TSimFrame f;
-    f.C = 0x5B;
-    f.A = 5;
-    return f;
-}
-
-const TSimTime kNow{};
-
-// The memory bytes of an image answer to a request of commandLength bytes.
-QByteArray ImageData(const QByteArray &reply, int commandLength)
-{
-    return reply.mid(19 + commandLength, reply.size() - 21 - commandLength);
 }
 
 QByteArray Read(TSimMeter &m, const char *request)

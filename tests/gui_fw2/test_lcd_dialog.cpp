@@ -79,6 +79,15 @@ void OnNextDialog(std::function<void(TDialogLcd &)> act)
     });
 }
 
+// Cancel after a change: nothing may come back.
+void CheckAllThenCancelNextDialog()
+{
+    OnNextDialog([](TDialogLcd &d) {
+        d.buCheckAll->click();
+        d.buCancel->click();
+    });
+}
+
 TLcdCatalogue MaskOf(int type, const QByteArray &mask)
 {
     TLcdCatalogue c = TLcdCatalogue::Mask12(type);
@@ -231,10 +240,7 @@ TEST(LcdDialog, EditLcdPositionsReturnsTheMaskOnOkOnly)
     // Position 20 is bit 4 of byte 2, beside the fixed 19.
     EXPECT_EQ(*mask, Hex("77 00 18 00 03 00 E4 00 03 80 01 FF"));
 
-    OnNextDialog([](TDialogLcd &d) {
-        d.buCheckAll->click();
-        d.buCancel->click();
-    });
+    CheckAllThenCancelNextDialog();
     EXPECT_EQ(EditLcdPositions(nullptr, QByteArray(12, '\0'), 2), std::nullopt);
 }
 
@@ -259,10 +265,7 @@ TEST(LcdDialog, EditDisplayFlagsWritesTheListedBitsIntoTheMeter)
     EXPECT_EQ(DisplayWordsOf(meter.Fw2Config), (TDisplayWords{0xFF008000u, 0, 0, 0, 0, 0xFFFFFC09u}));
 
     const TDisplayWords before = DisplayWordsOf(meter.Fw2Config);
-    OnNextDialog([](TDialogLcd &d) {
-        d.buCheckAll->click();
-        d.buCancel->click();
-    });
+    CheckAllThenCancelNextDialog();
     EXPECT_FALSE(EditDisplayFlags(nullptr, meter));
     EXPECT_EQ(DisplayWordsOf(meter.Fw2Config), before);
 }
