@@ -74,3 +74,6 @@ void CheckSimDevice(const TSimMeterConfig &config);
 // byte, a code). Throw ESimFieldError naming the key.
 double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double max, double fallback);
 double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double max, double fallback);
+// Hexadecimal bytes, blanks and "|" between them allowed; empty when the
+// text is no such sequence.
+QByteArray SimDeviceHexBytes(const QString &text);

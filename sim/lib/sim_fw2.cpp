@@ -55,16 +55,6 @@ bool Flag(const QJsonObject &o, const char *key)
     return o.value(k).toBool();
 }
 
-QByteArray HexBytes(const QString &text)
-{
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
-    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-    if (!hex.match(t).hasMatch())
-        return {};
-    return QByteArray::fromHex(t.toLatin1());
-}
-
 // The memory images of the firmware.
 constexpr int kRamSize = 0x10000;
 constexpr int kEepromSize = 0x20000;
@@ -84,7 +74,7 @@ void CheckPatches(const QJsonObject &o, const char *key, qint64 imageSize, const
         bool ok = false;
         // In 64 bits, so that an address near FFFFFFFFh cannot wrap round.
         const qint64 at = it.key().toLongLong(&ok, 16);
-        const QByteArray bytes = it.value().isString() ? HexBytes(it.value().toString()) : QByteArray();
+        const QByteArray bytes = it.value().isString() ? SimDeviceHexBytes(it.value().toString()) : QByteArray();
         if (!ok || at < 0 || bytes.isEmpty())
             throw ESimFieldError(k + QLatin1Char('.') + it.key(), tr("must be a %1 address with hexadecimal bytes").arg(what));
         if (at + bytes.size() > imageSize)
@@ -103,7 +93,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     static const QStringList known = {
         "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
         "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
-        "block_lengths", "fault", "memory", "eeprom", "history", "comment"};
+        "block_lengths", "fault", "memory", "eeprom", "history", "lcd_mask", "display_words", "comment"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -123,7 +113,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     s.CustomerLocation = uint32_t(SimDeviceWhole(o, "customer_location", 0, 99999999, 0));
     if (o.contains(QStringLiteral("password"))) {
         const QJsonValue v = o.value(QStringLiteral("password"));
-        const QByteArray b = v.isString() ? HexBytes(v.toString()) : QByteArray();
+        const QByteArray b = v.isString() ? SimDeviceHexBytes(v.toString()) : QByteArray();
         if (b.size() != 4)
             throw ESimFieldError(QStringLiteral("password"), tr("must be 8 hexadecimal digits"));
         // As a technician types it: the first byte written is the least significant.
@@ -179,6 +169,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
             throw ESimFieldError(QStringLiteral("history.") + e.Field(), QString::fromStdString(e.what()));
         }
     }
+    s.Lcd = ParseSimLcd(o);
     CheckPatches(o, "memory", kRamSize, QStringLiteral("RAM"));
     CheckPatches(o, "eeprom", kEepromSize, QStringLiteral("EEPROM"));
     s.Memory = o.value(QStringLiteral("memory")).toObject();
@@ -227,13 +218,15 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     Put(m_at.Correction, FloatToReal32(setup.CorrectionFactor));
     // The programming seal of the meters without configuration blocks.
     Put(0x0233, Le(setup.SealOpen ? 0xA5 : 0x00, 1));
+    m_lcd = SimLcdPlace(setup.Type, setup.CompilerVersion, HasBlocks());
+    Put(m_lcd.Address, SimLcdInitial(m_lcd, setup.Lcd));
     if (setup.History.Present)
         WriteHistory(newLayout);
     for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
-        Put(uint16_t(it.key().toUInt(nullptr, 16)), HexBytes(it.value().toString()));
+        Put(uint16_t(it.key().toUInt(nullptr, 16)), SimDeviceHexBytes(it.value().toString()));
     // EEPROM patches go over the history (a half-written record, for example).
     for (auto it = setup.Eeprom.begin(); it != setup.Eeprom.end(); ++it) {
-        const QByteArray bytes = HexBytes(it.value().toString());
+        const QByteArray bytes = SimDeviceHexBytes(it.value().toString());
         m_eeprom.replace(int(it.key().toUInt(nullptr, 16)), bytes.size(), bytes);
     }
 }
@@ -442,8 +435,7 @@ QByteArray TSimFw2Device::Block61() const
     const uint32_t stored = LeValue(Get(m_at.Password, 4), 0, 4);
     QByteArray b;
     b += Get(m_at.Compiler, 2);
-    for (uint32_t flags : {0xFFFFFFFFu, 0x0000FFFFu, 0x000000FFu, 0u, 0u, 0u})  // display words
-        b += Le(flags, 4);
+    b += Get(m_lcd.Address, 24);                    // display words
     b += Le(m_settings.ErrorWord, 2);               // error word
     b += Le(m_dailyPointer, 4) + Le(m_rings[0].Pointer, 2);  // daily ring pointer, logger pointer
     b += Get(m_at.Flags, 1);
@@ -659,6 +651,10 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
             // Any telegram other than the one with AR compatibility ends the compatibility mode.
             if (selection != 3)
                 m_compat = false;
+        } else if (code == 0x2A || code == 0x2B) {
+            const QString refused = SimLcdCommand(m_ram, m_lcd, code, d.mid(5));
+            if (!refused.isEmpty())
+                return Refuse(refused);
         } else if (code == 0x8A && n == 7) {
             m_settings.Averaging = word(5);
         } else if (code == 0x10 && n == 5) {
@@ -708,6 +704,16 @@ double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double
     return v.toDouble();
 }
 
+QByteArray SimDeviceHexBytes(const QString &text)
+{
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("[\\s|]")));
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    if (!hex.match(t).hasMatch())
+        return {};
+    return QByteArray::fromHex(t.toLatin1());
+}
+
 double SimDeviceWhole(const QJsonObject &o, const char *key, double min, double max, double fallback)
 {
     const double v = SimDeviceNumber(o, key, min, max, fallback);
@@ -728,8 +734,9 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
     if (fw2.isObject())
         return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
     const QJsonValue history = config.Device.value(QStringLiteral("history"));
-    if (history.isObject())
-        return std::make_unique<TSimOlderMeterDevice>(ParseSimHistory(history.toObject()));
+    if (history.isObject() || config.Device.contains(QStringLiteral("lcd_option")))
+        return std::make_unique<TSimOlderMeterDevice>(
+            history.isObject() ? ParseSimHistory(history.toObject()) : TSimHistorySetup{}, ParseSimLcdOption(config.Device));
     return nullptr;
 }
 
@@ -739,7 +746,7 @@ void CheckSimDevice(const TSimMeterConfig &config)
     static const QStringList parts = {QStringLiteral("module"),   QStringLiteral("fw2"),
                                       QStringLiteral("history"),  QStringLiteral("nimbra"),
                                       QStringLiteral("tavik_c0"), QStringLiteral("sorrel"),
-                                      QStringLiteral("comment")};
+                                      QStringLiteral("lcd_option"), QStringLiteral("comment")};
     for (auto it = config.Device.begin(); it != config.Device.end(); ++it)
         if (!parts.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -756,6 +763,11 @@ void CheckSimDevice(const TSimMeterConfig &config)
         } catch (const ESimFieldError &e) {
             throw ESimFieldError(QStringLiteral("history.") + e.Field(), QString::fromStdString(e.what()));
         }
+    }
+    if (config.Device.contains(QStringLiteral("lcd_option"))) {
+        if (config.Type != 1 && config.Type != 3 && config.Type != 6 && config.Type != 9)
+            throw ESimFieldError(QStringLiteral("lcd_option"), tr("needs a meter of type 1, 3, 6 or 9"));
+        ParseSimLcdOption(config.Device);
     }
     if (!config.Device.contains(QStringLiteral("fw2")))
         return;

@@ -7,6 +7,7 @@
 // which meters with configuration blocks store combined with a fixed mask.
 
 #include "sim_device.h"
+#include "sim_fw2_lcd.h"
 #include "sim_history.h"
 
 #include <QDate>
@@ -38,6 +39,7 @@ struct TSimFw2Setup {
     QJsonObject Memory;                  // RAM patches: "hex address": "hex bytes"
     QJsonObject Eeprom;                  // EEPROM patches, the same way
     TSimHistorySetup History;            // daily ring and data loggers
+    TSimLcdSetup Lcd;                    // the display sequence it starts with
 };
 
 // What an image answer holds: memory bytes, or a configuration block.
@@ -115,6 +117,7 @@ private:
 
     TSimFw2Setup m_setup;
     TPlaces m_at{};
+    TSimLcdPlace m_lcd;
     bool m_compat = false;
     QByteArray m_ram;
     QByteArray m_eeprom;

@@ -1,5 +1,7 @@
 #include "sim_history.h"
 
+#include "sim_fw2_lcd.h"
+
 #include "sim_telegram.h"
 
 #include "mbus/un_mbus.h"
@@ -183,20 +185,41 @@ uint16_t WriteFw2DailyRing(QByteArray &eeprom, bool large, int top, const TSimHi
 
 // ---------------------------------------------------------------------------
 
-TSimOlderMeterDevice::TSimOlderMeterDevice(const TSimHistorySetup &setup) : m_eeprom(0x10000, '\0')
+TSimOlderMeterDevice::TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption)
+    : m_eeprom(0x10000, '\0'), m_ram(0x10000, '\0')
 {
-    WriteOlderDailyRing(m_eeprom, TSimHistoryModel(setup), setup.Days);
+    if (setup.Present)
+        WriteOlderDailyRing(m_eeprom, TSimHistoryModel(setup), setup.Days);
+    m_ram.replace(kSimLcdOptionAddress, lcdOption.size(), lcdOption);
 }
 
 std::optional<QByteArray> TSimOlderMeterDevice::SndUd(uint8_t ci, const QByteArray &d)
 {
-    // The older memory read: 0F 2F mt lo hi n.
-    if (ci != mbus::CI_DATA_SEND || d.size() != 6 || uint8_t(d.at(0)) != 0x0F || uint8_t(d.at(1)) != 0x2F)
+    if (ci != mbus::CI_DATA_SEND || d.size() < 2 || uint8_t(d.at(0)) != 0x0F)
         return std::nullopt;
-    const int at = uint8_t(d.at(3)) | (uint8_t(d.at(4)) << 8);
-    const int n = uint8_t(d.at(5));
-    m_pending = d + m_eeprom.mid(at, n).leftJustified(n, '\0');
-    return kE5;
+    auto at = [&d](int i) { return uint8_t(d.at(i)); };
+    // The older memory read: 0F 2F mt lo hi n.
+    if (d.size() == 6 && at(1) == 0x2F) {
+        const QByteArray &memory = at(2) == 0x00 ? m_ram : m_eeprom;
+        const int address = at(3) | (at(4) << 8);
+        const int n = at(5);
+        m_pending = d + memory.mid(address, n).leftJustified(n, '\0');
+        return kE5;
+    }
+    // The memory write: 0F 1F mt lo hi len data, refused whole when it runs
+    // past the end of its memory.
+    if (d.size() >= 6 && at(1) == 0x1F && d.size() == 6 + at(5)) {
+        QByteArray &memory = at(2) == 0x00 ? m_ram : m_eeprom;
+        const int address = at(3) | (at(4) << 8);
+        if (address + at(5) > memory.size())
+            return Refuse(QStringLiteral("memory write refused: %1 bytes at %2h run past the end")
+                              .arg(at(5))
+                              .arg(address, 4, 16, QLatin1Char('0')));
+        m_pending.reset();
+        memory.replace(address, at(5), d.mid(6));
+        return kE5;
+    }
+    return std::nullopt;
 }
 
 std::optional<QByteArray> TSimOlderMeterDevice::ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access)

@@ -73,16 +73,20 @@ void WriteOlderDailyRing(QByteArray &eeprom, const TSimHistoryModel &model, int 
 uint16_t WriteFw2DailyRing(QByteArray &eeprom, bool large, int top, const TSimHistoryModel &model, int days,
                            double countsPerUnit);
 
-// A first-generation meter answering the older memory read.
+// A first-generation meter answering the older memory read (RAM for mt 00h,
+// EEPROM otherwise) and taking memory writes: its history (when the setup
+// has one) in EEPROM, its display option (two bytes) in RAM.
 class TSimOlderMeterDevice : public TSimDevice {
 public:
-    explicit TSimOlderMeterDevice(const TSimHistorySetup &setup);
+    explicit TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption = QByteArray("\x27\x00", 2));
     std::optional<QByteArray> SndUd(uint8_t ci, const QByteArray &data) override;
     std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
     void Reset() override { m_pending.reset(); }
     const QByteArray &Eeprom() const { return m_eeprom; }
+    const QByteArray &Ram() const { return m_ram; }
 
 private:
     QByteArray m_eeprom;
+    QByteArray m_ram;
     std::optional<QByteArray> m_pending;
 };

@@ -4,6 +4,7 @@
 // the password kept out of every log line.
 
 #include "ops_test_support.h"
+#include "fw2_test_support.h"
 
 #include "devices/fw2/un_fw2.h"
 #include "mbus/un_mbus.h"
@@ -14,6 +15,7 @@
 #include <future>
 
 using namespace ops;
+using fw2test::Message;
 
 namespace {
 
@@ -38,26 +40,9 @@ QString Fw2Meter(int type, int address, int version, const QString &fw2, int ene
         .arg(fw2);
 }
 
-TMeter Fw2At(uint8_t type, uint8_t address)
-{
-    TMeter m(type);
-    m.CommParams.Baud = kBaud;
-    m.CommParams.UseWakeup = false;
-    m.Address = address;
-    return m;
-}
+TMeter Fw2At(uint8_t type, uint8_t address) { return fw2test::Fw2At(type, address, kBaud); }
 
 bool IsSndNke(const QByteArray &f, int a) { return ShortC(f) == mbus::C_SND_NKE && ShortA(f) == a; }
-
-QString Message(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const EQuillonException &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no failure");
-}
 
 class Fw2Bus : public TBusTest {
 protected:

@@ -2,14 +2,12 @@
 // hand: memory images, configuration blocks, the compatibility answer, the
 // command form, the stored password and the scenario checks.
 
-#include "sim_meter.h"
+#include "fw2_test_support.h"
 #include "sim_scenario.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 TSimMeterConfig Config(int type, int version, const QString &fw2)
 {
@@ -23,31 +21,9 @@ TSimMeterConfig Config(int type, int version, const QString &fw2)
     return ParseScenario(json.toUtf8(), QStringLiteral("t.json")).Meters.first();
 }
 
-TSimFrame SndUd(const QByteArray &data)
-{
-    TSimFrame f;
-    f.Long = true;
-    f.C = 0x53;
-    f.A = 5;
-    f.CI = 0x51;
-    f.Data = data;
-    return f;
-}
-
-TSimFrame ReqUd2()
-{
-    TSimFrame f;
-    f.C = 0x5B;
-    f.A = 5;
-    return f;
-}
-
-const TSimTime kNow{};
-
-// The memory bytes of an image answer to a request with command bytes cmd.
-QByteArray ImageData(const QByteArray &reply, int commandLength) { return reply.mid(19 + commandLength, reply.size() - 21 - commandLength); }
-
 }  // namespace
+
+using namespace fw2test;
 
 TEST(SimFw2, MemoryImageFrame)
 {
