@@ -715,18 +715,19 @@ void TFw2Lcd::ReadDisplayFlags(TMeter &meter)
     SetDisplayWords(meter.Fw2Config, *DisplayWordsFromBytes(bytes));
 }
 
-void TFw2Lcd::WriteDisplayFlags(TMeter &meter)
+void TFw2Lcd::WriteDisplayFlags(TMeter &meter, TSuccessLine success)
 {
     RequireSecondGeneration(meter);
     TFw2Protocol fw2(m_form);
     RunOperation(m_form, meter, TRetries::On, [&](uint8_t a) {
         Log(m_form, un_fw2_lcd::tr("Setting LCD positions..."));
         fw2.SendCommand(a, WordsCommand(DisplayWordsOf(meter.Fw2Config)));
-        Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
+        if (success == TSuccessLine::Logged)
+            Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
     });
 }
 
-void TFw2Lcd::WriteLcdPositions(TMeter &meter, const QByteArray &mask12)
+void TFw2Lcd::WriteLcdPositions(TMeter &meter, const QByteArray &mask12, TSuccessLine success)
 {
     RequireSecondGeneration(meter);
     // A mask of another length would set positions the user never saw.
@@ -736,17 +737,19 @@ void TFw2Lcd::WriteLcdPositions(TMeter &meter, const QByteArray &mask12)
     RunOperation(m_form, meter, TRetries::On, [&](uint8_t a) {
         Log(m_form, un_fw2_lcd::tr("Setting LCD positions..."));
         fw2.SendCommand(a, MaskCommand(mask12));
-        Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
+        if (success == TSuccessLine::Logged)
+            Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
     });
 }
 
-void TFw2Lcd::SetLcdOption(TMeter &meter, bool allItems)
+void TFw2Lcd::SetLcdOption(TMeter &meter, bool allItems, TSuccessLine success)
 {
     RequireFirstGeneration(meter);
     RunOperation(m_form, meter, TRetries::Off, [&](uint8_t a) {
         Log(m_form, un_fw2_lcd::tr("Setting LCD positions..."));
         m_form.Protocol().SendUserDataAck(a, mbus::CI_DATA_SEND, fw2lcd::LcdOptionData(allItems));
-        Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
+        if (success == TSuccessLine::Logged)
+            Log(m_form, un_fw2_lcd::tr("Command executed successfully."), TLogColour::Success);
     });
 }
 
