@@ -169,12 +169,13 @@ void TSimFw2Pulse::WriteInitial(QByteArray &ram) const
         Put(ram, m_at.Params + 2 + 4 * k, FloatToBcd(s.FabricationNumber, 4));
         Put(ram, m_at.Params + 12 + k, Le(s.Scaling, 1));
     }
-    // The media sit in the parameters and, where that is another place, once more for the logger.
+    // The media sit in the parameters and once more where the logger reads
+    // them. On the type-7 builds that moved the parameters that place lies
+    // inside them, over the upper digits of fabrication number 1: the media
+    // written last win there, as in the firmware's memory.
     const QByteArray media = Le(m_initial[0].Medium, 1) + Le(m_initial[1].Medium, 1);
     Put(ram, m_at.Params + 10, media);
-    const bool inside = m_at.Media >= m_at.Params && m_at.Media < m_at.Params + 14;
-    if (!inside)
-        Put(ram, m_at.Media, media);
+    Put(ram, m_at.Media, media);
 }
 
 TSimFw2Pulse::TInput TSimFw2Pulse::Input(const QByteArray &ram, int k) const
@@ -242,9 +243,7 @@ std::optional<QByteArray> TSimFw2Pulse::Command(QByteArray &ram, const QByteArra
         Put(ram, m_at.Params + 2 + 4 * k, c.mid(2, 4));
         Put(ram, m_at.Values + 4 * k, Le(uint32_t(int32_t(index)), 4));
         Put(ram, m_at.Params + 10 + k, c.mid(10, 1));
-        const bool inside = m_at.Media >= m_at.Params && m_at.Media < m_at.Params + 14;
-        if (!inside)
-            Put(ram, m_at.Media + k, c.mid(10, 1));
+        Put(ram, m_at.Media + k, c.mid(10, 1));
         Put(ram, m_at.Params + 12 + k, c.mid(11, 1));
         Put(ram, m_at.WeightsFirst ? m_at.Ids + 4 * k : m_at.Ids + 10 * k + 4, c.mid(12, 4));
         return kE5;

@@ -418,8 +418,10 @@ TEST(PulseSim, InputsSitAtTheirLayoutsPlaces)
     EXPECT_EQ(SimRead(two, 0x0254, 18), kIdsPaired);
     EXPECT_EQ(SimRead(two, 0x0526, 14), params);
     EXPECT_EQ(SimRead(two, 0x0530, 2), Hex("07 03"));
-    // Builds 206 to 255 of type 7 keep the parameters at 052Ch.
+    // Builds 206 to 255 of type 7 keep the parameters at 052Ch; the media
+    // the logger reads at 0530h lie over the upper digits of fabrication number 1.
     TSimMeter seven(SimConfig(7, 230, QLatin1String(kSimInputs)));
+    params.replace(4, 2, Hex("07 03"));
     EXPECT_EQ(SimRead(seven, 0x052C, 14), params);
 }
 
