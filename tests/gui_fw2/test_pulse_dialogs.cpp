@@ -22,14 +22,6 @@ using namespace gui;
 
 namespace {
 
-// Accepts dialog and tells whether it closed (accepted) or stayed open.
-bool Accepted(QDialog &dialog)
-{
-    dialog.show();
-    dialog.accept();
-    return dialog.result() == QDialog::Accepted && !dialog.isVisible();
-}
-
 TMeter MeterOfType(uint8_t type, uint8_t eastConfiguration = 0)
 {
     TMeter m(type);
