@@ -725,3 +725,28 @@ TEST_F(PulseBus, AnInputWithAnIdIsReadAsAMeterAtItsAddress)
     silent.Address = 22;
     EXPECT_THROW(form->ReadoutMeter(silent, TSndNke::Skip, TReadLog::Logged, -1, TClearFirst::Clear), EComException);
 }
+
+TEST_F(PulseBus, CancelInThePauseBeforeThe65MsTelegramSendsNoMore)
+{
+    StartWith({Fw2Meter(5, 7, 16, QStringLiteral(R"("system_flags":32,"scaling":3)"))});
+    TMeter m = Fw2At(5, 7);
+    TFw2Protocol fw2(*form);
+    fw2.IdentifyFw2(m, TSndNke::Skip);
+    ASSERT_EQ(ApplyPulseOutput(m.Fw2Config, TPulseOutputKind::Fzv65, 10, m.ScaleFactor), QString());
+    const int before = int(ReceivedFrames(*sim).size());
+    // The user cancels once the meter has acknowledged the mode.
+    form->SetDebugMode(true);
+    bool writing = false;
+    form->Communicator().OnLog = [&](const QString &text, TLogColour) {
+        writing = writing || text == QLatin1String("Writing pulse output...");
+        if (writing && text.startsWith(QLatin1String("<< E5")))
+            form->RequestCancel();
+    };
+    try {
+        pulse->WritePulseOutput(m);
+        ADD_FAILURE() << "the write went on after the cancel";
+    } catch (const EComException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Communication terminated by the user."));
+    }
+    EXPECT_EQ(SentUserData(*sim, before), QVector<QByteArray>{Hex("0F 01 1F 20 65 10 00 00 80 3F")});
+}
