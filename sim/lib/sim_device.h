@@ -50,6 +50,15 @@ public:
     // What the device's state changes for the link layer (its address, its
     // telegrams); called before every readout answer and after every raw message.
     virtual void ApplyTo(TSimMeterConfig & /*config*/) {}
+    // A short frame (C field c: SND_NKE, REQ_UD2) to a primary address that
+    // is not the meter's own: the answer when a part of the device answers
+    // there as a meter of its own (the pulse inputs of a heat meter), else
+    // nothing. meter is the meter's identity.
+    virtual std::optional<QByteArray> AnswerAtOwnAddress(uint8_t /*c*/, uint8_t /*address*/,
+                                                         const TSimMeterConfig & /*meter*/)
+    {
+        return std::nullopt;
+    }
 
 protected:
     // A device refuses a value it cannot hold as its firmware does: no

@@ -23,8 +23,7 @@ const QByteArray kA2(1, char(0xA2));
 
 QString tr(const char *text) { return QCoreApplication::translate("sim_fw2", text); }
 
-constexpr uint8_t kCounterScaling = 3;  // the external counters count in thousandths
-constexpr uint8_t kCounterMedium = 7;   // water
+constexpr uint8_t kCounterScaling = 3;  // the auxiliary logger values count in thousandths
 constexpr int kBusCreditAt = 0x0263;    // RAM flags byte whose bit 0 keeps the bus credit on
 
 QByteArray Le(uint32_t v, int n)
@@ -93,7 +92,8 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     static const QStringList known = {
         "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
         "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
-        "block_lengths", "fault", "memory", "eeprom", "history", "lcd_mask", "display_words", "comment"};
+        "block_lengths", "fault", "memory", "eeprom", "history", "lcd_mask", "display_words", "pulse_inputs", "pulse_output",
+        "comment"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -170,6 +170,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
         }
     }
     s.Lcd = ParseSimLcd(o);
+    s.Pulse = ParseSimFw2Pulse(o);
     CheckPatches(o, "memory", kRamSize, QStringLiteral("RAM"));
     CheckPatches(o, "eeprom", kEepromSize, QStringLiteral("EEPROM"));
     s.Memory = o.value(QStringLiteral("memory")).toObject();
@@ -220,6 +221,8 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     Put(0x0233, Le(setup.SealOpen ? 0xA5 : 0x00, 1));
     m_lcd = SimLcdPlace(setup.Type, setup.CompilerVersion, HasBlocks());
     Put(m_lcd.Address, SimLcdInitial(m_lcd, setup.Lcd));
+    m_pulse.emplace(setup.Pulse, SimPulsePlaces(setup.Type, newLayout, setup.CompilerVersion));
+    m_pulse->WriteInitial(m_ram);
     if (setup.History.Present)
         WriteHistory(newLayout);
     for (auto it = setup.Memory.begin(); it != setup.Memory.end(); ++it)
@@ -241,16 +244,13 @@ TSimFw2Device::THistoryPlaces TSimFw2Device::HistoryPlaces(bool newLayout) const
 {
     switch (m_setup.Type) {
     case 2:
-        return {uint16_t(newLayout ? 0x1290 : 0x02B8), 0x0348, 0x0526, 0x0530};
+        return {uint16_t(newLayout ? 0x1290 : 0x02B8), 0x0348};
     case 4:
-        return newLayout ? THistoryPlaces{0x1290, 0x1294, 0x1160, 0x116A} : THistoryPlaces{0x0342, 0x0346, 0x0244, 0x024E};
+        return newLayout ? THistoryPlaces{0x1290, 0x1294} : THistoryPlaces{0x0342, 0x0346};
     case 5:
-        return {0x038C, 0x0390, 0x0260, 0x026A};
-    default: {
-        // Builds 206 to 255 of type 7 moved the counter parameters.
-        const bool moved = m_setup.Type == 7 && m_setup.CompilerVersion >= 206 && m_setup.CompilerVersion <= 255;
-        return {0x02B8, 0x0348, uint16_t(moved ? 0x052C : 0x0526), 0x0530};
-    }
+        return {0x038C, 0x0390};
+    default:
+        return {0x02B8, 0x0348};
     }
 }
 
@@ -265,14 +265,19 @@ int RecordPackage(uint8_t flags) { return (flags & 0x04) ? 3 : (flags & 0x02) ? 
 
 }  // namespace
 
+double TSimFw2Device::CounterFactor(int input) const
+{
+    // The logger keeps each input's count with the input's decimals.
+    return std::pow(10.0, m_setup.Pulse.Inputs[size_t(input)].Scaling);
+}
+
 QByteArray TSimFw2Device::MemoryRecord(const TSimHistoryModel::TState &s) const
 {
     const double fe = std::pow(10.0, 3 - int(m_setup.Scaling));
-    const double fc = std::pow(10.0, kCounterScaling);
     QByteArray r;
     r += DateTimeToDateTimeF(s.Time);
     r += U32(s.Energy * fe) + U32(s.Volume * fe) + U32(s.Energy * 0.1 * fe) + U32(0);
-    r += U32(s.Counter1 * fc) + U32(s.Counter2 * fc);
+    r += U32(s.Counter1 * CounterFactor(0)) + U32(s.Counter2 * CounterFactor(1));
     r += S16(s.T1 * 10) + S16(s.T2 * 10) + S32((s.T1 - s.T2) * 1000);
     r += U32(s.Flow * fe) + U32(s.Power * fe);
     r += Le(s.Errors, 2);
@@ -290,7 +295,7 @@ QByteArray TSimFw2Device::BlockRecord(const TSimHistoryModel::TState &s, uint8_t
     r += U32(s.Energy * fe) + U32(s.Volume * fe);
     const bool heat = m_setup.Type == 2 || (m_setup.Type == 4 && m_setup.CompilerVersion == 523);
     if (heat) {
-        r += U32(s.Energy * 0.1 * fe) + U32(0) + U32(s.Counter1 * fc) + U32(s.Counter2 * fc);
+        r += U32(s.Energy * 0.1 * fe) + U32(0) + U32(s.Counter1 * CounterFactor(0)) + U32(s.Counter2 * CounterFactor(1));
         r += U32(s.Flow * fe) + U32(s.Power * fe);
         r += S32(s.T1 * 10) + S32(s.T2 * 10) + S32((s.T1 - s.T2) * 1000);
         r += U32(s.Errors ? 120 : 0) + U32(0) + Le(s.Errors, 2);
@@ -321,12 +326,6 @@ void TSimFw2Device::WriteHistory(bool newLayout)
     const int top = m_setup.Type == 4 || m_setup.Type == 5 ? 1408 : 958;
     m_dailyPointer = WriteFw2DailyRing(m_eeprom, large, top, model, h.Days, std::pow(10.0, 3 - int(m_setup.Scaling)));
     Put(at.DailyPointer, Le(m_dailyPointer, 2));
-
-    QByteArray params(14, '\0');
-    params[12] = char(kCounterScaling);
-    params[13] = char(kCounterScaling);
-    Put(at.CounterParams, params);
-    Put(at.CounterMedia, Le(kCounterMedium, 1) + Le(kCounterMedium, 1));
 
     m_hourlyFlags = h.HourlyFlags;
     m_dailyFlags = h.DailyFlags;
@@ -406,13 +405,7 @@ QByteArray TSimFw2Device::Block60() const
 {
     QByteArray b;
     b += Get(m_at.Compiler, 2);                     // firmware version
-    b += Le(0, 4) + Le(0, 4);                       // external counters 1 and 2
-    b += FloatToReal32(1.0) + FloatToReal32(1.0);   // their volume per pulse
-    b += Bcd(0) + Bcd(0);                           // their identification numbers
-    b += Le(0, 1) + Le(0, 1);                       // their bus addresses
-    b += Bcd(0) + Bcd(0);                           // their fabrication numbers
-    b += Le(kCounterMedium, 1) + Le(kCounterMedium, 1);    // their media
-    b += Le(kCounterScaling, 1) + Le(kCounterScaling, 1);  // their scalings
+    b += m_pulse->Block60Inputs(m_ram);             // the pulse inputs
     b += FloatToReal32(0);                          // tariff 1 comparison value
     b += Le(0, 1) + Le(6, 1) + Le(0, 1) + Le(22, 1);  // tariff 1 from 06:00 to 22:00
     b += Get(m_at.Cooling, 8);                      // cooling limits
@@ -423,9 +416,7 @@ QByteArray TSimFw2Device::Block60() const
     b += Le(m_setup.EastConfiguration, 1);
     b += Bcd(LeValue(Get(m_at.Fabrication, 4), 0, 4));
     b += Bcd(m_setup.CustomerLocation);
-    b += Le(0, 1);                                  // pulse output mode
-    b += FloatToReal32(0.01) + FloatToReal32(1.0);  // pulse values
-    b += Le(1, 1);                                  // pulse type
+    b += m_pulse->Block60Output();                  // the pulse output
     b += Le(uint32_t(m_flowThreshold), 4);          // flow threshold
     return b.left(m_setup.Block60Length);
 }
@@ -621,6 +612,9 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
             Put(word(4), d.mid(7));
             return kE5;
         }
+        QString refused;
+        if (auto answer = m_pulse->Command(m_ram, d.mid(3), refused))
+            return refused.isEmpty() ? *answer : Refuse(refused);
         if (at(3) != 0x20 || n < 5)
             return QByteArray();
         const uint8_t code = at(4);
@@ -692,6 +686,13 @@ std::optional<QByteArray> TSimFw2Device::ReqUd2(const TSimMeterConfig &identity,
     t.CountAccess = true;
     return BuildAnswerFrame(t, identity, address, access);
 }
+
+std::optional<QByteArray> TSimFw2Device::AnswerAtOwnAddress(uint8_t c, uint8_t address, const TSimMeterConfig &meter)
+{
+    return m_pulse->AnswerAt(m_ram, c, address, meter);
+}
+
+QJsonObject TSimFw2Device::StateJson() const { return m_pulse->StateJson(m_ram); }
 
 double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double max, double fallback)
 {

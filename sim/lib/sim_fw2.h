@@ -8,6 +8,7 @@
 
 #include "sim_device.h"
 #include "sim_fw2_lcd.h"
+#include "sim_fw2_pulse.h"
 #include "sim_history.h"
 
 #include <QDate>
@@ -40,6 +41,7 @@ struct TSimFw2Setup {
     QJsonObject Eeprom;                  // EEPROM patches, the same way
     TSimHistorySetup History;            // daily ring and data loggers
     TSimLcdSetup Lcd;                    // the display sequence it starts with
+    TSimFw2PulseSetup Pulse;             // pulse inputs and output
 };
 
 // What an image answer holds: memory bytes, or a configuration block.
@@ -56,6 +58,8 @@ public:
     std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
     void Reset() override { m_pending.reset(); }
     bool OneTelegramOnly() const override;
+    std::optional<QByteArray> AnswerAtOwnAddress(uint8_t c, uint8_t address, const TSimMeterConfig &meter) override;
+    QJsonObject StateJson() const override;
 
     // The settings the service commands change, as the meter holds them now.
     struct TSettings {
@@ -82,6 +86,9 @@ public:
     uint16_t LoggerInterval() const { return m_logInterval; }
     uint8_t LoggerFlags(uint8_t kind) const { return kind == 0 ? m_hourlyFlags : m_dailyFlags; }
     bool CompatibilityMode() const { return m_compat; }
+    // The pulse inputs and output as the meter holds them now.
+    TSimFw2Pulse::TInput PulseInput(int k) const { return m_pulse->Input(m_ram, k); }
+    const TSimPulseOutputSetup &PulseOutput() const { return m_pulse->Output(); }
 
 private:
     // Where this firmware keeps its values in RAM.
@@ -90,15 +97,17 @@ private:
             Correction;
     };
     static TPlaces PlacesFor(int type, bool newLayout);
-    // Where the history pointers and counter settings are kept.
+    // Where the history pointers are kept.
     struct THistoryPlaces {
-        uint16_t DailyPointer, LoggerPointer, CounterParams, CounterMedia;
+        uint16_t DailyPointer, LoggerPointer;
     };
     THistoryPlaces HistoryPlaces(bool newLayout) const;
     void WriteHistory(bool newLayout);
     // A record as this firmware writes it into a block, from offset 5 on.
     QByteArray BlockRecord(const TSimHistoryModel::TState &s, uint8_t flags) const;
     QByteArray MemoryRecord(const TSimHistoryModel::TState &s) const;
+    // Counts of a pulse input in the logger records per unit of its value.
+    double CounterFactor(int input) const;
     bool HasBlocks() const;
     QByteArray Block60() const;
     QByteArray Block61() const;
@@ -121,6 +130,7 @@ private:
     bool m_compat = false;
     QByteArray m_ram;
     QByteArray m_eeprom;
+    std::optional<TSimFw2Pulse> m_pulse;
     std::optional<QByteArray> m_pending;  // user data after the header of the next REQ_UD2 answer
     // The block rings (hourly 0, daily 1): the block data from the flags byte on.
     struct TBlockRing {

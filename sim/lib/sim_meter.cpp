@@ -32,6 +32,7 @@ constexpr std::array<TBaudSwitch, 8> kBaudSwitches = {{
 constexpr uint8_t kVifAddress = 0x7A;   // new primary address (1 byte)
 constexpr uint8_t kVifId = 0x79;        // new identification number (BCD)
 constexpr uint8_t kDifMoreFollow = 0x1F;  // last byte of a telegram that has a successor
+constexpr uint8_t kMaxPrimary = 250;      // the highest primary address a slave may have
 
 // Data field lengths by DIF bits 0-3 (variable length and specials as -1).
 constexpr int kDataLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -1};
@@ -126,6 +127,9 @@ QByteArray TSimMeter::Handle(const TSimFrame &frame, TSimTime at)
         answer = m_selected ? kAck : QByteArray();
         if (m_device)
             m_device->Reset();
+    } else if (!frame.Long && m_device && frame.A <= kMaxPrimary && frame.A != m_config.Address) {
+        // A part of the device with a bus address of its own.
+        return m_device->AnswerAtOwnAddress(frame.C, frame.A, m_config).value_or(QByteArray());
     } else if (!Addressed(frame.A)) {
         return {};
     } else if (!frame.Long && fn == kFnSndNke) {

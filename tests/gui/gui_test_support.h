@@ -73,6 +73,15 @@ private:
     QTimer m_timer;
 };
 
+// Presses OK of a dialog (through its accept) and tells whether it closed
+// (accepted) or stayed open.
+inline bool Accepted(QDialog &dialog)
+{
+    dialog.show();
+    dialog.accept();
+    return dialog.result() == QDialog::Accepted && !dialog.isVisible();
+}
+
 class TWindowTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -15,18 +15,6 @@
 
 using namespace gui;
 
-namespace {
-
-// Accepts dialog and tells whether it closed (accepted) or stayed open.
-bool Accepted(QDialog &dialog)
-{
-    dialog.show();
-    dialog.accept();
-    return dialog.result() == QDialog::Accepted && !dialog.isVisible();
-}
-
-}  // namespace
-
 TEST(AveragingDurationDialog, RangeHintAndDay)
 {
     const struct {

@@ -150,6 +150,9 @@ public:
 
     // The password mask in force (the setting or its default).
     uint32_t PasswordMask() const;
+    // Waits ms inside an operation, ending early with the cancel message
+    // when the user cancels (the pauses a meter needs between commands).
+    void Pause(int ms);
 
 private:
     // Runs step inside an operation frame for meter.
@@ -159,8 +162,6 @@ private:
     // replyLength bytes (given the time of expectedBytes); returns the reply.
     QByteArray ReadImage(uint8_t a, const QByteArray &request, int replyLength, int expectedBytes, bool retries,
                          const TSecretSpan &replySecret);
-    // Waits ms, ending early with the cancel message when the user cancels.
-    void Pause(int ms);
     void Log(const QString &text, TLogColour colour = TLogColour::WindowText);
     void RequireFamily(const TMeter &meter) const;
 

@@ -81,7 +81,15 @@ const TPulseMedium *FindPulseMedium(int meterType, uint8_t code);
 QString PulseInputRefusal(int meterType, const TPulseInputConfig &input);
 // The index as the dialog shows it: CounterIndex / 10^Scaling with the
 // decimals, zero-padded to 8 characters (9 with decimals).
+// A Scaling above 3 (the defaults carry 10) is shown with 3 decimals.
 QString PulseIndexText(const TPulseInputConfig &input, QChar decimalSeparator = QLatin1Char('.'));
+// The decimals the dialog shows for a Scaling: at most 3.
+int ShownDecimals(uint8_t scaling);
+// CounterIndex of an index text as PulseIndexText writes it, read digit by
+// digit (blanks count as 0, so nothing is lost to floating point): the text's
+// number times 10^decimals. Nothing when it holds other characters or more
+// than decimals digits after the separator.
+std::optional<double> PulseIndexFromText(const QString &text, int decimals, QChar decimalSeparator = QLatin1Char('.'));
 
 // For type 5: which input's decimals are fixed (0 or 1) by the system byte,
 // and whether input 2 may be put on the bus.
