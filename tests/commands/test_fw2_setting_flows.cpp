@@ -24,9 +24,18 @@ public:
     std::optional<TFw2Cooling> CoolingShown;
     std::optional<double> FactorShown;
 
-    std::optional<bool> AskLcdOption(bool) override { return {}; }
-    std::optional<QByteArray> EditLcdPositions(const QByteArray &, int) override { return {}; }
-    bool EditDisplayFlags(TMeter &) override { return false; }
+    std::optional<bool> LcdOption;
+    std::function<std::optional<QByteArray>(const QByteArray &)> Mask;
+    std::function<bool(TFw2Config &)> Words;
+    std::function<std::optional<TPulseInputs>(const TPulseInputs &)> Inputs;
+    std::function<bool(TMeter &)> Output;
+
+    std::optional<bool> AskLcdOption(bool) override { return LcdOption; }
+    std::optional<QByteArray> EditLcdPositions(const QByteArray &mask, int) override
+    {
+        return Mask ? Mask(mask) : std::nullopt;
+    }
+    bool EditDisplayFlags(TMeter &meter) override { return Words && Words(meter.Fw2Config); }
     std::optional<TFw2Cooling> AskCooling(const TMeter &, const TFw2Cooling &current) override
     {
         CoolingShown = current;
@@ -37,8 +46,11 @@ public:
         FactorShown = current;
         return Factor;
     }
-    std::optional<TPulseInputs> EditPulseInputs(const TMeter &, const TPulseInputs &) override { return {}; }
-    bool EditPulseOutput(TMeter &) override { return false; }
+    std::optional<TPulseInputs> EditPulseInputs(const TMeter &, const TPulseInputs &inputs) override
+    {
+        return Inputs ? Inputs(inputs) : std::nullopt;
+    }
+    bool EditPulseOutput(TMeter &meter) override { return Output && Output(meter); }
 };
 
 QString Fw2(int type, int address, int version, const QString &fw2)
@@ -59,6 +71,13 @@ protected:
             Fw2(2, 21, 11, QStringLiteral(R"("cooling":{"inlet":18,"difference":-2},"correction_factor":1.1)")),
             // Type 7 read from memory, seal open.
             Fw2(7, 7, 9, QStringLiteral(R"("cooling":{"inlet":20,"difference":-5},"correction_factor":0.9,"seal_open":true)")),
+            // Type 4 build 520, read from memory, with an input on the bus.
+            Fw2(4, 4, 14,
+                QStringLiteral(R"("compiler_version":520,"pulse_inputs":[{"id":"11112222","address":17,"medium":7},{}])")),
+            // A first-generation meter showing the minimum items.
+            QStringLiteral(R"({"type":3,"address":30,"id":"30303030","manufacturer":"QXA","version":96,"medium":4,)"
+                           R"("baud":9600,"telegrams":[{"records":[{"dib":"04","vib":"06","value":1}]}],)"
+                           R"("device":{"lcd_option":"minimum"}})"),
         }));
     }
     TMeter MeterAt(uint8_t type, uint8_t address)
@@ -224,6 +243,107 @@ TEST_F(Fw2SettingFlows, CorrectionFactorRefusalsSendNothing)
     fw2.Factor.reset();
     EXPECT_EQ(Run(m, 33), TFlowOutcome::Cancelled);
     EXPECT_TRUE(Commands(2).isEmpty());
+}
+
+TEST_F(Fw2SettingFlows, LcdOptionOfTheFirstGenerationIsWrittenToMemoryAndReadBack)
+{
+    TMeter m = MeterAt(3, 30);
+    fw2.LcdOption = true;
+    EXPECT_EQ(Run(m, 10), TFlowOutcome::Done);
+    EXPECT_TRUE(LongFrames(*sim).contains(BuildSndUD(30, 0x51, Hex("0F 1F 00 65 09 02 27 00"))));
+    EXPECT_EQ(interaction.Informations, QStringList{kCheckDisplay});
+    fw2.LcdOption.reset();
+    const qsizetype frames = LongFrames(*sim).size();
+    EXPECT_EQ(Run(m, 10), TFlowOutcome::Cancelled);
+    EXPECT_EQ(LongFrames(*sim).size(), frames) << "a cancelled choice sends nothing";
+}
+
+TEST_F(Fw2SettingFlows, LcdMaskOfAMeterReadFromMemory)
+{
+    TMeter m = MeterAt(7, 7);
+    QByteArray shown;
+    QByteArray wanted;
+    fw2.Mask = [&](const QByteArray &mask) -> std::optional<QByteArray> {
+        shown = mask;
+        wanted = mask;
+        wanted[1] = char(uint8_t(wanted[1]) & ~0x08);  // position 11, "Volume Flow", off
+        return wanted;
+    };
+    EXPECT_EQ(Run(m, 10), TFlowOutcome::Done);
+    EXPECT_EQ(shown.size(), 12);
+    EXPECT_EQ(Commands(7), QVector<QByteArray>{QByteArray("\x2A", 1) + wanted});
+    EXPECT_EQ(interaction.Informations, QStringList{kCheckDisplay});
+}
+
+TEST_F(Fw2SettingFlows, DisplayWordsOfAConfiguredMeterAreReadBackFromItsBlock)
+{
+    TMeter m = MeterAt(2, 2);
+    fw2.Words = [](TFw2Config &c) {
+        c.u32_disp_flag_1 ^= 1u << 10;  // level 0, "Volume Flow"
+        return true;
+    };
+    EXPECT_EQ(Run(m, 10), TFlowOutcome::Done);
+    const QVector<QByteArray> commands = Commands(2);
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands.first().left(1), Hex("2B"));
+    EXPECT_EQ(commands.first().size(), 25);
+    // A cancelled dialog leaves the words as read and sends nothing.
+    const uint32_t before = m.Fw2Config.u32_disp_flag_1;
+    fw2.Words = [](TFw2Config &c) {
+        c.u32_disp_flag_1 = 0;
+        return false;
+    };
+    EXPECT_EQ(Run(m, 10), TFlowOutcome::Cancelled);
+    EXPECT_EQ(m.Fw2Config.u32_disp_flag_1, before);
+    EXPECT_EQ(Commands(2).size(), 1);
+}
+
+TEST_F(Fw2SettingFlows, PulseInputsAreWrittenInOrderAndReadBack)
+{
+    TMeter m = MeterAt(4, 4);
+    TPulseInputs shown;
+    fw2.Inputs = [&](const TPulseInputs &in) -> std::optional<TPulseInputs> {
+        shown = in;
+        TPulseInputs out = in;
+        out[0].Id = 0;  // off the bus
+        out[1].Id = 12345678;
+        out[1].BusAddress = 18;
+        return out;
+    };
+    EXPECT_EQ(Run(m, 19), TFlowOutcome::Done);
+    EXPECT_EQ(shown[0].Id, 11112222u);
+    EXPECT_EQ(shown[0].BusAddress, 17);
+    EXPECT_FALSE(shown[0].Update);
+    EXPECT_EQ(Commands(4), (QVector<QByteArray>{Hex("7C 00 00 00 00"), Hex("7D 78 56 34 12"), Hex("7A 11"),
+                                                Hex("7B 12")}));
+    EXPECT_EQ(interaction.Informations, QStringList{QStringLiteral("Command executed successfully.")});
+
+    // Out of range: refused before anything is sent.
+    fw2.Inputs = [](const TPulseInputs &in) -> std::optional<TPulseInputs> {
+        TPulseInputs out = in;
+        out[0].BusAddress = 251;
+        return out;
+    };
+    EXPECT_NE(Failure(m, 19), QStringLiteral("no failure"));
+    EXPECT_EQ(Commands(4).size(), 4);
+}
+
+TEST_F(Fw2SettingFlows, PulseOutputNeedsTheConfigurationAndIsReadBackFromIt)
+{
+    TMeter memory = MeterAt(7, 7);
+    fw2.Output = [](TMeter &) { return true; };
+    EXPECT_EQ(Failure(memory, 20), QStringLiteral("Command is not supported for this firmware version."));
+
+    TMeter m = MeterAt(2, 2);
+    fw2.Output = [](TMeter &meter) {
+        return ApplyPulseOutput(meter.Fw2Config, TPulseOutputKind::Fzv65, 10, meter.ScaleFactor).isEmpty();
+    };
+    EXPECT_EQ(Run(m, 20), TFlowOutcome::Done);
+    const QVector<QByteArray> commands = Commands(2);
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0).left(1), Hex("65"));
+    EXPECT_EQ(commands.at(1).left(2), Hex("6A 22"));
+    EXPECT_EQ(m.Fw2Config.u8_FZV_regimp_typ, 0x22);
 }
 
 TEST_F(Fw2SettingFlows, OtherTypesAreRefusedBeforeAnythingIsSent)
