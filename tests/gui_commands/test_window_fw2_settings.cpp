@@ -6,11 +6,14 @@
 #include "gui_test_support.h"
 
 #include "devices/fw2/Dialog_Fw2Settings.h"
+#include "devices/fw2/Dialog_Lcd.h"
+#include "devices/fw2/Dialog_PulseInputs.h"
 #include "meters/Unit_Meter.h"
 #include "operations/Frame_Commands.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 
 using namespace gui;
 
@@ -43,11 +46,16 @@ private:
     QTimer m_timer;
 };
 
+// Type 7 read from memory: a 12-byte mask, inputs in memory.
+const QString kCorvane = QStringLiteral(
+    R"({"type":7,"address":3,"id":"20260003","manufacturer":"QXA","version":9,"medium":4,"baud":2400,)"
+    R"("telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]}],"device":{"fw2":{}}})");
+
 class TFw2SettingsWindowTest : public TWindowTest {
 protected:
-    TFormBrowse *ScanAndSelect()
+    TFormBrowse *ScanAndSelect(const QString &meter = kArdentia)
     {
-        TFormBrowse *w = Start(Scenario({kArdentia}));
+        TFormBrowse *w = Start(Scenario({meter}));
         if (!w || !RunAndWait(w, [w] { w->StartScan(); }))
             return nullptr;
         EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 1) << boxes.Texts.join('|').toStdString();
@@ -145,4 +153,27 @@ TEST_F(TFw2SettingsWindowTest, CorrectionFactorConfirmsWithTheDisplayAndCancelSe
     EXPECT_EQ(boxes.Texts, QStringList{kCheckDisplay});
     EXPECT_EQ(Fw2Commands(0xED), 1);
     EXPECT_DOUBLE_EQ(w->MeterAt(TMeterList::Scanned, 0).Fw2Config.f_mixture_coef, 1.2);
+}
+
+TEST_F(TFw2SettingsWindowTest, LcdPositionsAndPulseInputsThroughTheirDialogs)
+{
+    TFormBrowse *w = ScanAndSelect(kCorvane);
+    ASSERT_NE(w, nullptr);
+    boxes.Texts.clear();
+    TDialogAnswer<TDialogLcd> lcd([](TDialogLcd &d) {
+        d.buUncheckAll->click();
+        d.buOk->click();
+    });
+    ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(10)->trigger(); }));
+    EXPECT_EQ(lcd.Shown, 1);
+    EXPECT_EQ(boxes.Texts, QStringList{kCheckDisplay});
+    EXPECT_EQ(Fw2Commands(0x2A), 1);
+
+    boxes.Texts.clear();
+    TDialogAnswer<TDiSetPulIn> inputs([](TDiSetPulIn &d) { d.accept(); });
+    ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(19)->trigger(); }));
+    EXPECT_EQ(inputs.Shown, 1);
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Command executed successfully.")});
+    EXPECT_EQ(Fw2Commands(0x7C), 1);
+    EXPECT_EQ(Fw2Commands(0x7B), 1);
 }
