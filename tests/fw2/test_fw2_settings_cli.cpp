@@ -190,6 +190,22 @@ TEST_F(CliFw2Settings, BadRecordsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(LongFramesTo(7), 0);
 }
 
+TEST_F(CliFw2Settings, ApplyPutsAPulseInputOnTheBusAndItAnswersThere)
+{
+    const TToolRun r = Cli({"device", "config", "--type", "7", "--address", "7", "--json", "--apply",
+                            File(R"({"PulseInputs":[{"Id":"12345678","BusAddress":12},{}]})")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonArray inputs = Read("7", "7")[QStringLiteral("PulseInputs")].toArray();
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs.at(0).toObject()[QStringLiteral("Id")].toString(), QStringLiteral("12345678"));
+    EXPECT_EQ(inputs.at(0).toObject()[QStringLiteral("BusAddress")].toInt(), 12);
+    // The input is a meter of its own now.
+    const TToolRun read = Cli({"read", "--address", "12", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_TRUE(read.Json()[QStringLiteral("meter")].toObject()[QStringLiteral("secondary_address")].toString().startsWith(
+        QStringLiteral("12345678")));
+}
+
 TEST_F(CliFw2Settings, ClosedSealWritesNothingAndFails)
 {
     const TToolRun r =
