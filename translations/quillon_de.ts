@@ -89,6 +89,17 @@
     </message>
 </context>
 <context>
+    <name>QDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TDailyChart</name>
     <message>
         <source>Zoom in</source>
@@ -125,6 +136,85 @@
     <message>
         <source>The image could not be saved.</source>
         <translation>Das Bild konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TDiSetPulIn</name>
+    <message>
+        <source>Counter 1</source>
+        <translation>Zähler 1</translation>
+    </message>
+    <message>
+        <source>Counter 2</source>
+        <translation>Zähler 2</translation>
+    </message>
+    <message>
+        <source>Counter 1 visible on the MBus</source>
+        <translation>Zähler 1 am MBus sichtbar</translation>
+    </message>
+    <message>
+        <source>Counter 2 visible on the MBus</source>
+        <translation>Zähler 2 am MBus sichtbar</translation>
+    </message>
+    <message>
+        <source>Counter 1 - change values</source>
+        <translation>Zähler 1 - Werte ändern</translation>
+    </message>
+    <message>
+        <source>Counter 2 - change values</source>
+        <translation>Zähler 2 - Werte ändern</translation>
+    </message>
+    <message>
+        <source>Set pulse input params</source>
+        <translation>Impulseingänge einstellen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>MBus Address</source>
+        <translation>MBus-Adresse</translation>
+    </message>
+    <message>
+        <source>Fabrication Number</source>
+        <translation>Fabrikationsnummer</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>Number of decimal digits</source>
+        <translation>Anzahl der Nachkommastellen</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Zählerstand</translation>
+    </message>
+    <message>
+        <source>Pulse value</source>
+        <translation>Impulswert</translation>
+    </message>
+    <message>
+        <source>The meter ID must be a number of up to 8 digits.</source>
+        <translation>Die Zähler-ID muss eine Zahl mit höchstens 8 Stellen sein.</translation>
+    </message>
+    <message>
+        <source>The fabrication number must be a number of up to 8 digits.</source>
+        <translation>Die Fabrikationsnummer muss eine Zahl mit höchstens 8 Stellen sein.</translation>
+    </message>
+    <message>
+        <source>The index is not a number.</source>
+        <translation>Der Zählerstand ist keine Zahl.</translation>
     </message>
 </context>
 <context>
@@ -217,6 +307,40 @@
     </message>
 </context>
 <context>
+    <name>TDialogCooling</name>
+    <message>
+        <source>Set cooling meter params</source>
+        <translation>Kältezählerparameter setzen</translation>
+    </message>
+    <message>
+        <source>Inlet temperature</source>
+        <translation>Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Temperature difference (negative)</source>
+        <translation>Temperaturdifferenz (negativ)</translation>
+    </message>
+    <message>
+        <source>The value may differ slightly from the programmed as the meter operates with an internal data format...</source>
+        <translation>Der Wert kann leicht vom programmierten abweichen, da der Zähler mit einem internen Datenformat arbeitet...</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogCorrectionFactor</name>
+    <message>
+        <source>Set correction factor</source>
+        <translation>Korrekturfaktor setzen</translation>
+    </message>
+    <message>
+        <source>Correction Factor</source>
+        <translation>Korrekturfaktor</translation>
+    </message>
+    <message>
+        <source>The value must range 0,5 - 1,5. To change the value, the meter must be opened for programming (seal open).</source>
+        <translation>Der Wert muss zwischen 0,5 und 1,5 liegen. Zum Ändern muss der Zähler zur Programmierung geöffnet sein (Plombe offen).</translation>
+    </message>
+</context>
+<context>
     <name>TDialogDateSetup</name>
     <message>
         <source>New date</source>
@@ -274,6 +398,53 @@
     <message>
         <source>Invalid entry</source>
         <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogLcd</name>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>LCD position</source>
+        <translation>LCD-Position</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Check all items</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Uncheck all items</source>
+        <translation>Alle abwählen</translation>
+    </message>
+    <message>
+        <source>Load...</source>
+        <translation>Laden...</translation>
+    </message>
+    <message>
+        <source>Save...</source>
+        <translation>Speichern...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Open LCD positions profile</source>
+        <translation>Profil der LCD-Positionen öffnen</translation>
+    </message>
+    <message>
+        <source>Save LCD positions profile</source>
+        <translation>Profil der LCD-Positionen speichern</translation>
     </message>
 </context>
 <context>
@@ -728,6 +899,41 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TDialogPulseOutputs</name>
+    <message>
+        <source>Set pulse output</source>
+        <translation>Impulsausgang einstellen</translation>
+    </message>
+    <message>
+        <source>FZV (125 ms)</source>
+        <translation>FZV (125 ms)</translation>
+    </message>
+    <message>
+        <source>Liter/Imp</source>
+        <translation>Liter/Imp</translation>
+    </message>
+    <message>
+        <source>FZV (65 ms)</source>
+        <translation>FZV (65 ms)</translation>
+    </message>
+    <message>
+        <source>FZE (65 ms)</source>
+        <translation>FZE (65 ms)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value.</source>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl.</translation>
     </message>
 </context>
 <context>
@@ -1327,6 +1533,18 @@
     <message>
         <source>Select battery type large (C)</source>
         <translation>Batterietyp groß (C) wählen</translation>
+    </message>
+    <message>
+        <source>All items</source>
+        <translation>Alle Positionen</translation>
+    </message>
+    <message>
+        <source>Minimum items</source>
+        <translation>Wichtigste Positionen</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>Anzeige</translation>
     </message>
 </context>
 <context>
@@ -2488,6 +2706,73 @@
     </message>
 </context>
 <context>
+    <name>cli_device_fw2</name>
+    <message>
+        <source>LCD positions (12-byte mask)</source>
+        <translation>LCD-Positionen (12-Byte-Maske)</translation>
+    </message>
+    <message>
+        <source>LCD positions (display words)</source>
+        <translation>LCD-Positionen (Anzeigewörter)</translation>
+    </message>
+    <message>
+        <source>shown</source>
+        <translation>angezeigt</translation>
+    </message>
+    <message>
+        <source>hidden</source>
+        <translation>verborgen</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>fest</translation>
+    </message>
+    <message>
+        <source>Counter 1</source>
+        <translation>Zähler 1</translation>
+    </message>
+    <message>
+        <source>Counter 2</source>
+        <translation>Zähler 2</translation>
+    </message>
+    <message>
+        <source>Meter ID %1%2, MBus Address %3, Fabrication Number %4, Medium %5, Index %6 %7, Pulse value %8 %9</source>
+        <translation>Zähler-ID %1%2, MBus-Adresse %3, Fabrikationsnummer %4, Medium %5, Zählerstand %6 %7, Impulswert %8 %9</translation>
+    </message>
+    <message>
+        <source>not on the MBus</source>
+        <translation>nicht am MBus</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>All items</source>
+        <translation>Alle Positionen</translation>
+    </message>
+    <message>
+        <source>Minimum items</source>
+        <translation>Wichtigste Positionen</translation>
+    </message>
+    <message>
+        <source>The change was written to the meter but could not be confirmed.</source>
+        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Inlet temperature %1 °C, temperature difference %2 K</source>
+        <translation>Vorlauftemperatur %1 °C, Temperaturdifferenz %2 K</translation>
+    </message>
+</context>
+<context>
     <name>cli_device_service</name>
     <message>
         <source>The change was written to the meter but could not be confirmed.</source>
@@ -3332,6 +3617,18 @@
         <source>Selecting readout telegrams...</source>
         <translation>Auslesetelegramme werden ausgewählt...</translation>
     </message>
+    <message>
+        <source>The correction factor must range from %1 to %2: %3 cannot be written.</source>
+        <translation>Der Korrekturfaktor muss zwischen %1 und %2 liegen: %3 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The inlet temperature %1 cannot be written.</source>
+        <translation>Die Vorlauftemperatur %1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The temperature difference must be a number of 0 or more: %1 cannot be written.</source>
+        <translation>Die Temperaturdifferenz muss eine Zahl ab 0 sein: %1 kann nicht geschrieben werden.</translation>
+    </message>
 </context>
 <context>
     <name>un_fw2_config</name>
@@ -3519,6 +3816,541 @@
     </message>
 </context>
 <context>
+    <name>un_fw2_lcd</name>
+    <message>
+        <source>Set LCD positions</source>
+        <translation>LCD-Positionen setzen</translation>
+    </message>
+    <message>
+        <source>User Level</source>
+        <translation>Benutzerebene</translation>
+    </message>
+    <message>
+        <source>Appointed Date Level</source>
+        <translation>Stichtagsebene</translation>
+    </message>
+    <message>
+        <source>Statistics Level I</source>
+        <translation>Statistikebene I</translation>
+    </message>
+    <message>
+        <source>Archive Level</source>
+        <translation>Archivebene</translation>
+    </message>
+    <message>
+        <source>Statistics Level II</source>
+        <translation>Statistikebene II</translation>
+    </message>
+    <message>
+        <source>Service Level</source>
+        <translation>Serviceebene</translation>
+    </message>
+    <message>
+        <source>Service Level I</source>
+        <translation>Serviceebene I</translation>
+    </message>
+    <message>
+        <source>Control Level</source>
+        <translation>Kontrollebene</translation>
+    </message>
+    <message>
+        <source>Service Level II</source>
+        <translation>Serviceebene II</translation>
+    </message>
+    <message>
+        <source>Setup Level</source>
+        <translation>Einstellebene</translation>
+    </message>
+    <message>
+        <source>Closed System / Standard</source>
+        <translation>Geschlossenes System / Standard</translation>
+    </message>
+    <message>
+        <source>Open System</source>
+        <translation>Offenes System</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>%1 is not an LCD positions profile: such a file holds exactly 12 bytes.</source>
+        <translation>%1 ist kein Profil der LCD-Positionen: eine solche Datei enthält genau 12 Bytes.</translation>
+    </message>
+    <message>
+        <source>LCD positions profile (*.lcd)</source>
+        <translation>Profil der LCD-Positionen (*.lcd)</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Reading LCD positions...</source>
+        <translation>Lese LCD-Positionen...</translation>
+    </message>
+    <message>
+        <source>Setting LCD positions...</source>
+        <translation>Setze LCD-Positionen...</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The LCD positions mask must be 12 bytes.</source>
+        <translation>Die Maske der LCD-Positionen muss 12 Bytes haben.</translation>
+    </message>
+    <message>
+        <source>Selection of folowing level</source>
+        <translation>Auswahl der nächsten Ebene</translation>
+    </message>
+    <message>
+        <source>Error display</source>
+        <translation>Fehleranzeige</translation>
+    </message>
+    <message>
+        <source>Cumulated heat energy</source>
+        <translation>Kumulierte Wärmeenergie</translation>
+    </message>
+    <message>
+        <source>Heat/cooling energy cumulated on appointed date</source>
+        <translation>Wärme-/Kälteenergie kumuliert am Stichtag</translation>
+    </message>
+    <message>
+        <source>Cumulated volume</source>
+        <translation>Kumuliertes Volumen</translation>
+    </message>
+    <message>
+        <source>Display test</source>
+        <translation>Anzeigetest</translation>
+    </message>
+    <message>
+        <source>Pulse value of flow rate sensor</source>
+        <translation>Impulswert des Durchflusssensors</translation>
+    </message>
+    <message>
+        <source>Tariff function: consumption of heat energy</source>
+        <translation>Tariffunktion: Verbrauch Wärmeenergie</translation>
+    </message>
+    <message>
+        <source>Tariff function: consumption of cold energy</source>
+        <translation>Tariffunktion: Verbrauch Kälteenergie</translation>
+    </message>
+    <message>
+        <source>Consumption on external counter 1</source>
+        <translation>Verbrauch externer Zähler 1</translation>
+    </message>
+    <message>
+        <source>Consumption on external counter 2</source>
+        <translation>Verbrauch externer Zähler 2</translation>
+    </message>
+    <message>
+        <source>Volume Flow</source>
+        <translation>Volumenstrom</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
+    </message>
+    <message>
+        <source>Inlet temperature</source>
+        <translation>Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Return temperature</source>
+        <translation>Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>Temperature difference</source>
+        <translation>Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>Client number</source>
+        <translation>Kundennummer</translation>
+    </message>
+    <message>
+        <source>Primary MBus address</source>
+        <translation>Primäre MBus-Adresse</translation>
+    </message>
+    <message>
+        <source>Secondary MBus address</source>
+        <translation>Sekundäre MBus-Adresse</translation>
+    </message>
+    <message>
+        <source>Selection of month</source>
+        <translation>Auswahl des Monats</translation>
+    </message>
+    <message>
+        <source>Consumption of heat energy</source>
+        <translation>Verbrauch Wärmeenergie</translation>
+    </message>
+    <message>
+        <source>Consumption of volume</source>
+        <translation>Verbrauch Volumen</translation>
+    </message>
+    <message>
+        <source>Counsumption on external counter 1</source>
+        <translation>Verbrauch externer Zähler 1</translation>
+    </message>
+    <message>
+        <source>Counsumption on external counter 2</source>
+        <translation>Verbrauch externer Zähler 2</translation>
+    </message>
+    <message>
+        <source>Maximum flow with date</source>
+        <translation>Maximaler Durchfluss mit Datum</translation>
+    </message>
+    <message>
+        <source>Maximum flow with time</source>
+        <translation>Maximaler Durchfluss mit Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Maximum power with date</source>
+        <translation>Maximale Leistung mit Datum</translation>
+    </message>
+    <message>
+        <source>Maximum power with time</source>
+        <translation>Maximale Leistung mit Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Hours with errors occured</source>
+        <translation>Stunden mit Fehlern</translation>
+    </message>
+    <message>
+        <source>Hours without power supply</source>
+        <translation>Stunden ohne Stromversorgung</translation>
+    </message>
+    <message>
+        <source>Return point</source>
+        <translation>Rücksprungpunkt</translation>
+    </message>
+    <message>
+        <source>Maximum inlet temperature</source>
+        <translation>Maximale Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Maximum return temperature</source>
+        <translation>Maximale Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>System date of counter</source>
+        <translation>Systemdatum des Zählers</translation>
+    </message>
+    <message>
+        <source>System time of counter</source>
+        <translation>Systemzeit des Zählers</translation>
+    </message>
+    <message>
+        <source>Next appointed date</source>
+        <translation>Nächster Stichtag</translation>
+    </message>
+    <message>
+        <source>Number of work days</source>
+        <translation>Anzahl der Betriebstage</translation>
+    </message>
+    <message>
+        <source>Battery Voltage</source>
+        <translation>Batteriespannung</translation>
+    </message>
+    <message>
+        <source>Data transfer mode</source>
+        <translation>Datenübertragungsmodus</translation>
+    </message>
+    <message>
+        <source>Current firmware version</source>
+        <translation>Aktuelle Firmwareversion</translation>
+    </message>
+    <message>
+        <source>High resolution of energy</source>
+        <translation>Hohe Auflösung der Energie</translation>
+    </message>
+    <message>
+        <source>High resolution of volume</source>
+        <translation>Hohe Auflösung des Volumens</translation>
+    </message>
+    <message>
+        <source>Current Code Checksum</source>
+        <translation>Aktuelle Code-Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Average sample time for flow and power</source>
+        <translation>Mittelungszeit für Durchfluss und Leistung</translation>
+    </message>
+    <message>
+        <source>Power concerning average sample time</source>
+        <translation>Leistung über die Mittelungszeit</translation>
+    </message>
+    <message>
+        <source>Flow concerning average sample time</source>
+        <translation>Durchfluss über die Mittelungszeit</translation>
+    </message>
+    <message>
+        <source>Settings for tariff function</source>
+        <translation>Einstellungen der Tariffunktion</translation>
+    </message>
+    <message>
+        <source>Cooling toggle temperature</source>
+        <translation>Umschalttemperatur Kälte</translation>
+    </message>
+    <message>
+        <source>Cooling temperature diference</source>
+        <translation>Temperaturdifferenz Kälte</translation>
+    </message>
+    <message>
+        <source>Correction factor of water/glycol</source>
+        <translation>Korrekturfaktor Wasser/Glykol</translation>
+    </message>
+    <message>
+        <source>Password input display</source>
+        <translation>Anzeige der Passworteingabe</translation>
+    </message>
+    <message>
+        <source>Average sample time</source>
+        <translation>Mittelungszeit</translation>
+    </message>
+    <message>
+        <source>Pulse value on external flow rate, sensor 1</source>
+        <translation>Impulswert externer Durchfluss, Sensor 1</translation>
+    </message>
+    <message>
+        <source>Pulse value on external flow rate, sensor 2</source>
+        <translation>Impulswert externer Durchfluss, Sensor 2</translation>
+    </message>
+    <message>
+        <source>Set next appointed date</source>
+        <translation>Nächsten Stichtag setzen</translation>
+    </message>
+    <message>
+        <source>Reset all maximum values</source>
+        <translation>Alle Maximalwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset hours with errors occured</source>
+        <translation>Stunden mit Fehlern zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset hours with no power supply</source>
+        <translation>Stunden ohne Stromversorgung zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Cumulated heat energy on appointed date</source>
+        <translation>Kumulierte Wärmeenergie am Stichtag</translation>
+    </message>
+    <message>
+        <source>Check number for internal data</source>
+        <translation>Prüfzahl der internen Daten</translation>
+    </message>
+    <message>
+        <source>Cumulated volume on appointed date</source>
+        <translation>Kumuliertes Volumen am Stichtag</translation>
+    </message>
+    <message>
+        <source>Tariff function: consumption of heat energy on appointed date</source>
+        <translation>Tariffunktion: Verbrauch Wärmeenergie am Stichtag</translation>
+    </message>
+    <message>
+        <source>Tariff function: consumption of cold energy on appointed date</source>
+        <translation>Tariffunktion: Verbrauch Kälteenergie am Stichtag</translation>
+    </message>
+    <message>
+        <source>Position Flow Sensor</source>
+        <translation>Einbauort Durchflusssensor</translation>
+    </message>
+    <message>
+        <source>Due Date Volume</source>
+        <translation>Stichtag Volumen</translation>
+    </message>
+    <message>
+        <source>Due Date Tariff Energy</source>
+        <translation>Stichtag Tarifenergie</translation>
+    </message>
+    <message>
+        <source>Due Date Cooling Energy</source>
+        <translation>Stichtag Kälteenergie</translation>
+    </message>
+    <message>
+        <source>Due Date Volume External Meter 1</source>
+        <translation>Stichtag Volumen externer Zähler 1</translation>
+    </message>
+    <message>
+        <source>Due Date Volume External Meter 2</source>
+        <translation>Stichtag Volumen externer Zähler 2</translation>
+    </message>
+    <message>
+        <source>Failure Time</source>
+        <translation>Fehlerzeit</translation>
+    </message>
+    <message>
+        <source>Power Failure Time</source>
+        <translation>Stromausfallzeit</translation>
+    </message>
+    <message>
+        <source>Operating Time</source>
+        <translation>Betriebszeit</translation>
+    </message>
+    <message>
+        <source>Averaging Interval Flow/Volume</source>
+        <translation>Mittelungsintervall Durchfluss/Volumen</translation>
+    </message>
+    <message>
+        <source>Switchover Point Cooling Inlet Temperature</source>
+        <translation>Umschaltpunkt Kälte Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Switchover Point Cooling Temperature Difference</source>
+        <translation>Umschaltpunkt Kälte Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>Mass</source>
+        <translation>Masse</translation>
+    </message>
+    <message>
+        <source>Volume Circuit In</source>
+        <translation>Volumen Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Mass Control</source>
+        <translation>Masse Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Out</source>
+        <translation>Volumen Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Control</source>
+        <translation>Volumen Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Difference</source>
+        <translation>Volumendifferenz Kreis</translation>
+    </message>
+    <message>
+        <source>Mass Difference</source>
+        <translation>Massendifferenz</translation>
+    </message>
+    <message>
+        <source>Volume Circuit Difference Limit</source>
+        <translation>Grenze Volumendifferenz Kreis</translation>
+    </message>
+    <message>
+        <source>Volume Difference</source>
+        <translation>Volumendifferenz</translation>
+    </message>
+    <message>
+        <source>Mass Flow</source>
+        <translation>Massenstrom</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit In</source>
+        <translation>Volumenstrom Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Mass Flow Control</source>
+        <translation>Massenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit Out</source>
+        <translation>Volumenstrom Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Volume Flow Control</source>
+        <translation>Volumenstrom Kontrolle</translation>
+    </message>
+    <message>
+        <source>Volume Flow Circuit Difference</source>
+        <translation>Volumenstromdifferenz Kreis</translation>
+    </message>
+    <message>
+        <source>Mass Flow Difference</source>
+        <translation>Massenstromdifferenz</translation>
+    </message>
+    <message>
+        <source>Volume Flow Difference</source>
+        <translation>Volumenstromdifferenz</translation>
+    </message>
+    <message>
+        <source>Idle Time</source>
+        <translation>Stillstandszeit</translation>
+    </message>
+    <message>
+        <source>Due Date Mass</source>
+        <translation>Stichtag Masse</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Circuit In</source>
+        <translation>Stichtag Volumen Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Due Date Mass Control</source>
+        <translation>Stichtag Masse Kontrolle</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Circuit Out</source>
+        <translation>Stichtag Volumen Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Control</source>
+        <translation>Stichtag Volumen Kontrolle</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Circuit Difference</source>
+        <translation>Stichtag Volumendifferenz Kreis</translation>
+    </message>
+    <message>
+        <source>Due Date Mass Difference</source>
+        <translation>Stichtag Massendifferenz</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Circuit Difference Limit</source>
+        <translation>Stichtag Grenze Volumendifferenz Kreis</translation>
+    </message>
+    <message>
+        <source>Due Date Volume Difference</source>
+        <translation>Stichtag Volumendifferenz</translation>
+    </message>
+    <message>
+        <source>Due Date Failure Time</source>
+        <translation>Stichtag Fehlerzeit</translation>
+    </message>
+    <message>
+        <source>Due Date Power Failure Time</source>
+        <translation>Stichtag Stromausfallzeit</translation>
+    </message>
+    <message>
+        <source>Due Date Idle Time</source>
+        <translation>Stichtag Stillstandszeit</translation>
+    </message>
+    <message>
+        <source>Pulse Ratio Sensor Circuit In</source>
+        <translation>Impulsverhältnis Sensor Kreis Eingang</translation>
+    </message>
+    <message>
+        <source>Pulse Ratio Sensor Control</source>
+        <translation>Impulsverhältnis Sensor Kontrolle</translation>
+    </message>
+    <message>
+        <source>Pulse Ratio Sensor Circuit Out</source>
+        <translation>Impulsverhältnis Sensor Kreis Ausgang</translation>
+    </message>
+    <message>
+        <source>Calibration Date End</source>
+        <translation>Ende der Eichfrist</translation>
+    </message>
+    <message>
+        <source>Simulated Return Temperature</source>
+        <translation>Simulierte Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>Simulated Minimal Temperature Difference</source>
+        <translation>Simulierte minimale Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>Limit Volume Flow</source>
+        <translation>Grenzwert Volumenstrom</translation>
+    </message>
+</context>
+<context>
     <name>un_fw2_logger</name>
     <message>
         <source>Unknown</source>
@@ -3655,6 +4487,136 @@
     <message>
         <source>Invalid entry</source>
         <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_pulse</name>
+    <message>
+        <source>Hot Water</source>
+        <translation>Heißwasser</translation>
+    </message>
+    <message>
+        <source>Warm Water</source>
+        <translation>Warmwasser</translation>
+    </message>
+    <message>
+        <source>Water</source>
+        <translation>Wasser</translation>
+    </message>
+    <message>
+        <source>Cold Water</source>
+        <translation>Kaltwasser</translation>
+    </message>
+    <message>
+        <source>Electricity</source>
+        <translation>Elektrizität</translation>
+    </message>
+    <message>
+        <source>Heat outlet</source>
+        <translation>Wärme (Rücklauf)</translation>
+    </message>
+    <message>
+        <source>Heat inlet</source>
+        <translation>Wärme (Vorlauf)</translation>
+    </message>
+    <message>
+        <source>Heat / Cooling</source>
+        <translation>Wärme / Kälte</translation>
+    </message>
+    <message>
+        <source>Gas</source>
+        <translation>Gas</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Sonstiges</translation>
+    </message>
+    <message>
+        <source>Counter 1, writing Meter ID</source>
+        <translation>Zähler 1, schreibe Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Counter 2, writing Meter ID</source>
+        <translation>Zähler 2, schreibe Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Counter 1, writing MBus address</source>
+        <translation>Zähler 1, schreibe MBus-Adresse</translation>
+    </message>
+    <message>
+        <source>Counter 2, writing MBus address</source>
+        <translation>Zähler 2, schreibe MBus-Adresse</translation>
+    </message>
+    <message>
+        <source>Counter 1, writing FabNo, MeterIndex, Media, Scaling, Pulse weight</source>
+        <translation>Zähler 1, schreibe Fabrikationsnummer, Zählerstand, Medium, Nachkommastellen, Impulswert</translation>
+    </message>
+    <message>
+        <source>Counter 2, writing FabNo, MeterIndex, Media, Scaling, Pulse weight</source>
+        <translation>Zähler 2, schreibe Fabrikationsnummer, Zählerstand, Medium, Nachkommastellen, Impulswert</translation>
+    </message>
+    <message>
+        <source>The meter ID has more than 8 digits.</source>
+        <translation>Die Zähler-ID hat mehr als 8 Stellen.</translation>
+    </message>
+    <message>
+        <source>The MBus address must lie between 0 and 250.</source>
+        <translation>Die MBus-Adresse muss zwischen 0 und 250 liegen.</translation>
+    </message>
+    <message>
+        <source>The fabrication number has more than 8 digits.</source>
+        <translation>Die Fabrikationsnummer hat mehr als 8 Stellen.</translation>
+    </message>
+    <message>
+        <source>The medium is not one this meter counts.</source>
+        <translation>Dieses Medium zählt der Zähler nicht.</translation>
+    </message>
+    <message>
+        <source>The number of decimal digits must lie between 0 and 3.</source>
+        <translation>Die Anzahl der Nachkommastellen muss zwischen 0 und 3 liegen.</translation>
+    </message>
+    <message>
+        <source>The index must lie between 0 and 99999999 without its decimal point.</source>
+        <translation>Der Zählerstand muss ohne Dezimalkomma zwischen 0 und 99999999 liegen.</translation>
+    </message>
+    <message>
+        <source>The pulse value must lie between 1 and 99999999.</source>
+        <translation>Der Impulswert muss zwischen 1 und 99999999 liegen.</translation>
+    </message>
+    <message>
+        <source>The pulse value must be one of %1.</source>
+        <translation>Der Impulswert muss einer dieser Werte sein: %1.</translation>
+    </message>
+    <message>
+        <source>The pulse value cannot be converted: the meter&apos;s scale factor is not known.</source>
+        <translation>Der Impulswert kann nicht umgerechnet werden: der Skalierungsfaktor des Zählers ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>Reading external counter settings...</source>
+        <translation>Lese Einstellungen der externen Zähler...</translation>
+    </message>
+    <message>
+        <source>Error reading current meter configuration. Default values will be used.</source>
+        <translation>Fehler beim Lesen der aktuellen Zählerkonfiguration. Es werden Standardwerte verwendet.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Writing external counter settings...</source>
+        <translation>Schreibe Einstellungen der externen Zähler...</translation>
+    </message>
+    <message>
+        <source>Writing pulse output...</source>
+        <translation>Schreibe Impulsausgang...</translation>
+    </message>
+</context>
+<context>
+    <name>un_fw2_settings_flows</name>
+    <message>
+        <source>An LCD positions mask has %1 bytes, not %2.</source>
+        <translation>Eine Maske der LCD-Positionen hat %1 Bytes, nicht %2.</translation>
     </message>
 </context>
 <context>

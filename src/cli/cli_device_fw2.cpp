@@ -431,7 +431,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                                       QJsonObject{{QStringLiteral("InletLimit"), c.InletLimit},
                                                   {QStringLiteral("DifferenceLimit"), c.DifferenceLimit}});
                         lines << CommandCaption(18) + QStringLiteral(": ")
-                                     + cli_device_fw2::tr("Inlet temperature %1 \u00B0C, temperature difference %2 K")
+                                     + cli_device_fw2::tr("Inlet temperature %1 °C, temperature difference %2 K")
                                            .arg(FloatToText(c.InletLimit), FloatToText(c.DifferenceLimit));
                     }
                     if (meter.SupportsCommand(19)) {
