@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
-    <name>Dialog_SetCommands</name>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
     <name>Dialog_TavikLume_Configuration</name>
     <message>
         <source>Warm Water</source>
@@ -89,17 +78,6 @@
     </message>
 </context>
 <context>
-    <name>QDialog</name>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
     <name>TDailyChart</name>
     <message>
         <source>Zoom in</source>
@@ -167,14 +145,6 @@
     <message>
         <source>Set pulse input params</source>
         <translation>Impulseingänge einstellen</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Meter ID</source>
@@ -924,14 +894,6 @@
         <translation>FZE (65 ms)</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>&apos;%1&apos; is not a valid floating point value.</source>
         <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl.</translation>
     </message>
@@ -1474,14 +1436,6 @@
     <message>
         <source>One telegram with AR compatibility - this item is available only for the Ardentia meter with the appropriate firmware version.</source>
         <translation>Ein Telegramm mit AR-Kompatibilität - diese Auswahl gibt es nur für den Ardentia-Zähler mit passender Firmwareversion.</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Command is not supported for this firmware version.</source>
@@ -2760,14 +2714,6 @@
         <translation>Wichtigste Positionen</translation>
     </message>
     <message>
-        <source>The change was written to the meter but could not be confirmed.</source>
-        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
-    </message>
-    <message>
-        <source>Communication canceled</source>
-        <translation>Kommunikation abgebrochen</translation>
-    </message>
-    <message>
         <source>Inlet temperature %1 °C, temperature difference %2 K</source>
         <translation>Vorlauftemperatur %1 °C, Temperaturdifferenz %2 K</translation>
     </message>
@@ -2811,6 +2757,17 @@
     <message>
         <source>This meter keeps one data logger: read it with &apos;logger data&apos;.</source>
         <translation>Dieser Zähler führt einen Datenlogger: lesen Sie ihn mit &apos;logger data&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>cli_line</name>
+    <message>
+        <source>The change was written to the meter but could not be confirmed.</source>
+        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
+    </message>
+    <message>
+        <source>Communication canceled</source>
+        <translation>Kommunikation abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -2862,14 +2819,6 @@
     <message>
         <source>--new: %1 is outside the years a meter&apos;s date can carry (%2 to %3)</source>
         <translation>--new: %1 liegt außerhalb der Jahre, die ein Zählerdatum tragen kann (%2 bis %3)</translation>
-    </message>
-    <message>
-        <source>The change was written to the meter but could not be confirmed.</source>
-        <translation>Die Änderung wurde in den Zähler geschrieben, konnte aber nicht bestätigt werden.</translation>
-    </message>
-    <message>
-        <source>Communication canceled</source>
-        <translation>Kommunikation abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -5852,6 +5801,17 @@
     <message>
         <source>Nimbra - Reset min/max values</source>
         <translation>Nimbra - Min/Max-Werte zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>view_dialog_buttons</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

@@ -494,19 +494,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
             return report.succeed();
         if (!dialogs.error.isEmpty())
             return report.fail(QStringLiteral("--apply: %1").arg(dialogs.error));
-        switch (worst) {
-        case TFlowOutcome::Done:
-            report.setOutcome(QStringLiteral("done"));
-            return report.succeed();
-        case TFlowOutcome::Unconfirmed:
-            report.setOutcome(QStringLiteral("unconfirmed"));
-            return report.unconfirmed(cli_device_fw2::tr("The change was written to the meter but could not be confirmed."));
-        case TFlowOutcome::Cancelled:
-            break;
-        }
-        if (!shownReason.isEmpty())
-            return report.fail(shownReason, TMessage::Shown);
-        return report.fail(cli_device_fw2::tr("Communication canceled"));
+        return reportFlowOutcome(report, worst, shownReason);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "cli/cli_line.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <cstdio>
 
@@ -361,6 +362,24 @@ int runReported(CommandReport &report, const std::function<int()> &body)
     if (!report.finished())
         return code == ExitOk ? report.succeed() : report.finish(false, QString(), code);
     return code;
+}
+
+int reportFlowOutcome(CommandReport &report, TFlowOutcome outcome, const QString &shownReason)
+{
+    switch (outcome) {
+    case TFlowOutcome::Done:
+        report.setOutcome(QStringLiteral("done"));
+        return report.succeed();
+    case TFlowOutcome::Unconfirmed:
+        report.setOutcome(QStringLiteral("unconfirmed"));
+        return report.unconfirmed(
+            QCoreApplication::translate("cli_line", "The change was written to the meter but could not be confirmed."));
+    case TFlowOutcome::Cancelled:
+        break;
+    }
+    if (!shownReason.isEmpty())
+        return report.fail(shownReason, TMessage::Shown);
+    return report.fail(QCoreApplication::translate("cli_line", "Communication canceled"));
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 // does, and every later one.
 
 #include "cli/cli_args.h"
+#include "commands/un_command_flows.h"
 #include "operations/un_communication.h"
 #include "operations/un_interaction.h"
 
@@ -141,6 +142,12 @@ public:
 
 private:
     friend int runReported(CommandReport &report, const std::function<int()> &body);
+
+// Ends the report of a command flow by its outcome: done (exit 0),
+// written but not confirmed (exit 3), or cancelled: a question answered No
+// or a flow that stopped with shownReason, which the user was shown
+// (exit 1).
+int reportFlowOutcome(CommandReport &report, TFlowOutcome outcome, const QString &shownReason);
     int finish(bool ok, const QString &error, int code, TMessage shown = TMessage::ToShow);
 
     QJsonValue m_command;
@@ -156,6 +163,12 @@ private:
 // or 130 when it was SIGINT or SIGTERM that ended the work). Returns the
 // exit code.
 int runReported(CommandReport &report, const std::function<int()> &body);
+
+// Ends the report of a command flow by its outcome: done (exit 0),
+// written but not confirmed (exit 3), or cancelled: a question answered No
+// or a flow that stopped with shownReason, which the user was shown
+// (exit 1).
+int reportFlowOutcome(CommandReport &report, TFlowOutcome outcome, const QString &shownReason);
 
 // The driver on the port of the options, its log routed for the command:
 // the output-window lines to stdout for people (to stderr with --json and

@@ -436,20 +436,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
             return refuse(dialogs.error);
         if (dialogs.select)
             result.insert(QStringLiteral("Selection"), *dialogs.select);
-        switch (outcome) {
-        case TFlowOutcome::Done:
-            report.setOutcome(QStringLiteral("done"));
-            return report.succeed();
-        case TFlowOutcome::Unconfirmed:
-            report.setOutcome(QStringLiteral("unconfirmed"));
-            return report.unconfirmed(cli_set::tr("The change was written to the meter but could not be confirmed."));
-        case TFlowOutcome::Cancelled:
-            break;
-        }
-        // A question answered No, or a flow that stopped with its reason on stderr.
-        if (!shownReason.isEmpty())
-            return report.fail(shownReason, TMessage::Shown);
-        return report.fail(cli_set::tr("Communication canceled"));
+        return reportFlowOutcome(report, outcome, shownReason);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "ui/Dialog_SetCommands.h"
+#include "ui/view_dialog_buttons.h"
 
 #include "operations/un_commands.h"
 
@@ -28,18 +29,6 @@ namespace {
 struct Dialog_SetCommands {
     Q_DECLARE_TR_FUNCTIONS(Dialog_SetCommands)
 };
-
-// OK and Cancel under the dialog's fields.
-QDialogButtonBox *AddOkCancel(QDialog *dialog, QVBoxLayout *layout)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(Dialog_SetCommands::tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Dialog_SetCommands::tr("Cancel"));
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 constexpr int kAveragingStep = 3;
 constexpr int kAveragingMinimum = 3;

@@ -11,6 +11,28 @@
 
 #include <memory>
 
+namespace {
+
+// Runs edit on a copy of meter in the thread of context; on OK the meter
+// takes the configuration the dialog edited.
+template <typename Edit>
+bool EditConfigInThreadOf(QObject *context, TMeter &meter, Edit edit)
+{
+    const TMeter in = meter;
+    const std::optional<TFw2Config> out = CallInThreadOf(context, [in, edit]() -> std::optional<TFw2Config> {
+        TMeter edited = in;
+        if (!edit(edited))
+            return std::nullopt;
+        return edited.Fw2Config;
+    });
+    if (!out)
+        return false;
+    meter.Fw2Config = *out;
+    return true;
+}
+
+}  // namespace
+
 TGuiFw2Dialogs::TGuiFw2Dialogs(QWidget *parent) : m_parent(parent) {}
 
 std::optional<bool> TGuiFw2Dialogs::AskLcdOption(bool presetAllItems)
@@ -30,17 +52,7 @@ std::optional<QByteArray> TGuiFw2Dialogs::EditLcdPositions(const QByteArray &mas
 
 bool TGuiFw2Dialogs::EditDisplayFlags(TMeter &meter)
 {
-    const TMeter in = meter;
-    const std::optional<TMeter> out = CallInThreadOf(this, [this, in]() -> std::optional<TMeter> {
-        TMeter edited = in;
-        if (!::EditDisplayFlags(m_parent, edited))
-            return std::nullopt;
-        return edited;
-    });
-    if (!out)
-        return false;
-    meter.Fw2Config = out->Fw2Config;
-    return true;
+    return EditConfigInThreadOf(this, meter, [parent = m_parent](TMeter &m) { return ::EditDisplayFlags(parent, m); });
 }
 
 std::optional<TFw2Cooling> TGuiFw2Dialogs::AskCooling(const TMeter &, const TFw2Cooling &current)
@@ -71,15 +83,5 @@ std::optional<TPulseInputs> TGuiFw2Dialogs::EditPulseInputs(const TMeter &meter,
 
 bool TGuiFw2Dialogs::EditPulseOutput(TMeter &meter)
 {
-    const TMeter in = meter;
-    const std::optional<TMeter> out = CallInThreadOf(this, [this, in]() -> std::optional<TMeter> {
-        TMeter edited = in;
-        if (!::EditPulseOutput(m_parent, edited))
-            return std::nullopt;
-        return edited;
-    });
-    if (!out)
-        return false;
-    meter.Fw2Config = out->Fw2Config;
-    return true;
+    return EditConfigInThreadOf(this, meter, [parent = m_parent](TMeter &m) { return ::EditPulseOutput(parent, m); });
 }

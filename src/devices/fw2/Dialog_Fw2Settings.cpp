@@ -1,5 +1,7 @@
 #include "devices/fw2/Dialog_Fw2Settings.h"
 
+#include "ui/view_dialog_buttons.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -10,16 +12,6 @@
 #include <cmath>
 
 namespace {
-
-void AddButtons(QDialog *dialog, QVBoxLayout *layout)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QDialog::tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QDialog::tr("Cancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-}
 
 QDoubleSpinBox *TemperatureSpin(QWidget *parent, double minimum, double value)
 {
@@ -53,7 +45,7 @@ TDialogCooling::TDialogCooling(const TFw2Cooling &current, QWidget *parent) : QD
                         this);
     laNote->setWordWrap(true);
     layout->addWidget(laNote);
-    AddButtons(this, layout);
+    AddOkCancel(this, layout);
     setMinimumWidth(380);
 }
 
@@ -78,7 +70,7 @@ TDialogCorrectionFactor::TDialogCorrectionFactor(double current, QWidget *parent
                         this);
     laNote->setWordWrap(true);
     layout->addWidget(laNote);
-    AddButtons(this, layout);
+    AddOkCancel(this, layout);
     setMinimumWidth(380);
 }
 

@@ -1,4 +1,5 @@
 #include "devices/fw2/Dialog_PulseInputs.h"
+#include "ui/view_dialog_buttons.h"
 
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_MeterType.h"
@@ -6,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -89,12 +89,7 @@ TDiSetPulIn::TDiSetPulIn(const TMeter &meter, const TPulseInputs &inputs, QWidge
     for (int k = 0; k < 2; ++k)
         UpdateEnabled(k);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddOkCancel(this, layout);
 }
 
 void TDiSetPulIn::BuildCounter(int k)

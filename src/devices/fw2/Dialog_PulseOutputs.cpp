@@ -1,9 +1,9 @@
 #include "devices/fw2/Dialog_PulseOutputs.h"
+#include "ui/view_dialog_buttons.h"
 
 #include "meters/Unit_Meter.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -84,12 +84,7 @@ TDialogPulseOutputs::TDialogPulseOutputs(const TMeter &meter, QWidget *parent)
     cbFzv125->setEnabled(editable125);
     laFzv125->setEnabled(editable125);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddOkCancel(this, layout);
 }
 
 TPulseOutputKind TDialogPulseOutputs::Kind() const

@@ -1,8 +1,8 @@
 #include "devices/fw2/Dialog_Telegram_FW2.h"
+#include "ui/view_dialog_buttons.h"
 
 #include "devices/fw2/un_fw2_config.h"
 
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,12 +53,7 @@ TDialogTelegramFW2::TDialogTelegramFW2(int meterType, int fw2Variant, int preset
         preset = rbCompatibility;
     preset->setChecked(true);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddOkCancel(this, layout);
 }
 
 int TDialogTelegramFW2::Code() const
