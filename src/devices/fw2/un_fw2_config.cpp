@@ -5,8 +5,10 @@
 #include <QLocale>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <variant>
 
 namespace {
@@ -183,7 +185,7 @@ bool Convert(const TField &f, const QByteArray &d, double &value)
         value = RoundTo3Decimals(double(Single(d, at)));
         return true;
     case TKind::Float5:
-        value = std::trunc(double(Single(d, at)) * 100000.0) / 100000.0;
+        value = TruncateTo5Decimals(Single(d, at));
         return true;
     case TKind::DateG: {
         TDateTime date = 0;
@@ -327,6 +329,23 @@ double Pow10(int e) { return std::pow(10.0, e); }
 }  // namespace
 
 double RoundTo3Decimals(double value) { return std::nearbyint(value * 1000.0) / 1000.0; }
+
+double TruncateTo5Decimals(float value)
+{
+    if (!std::isfinite(value))
+        return double(value);
+    // Cut the single's shortest decimal form, not its binary value: 2.3 is
+    // kept as 2.2999999523..., which multiplied out would lose a digit.
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    std::string digits(text, result.ptr);
+    const std::size_t point = digits.find('.');
+    if (point != std::string::npos && digits.size() > point + 6)
+        digits.resize(point + 6);
+    double cut = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), cut);
+    return cut;
+}
 
 void ParseFw2Block(TFw2Block block, const QByteArray &data, TFw2Config &config, QStringList *detail)
 {

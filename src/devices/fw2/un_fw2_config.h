@@ -71,3 +71,6 @@ QString SmallUnitOf(const QString &unit);
 
 // Rounds to 3 decimals, a half going to the even neighbour.
 double RoundTo3Decimals(double value);
+// A single cut after 5 decimals, as the meter's value is shown: the
+// decimals of its shortest decimal form (a single of 2.3 gives 2.3, not 2.29999).
+double TruncateTo5Decimals(float value);
