@@ -93,7 +93,7 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
         "compiler_version", "system_flags", "scaling", "fabrication_number", "customer_location", "password",
         "cooling", "correction_factor", "seal_open", "compatibility_mode", "telegram_type", "east_configuration",
         "block_lengths", "fault", "memory", "eeprom", "history", "lcd_mask", "display_words", "pulse_inputs", "pulse_output",
-        "comment"};
+        "tariff", "swap", "comment"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -171,6 +171,8 @@ TSimFw2Setup ParseSimFw2(const TSimMeterConfig &config, const QJsonObject &o)
     }
     s.Lcd = ParseSimLcd(o);
     s.Pulse = ParseSimFw2Pulse(o);
+    s.Tariff = ParseSimFw2Tariff(o);
+    s.Swap = ParseSimSwap(o, s.FabricationNumber);
     CheckPatches(o, "memory", kRamSize, QStringLiteral("RAM"));
     CheckPatches(o, "eeprom", kEepromSize, QStringLiteral("EEPROM"));
     s.Memory = o.value(QStringLiteral("memory")).toObject();
@@ -211,8 +213,9 @@ TSimFw2Device::TSimFw2Device(const TSimFw2Setup &setup)
     Put(m_at.Fabrication, Le(setup.FabricationNumber, 4));
     Put(m_at.Cooling, FloatToReal32(setup.CoolingInlet) + FloatToReal32(setup.CoolingDifference));
     Put(m_at.Password, Le(masked ? setup.Password ^ kSimFw2PasswordMask : setup.Password, 4));
-    Put(m_at.TariffMode, Le(0, 1));
-    Put(m_at.TariffLimit, FloatToReal32(0));
+    m_tariff.emplace(setup.Tariff, setup.Type, m_at.TariffMode, m_at.TariffLimit);
+    m_tariff->WriteInitial(m_ram);
+    m_swap = TSimSwapCounter(setup.Swap);
     // The EEPROM of a logger meter is 64 KiB (types 4 and 5 keep its type code).
     Put(m_at.MemorySize, setup.Type == 4 || setup.Type == 5 ? Le(64, 1)
                                                            : Le(setup.History.Present ? 0xFFFF : 0x2000, 2));
@@ -406,10 +409,9 @@ QByteArray TSimFw2Device::Block60() const
     QByteArray b;
     b += Get(m_at.Compiler, 2);                     // firmware version
     b += m_pulse->Block60Inputs(m_ram);             // the pulse inputs
-    b += FloatToReal32(0);                          // tariff 1 comparison value
-    b += Le(0, 1) + Le(6, 1) + Le(0, 1) + Le(22, 1);  // tariff 1 from 06:00 to 22:00
+    b += m_tariff->Block60Window(m_ram);            // tariff 1 comparison value, start and end time
     b += Get(m_at.Cooling, 8);                      // cooling limits
-    b += Le(0, 1);                                  // active tariff 1 mode
+    b += Le(m_tariff->Setup(m_ram), 1);             // active tariff 1 mode
     b += Get(m_at.Scaling, 1);
     b += Le(64, 1);                                 // EEPROM type
     b += Get(m_at.Flags, 1);
@@ -431,8 +433,8 @@ QByteArray TSimFw2Device::Block61() const
     b += Le(m_dailyPointer, 4) + Le(m_rings[0].Pointer, 2);  // daily ring pointer, logger pointer
     b += Get(m_at.Flags, 1);
     b += Le(m_setup.TelegramType, 1);
-    b += Le(stored, 4) + Le(stored, 4) + Le(stored, 4) + Le(stored, 4);  // passwords
-    b += FloatToReal32(3.0);                        // bolus temperature threshold
+    b += Le(m_tariff->BonusPassword(), 4) + Le(stored, 4) + Le(stored, 4) + Le(stored, 4);  // passwords
+    b += FloatToReal32(m_tariff->TemperatureLimit());  // bonus/malus temperature limit
     b += DateToDateG(m_settings.DueDate);           // due date
     b += Le(m_settings.Averaging, 2) + Le(m_logInterval, 2);  // averaging and logger interval (min)
     b += Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4);  // tariff malus and cooling bonus
@@ -544,11 +546,15 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
     if (n == 7 && at(1) == 0x01 && at(2) == 0x2F) {
         const QByteArray &mem = at(3) == 0x10 ? m_eeprom : m_ram;
         Prepare(d, mem.mid(word(4), at(6)).leftJustified(at(6), '\0'));
+        if (at(3) != 0x10)
+            m_swap.MemoryRead(m_ram, m_at.Fabrication, word(4), at(6));
         return kE5;
     }
     if (n == 6 && at(1) == 0x2F) {
         const QByteArray &mem = at(2) == 0x10 ? m_eeprom : m_ram;
         Prepare(d, mem.mid(word(3), at(5)).leftJustified(at(5), '\0'));
+        if (at(2) != 0x10)
+            m_swap.MemoryRead(m_ram, m_at.Fabrication, word(3), at(5));
         return kE5;
     }
     if (n == 9 && at(1) == 0x04 && at(2) == 0x2F && at(3) == 0x30) {
@@ -586,6 +592,8 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
             return kE5;
         }
         Prepare(d, at(3) == 0x60 ? Block60() : Block61(), TSimFw2Image::Block);
+        if (at(3) == 0x60)
+            m_swap.BlockRead(m_ram, m_at.Fabrication);
         return kE5;
     }
     // Memory write: 0F 1F mt lo hi len data. A write that would run past
@@ -612,6 +620,8 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
             Put(word(4), d.mid(7));
             return kE5;
         }
+        if (auto refusal = m_tariff->Command(m_ram, d.mid(3)))
+            return refusal->isEmpty() ? kE5 : Refuse(*refusal);
         QString refused;
         if (auto answer = m_pulse->Command(m_ram, d.mid(3), refused))
             return refused.isEmpty() ? *answer : Refuse(refused);
@@ -666,6 +676,10 @@ std::optional<QByteArray> TSimFw2Device::SndUd(uint8_t ci, const QByteArray &d)
         }
         return kE5;
     }
+    if (n >= 5 && at(1) == 0x04 && at(2) == 0x1F && at(3) == 0x20 && at(4) == 0x47) {
+        const QString refusal = m_tariff->BonusMalus(m_ram, d);
+        return refusal.isEmpty() ? kE5 : Refuse(refusal);
+    }
     if (n >= 5 && at(1) == 0x04 && at(2) == 0x1F && at(3) == 0x20)
         return PasswordCommand(d);
     return std::nullopt;
@@ -692,7 +706,12 @@ std::optional<QByteArray> TSimFw2Device::AnswerAtOwnAddress(uint8_t c, uint8_t a
     return m_pulse->AnswerAt(m_ram, c, address, meter);
 }
 
-QJsonObject TSimFw2Device::StateJson() const { return m_pulse->StateJson(m_ram); }
+QJsonObject TSimFw2Device::StateJson() const
+{
+    QJsonObject state = m_pulse->StateJson(m_ram);
+    state.insert(QStringLiteral("tariff"), m_tariff->StateJson(m_ram));
+    return state;
+}
 
 double SimDeviceNumber(const QJsonObject &o, const char *key, double min, double max, double fallback)
 {
@@ -735,9 +754,11 @@ std::unique_ptr<TSimDevice> MakeSimDevice(const TSimMeterConfig &config)
     if (fw2.isObject())
         return std::make_unique<TSimFw2Device>(ParseSimFw2(config, fw2.toObject()));
     const QJsonValue history = config.Device.value(QStringLiteral("history"));
-    if (history.isObject() || config.Device.contains(QStringLiteral("lcd_option")))
+    if (history.isObject() || config.Device.contains(QStringLiteral("lcd_option")) ||
+        config.Device.contains(QStringLiteral("tariff")))
         return std::make_unique<TSimOlderMeterDevice>(
-            history.isObject() ? ParseSimHistory(history.toObject()) : TSimHistorySetup{}, ParseSimLcdOption(config.Device));
+            history.isObject() ? ParseSimHistory(history.toObject()) : TSimHistorySetup{}, ParseSimLcdOption(config.Device),
+            ParseSimOlderTariff(config, config.Device));
     return nullptr;
 }
 
@@ -747,7 +768,8 @@ void CheckSimDevice(const TSimMeterConfig &config)
     static const QStringList parts = {QStringLiteral("module"),   QStringLiteral("fw2"),
                                       QStringLiteral("history"),  QStringLiteral("nimbra"),
                                       QStringLiteral("tavik_c0"), QStringLiteral("sorrel"),
-                                      QStringLiteral("lcd_option"), QStringLiteral("comment")};
+                                      QStringLiteral("lcd_option"), QStringLiteral("tariff"),
+                                      QStringLiteral("comment")};
     for (auto it = config.Device.begin(); it != config.Device.end(); ++it)
         if (!parts.contains(it.key()))
             throw ESimFieldError(it.key(), tr("unknown field"));
@@ -769,6 +791,11 @@ void CheckSimDevice(const TSimMeterConfig &config)
         if (config.Type != 1 && config.Type != 3 && config.Type != 6 && config.Type != 9)
             throw ESimFieldError(QStringLiteral("lcd_option"), tr("needs a meter of type 1, 3, 6 or 9"));
         ParseSimLcdOption(config.Device);
+    }
+    if (config.Device.contains(QStringLiteral("tariff"))) {
+        if (config.Type != 1 && config.Type != 3 && config.Type != 6 && config.Type != 9)
+            throw ESimFieldError(QStringLiteral("tariff"), tr("needs a meter of type 1, 3, 6 or 9 (in fw2 for the others)"));
+        ParseSimOlderTariff(config, config.Device);
     }
     if (!config.Device.contains(QStringLiteral("fw2")))
         return;

@@ -10,6 +10,7 @@
 #include "sim_fw2_lcd.h"
 #include "sim_fw2_pulse.h"
 #include "sim_history.h"
+#include "sim_tariff.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -42,6 +43,8 @@ struct TSimFw2Setup {
     TSimHistorySetup History;            // daily ring and data loggers
     TSimLcdSetup Lcd;                    // the display sequence it starts with
     TSimFw2PulseSetup Pulse;             // pulse inputs and output
+    TSimFw2TariffSetup Tariff;           // the tariff register
+    TSimSwap Swap;                       // exchanged for another meter after some reads
 };
 
 // What an image answer holds: memory bytes, or a configuration block.
@@ -89,6 +92,10 @@ public:
     // The pulse inputs and output as the meter holds them now.
     TSimFw2Pulse::TInput PulseInput(int k) const { return m_pulse->Input(m_ram, k); }
     const TSimPulseOutputSetup &PulseOutput() const { return m_pulse->Output(); }
+    // The tariff as the meter holds it now.
+    const TSimFw2Tariff &Tariff() const { return *m_tariff; }
+    uint8_t TariffSetup() const { return m_tariff->Setup(m_ram); }
+    bool Swapped() const { return m_swap.Swapped(); }
 
 private:
     // Where this firmware keeps its values in RAM.
@@ -131,6 +138,8 @@ private:
     QByteArray m_ram;
     QByteArray m_eeprom;
     std::optional<TSimFw2Pulse> m_pulse;
+    std::optional<TSimFw2Tariff> m_tariff;
+    TSimSwapCounter m_swap;
     std::optional<QByteArray> m_pending;  // user data after the header of the next REQ_UD2 answer
     // The block rings (hourly 0, daily 1): the block data from the flags byte on.
     struct TBlockRing {

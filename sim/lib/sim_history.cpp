@@ -185,9 +185,11 @@ uint16_t WriteFw2DailyRing(QByteArray &eeprom, bool large, int top, const TSimHi
 
 // ---------------------------------------------------------------------------
 
-TSimOlderMeterDevice::TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption)
-    : m_eeprom(0x10000, '\0'), m_ram(0x10000, '\0')
+TSimOlderMeterDevice::TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption,
+                                           const TSimOlderTariffSetup &tariff)
+    : m_eeprom(0x10000, '\0'), m_ram(0x10000, '\0'), m_swap(tariff.Swap)
 {
+    SimOlderTariffInitial(m_ram, tariff);
     if (setup.Present)
         WriteOlderDailyRing(m_eeprom, TSimHistoryModel(setup), setup.Days);
     m_ram.replace(kSimLcdOptionAddress, lcdOption.size(), lcdOption);
@@ -204,6 +206,8 @@ std::optional<QByteArray> TSimOlderMeterDevice::SndUd(uint8_t ci, const QByteArr
         const int address = at(3) | (at(4) << 8);
         const int n = at(5);
         m_pending = d + memory.mid(address, n).leftJustified(n, '\0');
+        if (at(2) == 0x00)
+            m_swap.MemoryRead(m_ram, kSimOlderFabricationAt, address, n);
         return kE5;
     }
     // The memory write: 0F 1F mt lo hi len data, refused whole when it runs
@@ -216,6 +220,10 @@ std::optional<QByteArray> TSimOlderMeterDevice::SndUd(uint8_t ci, const QByteArr
                               .arg(at(5))
                               .arg(address, 4, 16, QLatin1Char('0')));
         m_pending.reset();
+        // The tariff write shares its place with the display option.
+        if (at(2) == 0x00)
+            if (auto refusal = SimOlderTariffWrite(m_ram, address, d.mid(6)))
+                return refusal->isEmpty() ? kE5 : Refuse(*refusal);
         memory.replace(address, at(5), d.mid(6));
         return kE5;
     }

@@ -9,6 +9,7 @@
 // history on every run.
 
 #include "sim_device.h"
+#include "sim_tariff.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -75,10 +76,12 @@ uint16_t WriteFw2DailyRing(QByteArray &eeprom, bool large, int top, const TSimHi
 
 // A first-generation meter answering the older memory read (RAM for mt 00h,
 // EEPROM otherwise) and taking memory writes: its history (when the setup
-// has one) in EEPROM, its display option (two bytes) in RAM.
+// has one) in EEPROM, its display option (two bytes) and its tariff cells
+// and fabrication number in RAM (see sim_tariff.h).
 class TSimOlderMeterDevice : public TSimDevice {
 public:
-    explicit TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption = QByteArray("\x27\x00", 2));
+    explicit TSimOlderMeterDevice(const TSimHistorySetup &setup, const QByteArray &lcdOption = QByteArray("\x27\x00", 2),
+                                  const TSimOlderTariffSetup &tariff = {});
     std::optional<QByteArray> SndUd(uint8_t ci, const QByteArray &data) override;
     std::optional<QByteArray> ReqUd2(const TSimMeterConfig &identity, uint8_t address, uint8_t access) override;
     void Reset() override { m_pending.reset(); }
@@ -89,4 +92,5 @@ private:
     QByteArray m_eeprom;
     QByteArray m_ram;
     std::optional<QByteArray> m_pending;
+    TSimSwapCounter m_swap;
 };
