@@ -23,13 +23,7 @@ constexpr uint8_t kTariffWrite = 0x45;
 constexpr uint8_t kBonusMalus = 0x10;
 constexpr uint8_t kPowerCalculation = 0x20;
 
-QByteArray Le(uint32_t v, int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += char((v >> (8 * i)) & 0xFF);
-    return b;
-}
+QByteArray Le(uint32_t v, int n) { return IntToBytes(int32_t(v), n); }
 
 uint32_t Be(const QByteArray &b, int at)
 {
@@ -75,6 +69,17 @@ uint8_t Setup(const QJsonObject &o, bool timeWindow)
     if (!KnownCondition(setup, timeWindow) && !(timeWindow && (setup & ~(kBonusMalus | kPowerCalculation)) == 0))
         throw ESimFieldError(QStringLiteral("setup"), tr("is no tariff setup this meter knows"));
     return setup;
+}
+
+// The "tariff" object of a device part; nothing when there is none.
+std::optional<QJsonObject> TariffObject(const QJsonObject &part)
+{
+    const QJsonValue v = part.value(QStringLiteral("tariff"));
+    if (v.isUndefined())
+        return std::nullopt;
+    if (!v.isObject())
+        throw ESimFieldError(QStringLiteral("tariff"), tr("must be an object"));
+    return v.toObject();
 }
 
 }  // namespace
@@ -131,12 +136,10 @@ TSimOlderTariffSetup ParseSimOlderTariff(const TSimMeterConfig &config, const QJ
 {
     TSimOlderTariffSetup s;
     s.FabricationNumber = config.Id & 0x7FFFFFF;
-    const QJsonValue v = device.value(QStringLiteral("tariff"));
-    if (v.isUndefined())
+    const std::optional<QJsonObject> tariff = TariffObject(device);
+    if (!tariff)
         return s;
-    if (!v.isObject())
-        throw ESimFieldError(QStringLiteral("tariff"), tr("must be an object"));
-    const QJsonObject o = v.toObject();
+    const QJsonObject &o = *tariff;
     try {
         CheckKeys(o, {"decimals", "unit", "setup", "raw_threshold", "energy", "fabrication_number", "swap", "comment"});
         s.Decimals = uint8_t(SimDeviceWhole(o, "decimals", 0, 7, 3));
@@ -185,12 +188,10 @@ std::optional<QString> SimOlderTariffWrite(QByteArray &ram, int address, const Q
 TSimFw2TariffSetup ParseSimFw2Tariff(const QJsonObject &fw2)
 {
     TSimFw2TariffSetup s;
-    const QJsonValue v = fw2.value(QStringLiteral("tariff"));
-    if (v.isUndefined())
+    const std::optional<QJsonObject> tariff = TariffObject(fw2);
+    if (!tariff)
         return s;
-    if (!v.isObject())
-        throw ESimFieldError(QStringLiteral("tariff"), tr("must be an object"));
-    const QJsonObject o = v.toObject();
+    const QJsonObject &o = *tariff;
     try {
         CheckKeys(o, {"setup", "threshold", "start", "end", "temperature_limit", "bonus_password", "comment"});
         s.Setup = Setup(o, true);

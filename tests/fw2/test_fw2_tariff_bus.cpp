@@ -32,28 +32,22 @@ QString Telegrams()
                           R"({"dib":"04","vib":"13","value":1565239}]}])");
 }
 
-QString OlderMeter(int type, int address, const QString &tariff)
-{
-    return QStringLiteral(R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":1,"medium":4,)"
-                          R"("baud":%4,%5,"device":{"tariff":{%6}}})")
-        .arg(type)
-        .arg(address)
-        .arg(address, 4, 10, QLatin1Char('0'))
-        .arg(kBaud)
-        .arg(Telegrams(), tariff);
-}
-
-QString Fw2Meter(int type, int address, int version, const QString &fw2)
+// A meter of type at address whose device part is part: {fields}.
+QString Meter(int type, int address, int version, const char *part, const QString &fields)
 {
     return QStringLiteral(R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,)"
-                          R"("baud":%5,%6,"device":{"fw2":{%7}}})")
+                          R"("baud":%5,%6,"device":{"%7":{%8}}})")
         .arg(type)
         .arg(address)
         .arg(address, 4, 10, QLatin1Char('0'))
         .arg(version)
         .arg(kBaud)
-        .arg(Telegrams(), fw2);
+        .arg(Telegrams(), QLatin1String(part), fields);
 }
+
+QString OlderMeter(int type, int address, const QString &tariff) { return Meter(type, address, 1, "tariff", tariff); }
+
+QString Fw2Meter(int type, int address, int version, const QString &fw2) { return Meter(type, address, version, "fw2", fw2); }
 
 TMeter At(uint8_t type, uint8_t address, uint8_t variant = 0) { return fw2test::Fw2At(type, address, kBaud, variant); }
 
