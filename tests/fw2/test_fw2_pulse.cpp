@@ -545,17 +545,6 @@ TMeter Fw2At(uint8_t type, uint8_t address, uint8_t variant = 0)
     return m;
 }
 
-// The user data of the SND_UD frames received after index from.
-QVector<QByteArray> SentUserData(TSimulator &sim, int from = 0)
-{
-    QVector<QByteArray> out;
-    const QVector<QByteArray> frames = ReceivedFrames(sim);
-    for (int i = from; i < frames.size(); ++i)
-        if (frames[i].size() > 9 && uint8_t(frames[i].at(0)) == 0x68)
-            out << frames[i].mid(7, frames[i].size() - 9);
-    return out;
-}
-
 class PulseBus : public TBusTest {
 protected:
     void StartWith(const QStringList &meters)
@@ -627,7 +616,7 @@ TEST_F(PulseBus, WrittenInputsReadBackTheSame)
     two.BusAddress = 3;
     pulse->WritePulseInputs(m, one, two);
 
-    EXPECT_EQ(SentUserData(*sim),
+    EXPECT_EQ(ReceivedUserData(*sim),
               (QVector<QByteArray>{Hex("0F 01 1F 20 7C 57 13 68 24"), Hex("0F 01 1F 20 7D 00 00 00 00"),
                                    Hex("0F 01 1F 20 7A 0C"), Hex("0F 01 1F 20 7B 03"),
                                    Hex("0F 01 1F 20 7E 68 24 57 13 56 34 12 00 03 01 00 00 20 40")}));
@@ -673,7 +662,7 @@ TEST_F(PulseBus, PulseOutputOf125MsSendsOnlyTheMode)
     const int before = int(ReceivedFrames(*sim).size());
     ClearLog();
     pulse->WritePulseOutput(m);
-    EXPECT_EQ(SentUserData(*sim, before), QVector<QByteArray>{Hex("0F 01 1F 20 65 02 00 00 80 3F")});
+    EXPECT_EQ(ReceivedUserData(*sim, before), QVector<QByteArray>{Hex("0F 01 1F 20 65 02 00 00 80 3F")});
     EXPECT_EQ(Log().first(), QStringLiteral("Writing pulse output..."));
     EXPECT_EQ(Log().last(), QStringLiteral("Command executed successfully."));
 
@@ -693,7 +682,7 @@ TEST_F(PulseBus, PulseOutputOf65MsSendsModeThenTypeAndValue)
     const int before = int(ReceivedFrames(*sim).size());
     pulse->WritePulseOutput(m);
     // Mode 06h becomes 14h; the 125 ms value stays 1.0; energy pulses of 0.1 / 10.
-    EXPECT_EQ(SentUserData(*sim, before),
+    EXPECT_EQ(ReceivedUserData(*sim, before),
               (QVector<QByteArray>{Hex("0F 01 1F 20 65 14 00 00 80 3F"), Hex("0F 01 1F 20 6A 00 0A D7 23 3C")}));
 
     fw2.ReadCurrentSettings(m);
@@ -748,5 +737,5 @@ TEST_F(PulseBus, CancelInThePauseBeforeThe65MsTelegramSendsNoMore)
     } catch (const EComException &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Communication terminated by the user."));
     }
-    EXPECT_EQ(SentUserData(*sim, before), QVector<QByteArray>{Hex("0F 01 1F 20 65 10 00 00 80 3F")});
+    EXPECT_EQ(ReceivedUserData(*sim, before), QVector<QByteArray>{Hex("0F 01 1F 20 65 10 00 00 80 3F")});
 }

@@ -51,17 +51,6 @@ QString Fw2Meter(int type, int address, int version, const QString &fw2) { retur
 
 TMeter At(uint8_t type, uint8_t address, uint8_t variant = 0) { return fw2test::Fw2At(type, address, kBaud, variant); }
 
-// The user data of the SND_UD frames received after index from.
-QVector<QByteArray> SentUserData(TSimulator &sim, int from = 0)
-{
-    QVector<QByteArray> out;
-    const QVector<QByteArray> frames = ReceivedFrames(sim);
-    for (int i = from; i < frames.size(); ++i)
-        if (frames[i].size() > 9 && uint8_t(frames[i].at(0)) == 0x68)
-            out << frames[i].mid(7, frames[i].size() - 9);
-    return out;
-}
-
 bool AnyStartsWith(const QVector<QByteArray> &data, const QByteArray &prefix)
 {
     return std::any_of(data.begin(), data.end(), [&](const QByteArray &d) { return d.startsWith(prefix); });
@@ -158,7 +147,7 @@ TEST_F(TariffBus, FirstGenerationTelegramOfAWrite)
     TMeter m = At(9, 9);
     const int before = Frames();
     tariffs->WriteTariffFirstGeneration(m, 77, 12.5, 0, 2, TSuccessLine::LeftToCaller);
-    EXPECT_EQ(SentUserData(*sim, before),
+    EXPECT_EQ(ReceivedUserData(*sim, before),
               (QVector<QByteArray>{Hex("0F 2F 00 84 02 04"), Hex("0F 1F 00 65 09 06 45 02 00 25 01 00")}));
     EXPECT_LT(LogIndex(QStringLiteral("Command executed successfully.")), 0) << "left to the caller";
 }
@@ -183,7 +172,7 @@ TEST_F(TariffBus, SecondGenerationWritesEveryModeAndReadsItBack)
                               TMode{0x0A, 7.125}, TMode{0x00, 0}}) {
         const int from = Frames();
         tariffs->WriteTariffSecondGeneration(m, 5150, true, {}, mode.threshold, mode.setup, before.Setup);
-        const QVector<QByteArray> sent = SentUserData(*sim, from);
+        const QVector<QByteArray> sent = ReceivedUserData(*sim, from);
         ASSERT_FALSE(sent.isEmpty());
         EXPECT_EQ(sent.last(), QByteArray("\x0F\x01\x1F", 3) + SetupCommand(mode.setup, mode.threshold));
         EXPECT_TRUE(tariffs->ReadBackShows(m, mode.setup, mode.threshold, 0, {})) << int(mode.setup);
@@ -193,7 +182,7 @@ TEST_F(TariffBus, SecondGenerationWritesEveryModeAndReadsItBack)
     ClearLog();
     tariffs->WriteTariffTime(m, 5150, 6, 0, 720);
     EXPECT_EQ(Log().first(), QStringLiteral("Writing tariff time..."));
-    EXPECT_EQ(SentUserData(*sim).last(), Hex("0F 01 1F 20 4A 00 06 D0 02"));
+    EXPECT_EQ(ReceivedUserData(*sim).last(), Hex("0F 01 1F 20 4A 00 06 D0 02"));
     TTariffExtras window;
     window.TimeCondition = 1;
     window.StartHour = 6;
@@ -238,7 +227,7 @@ TEST_F(TariffBus, ConfiguredMeterTimeWindowAndBonusMalus)
     ClearLog();
     int from = Frames();
     tariffs->WriteTariffSecondGeneration(m, 8080, true, bonus, 0, 0, r.Setup);
-    EXPECT_EQ(SentUserData(*sim, from).last(), Hex("0F 04 1F 20 47 78 56 34 12 01 00 00 C8 41 00"));
+    EXPECT_EQ(ReceivedUserData(*sim, from).last(), Hex("0F 04 1F 20 47 78 56 34 12 01 00 00 C8 41 00"));
     EXPECT_TRUE(tariffs->ReadBackShows(m, 0, 0, 0, bonus));
     fw2.ReadCurrentSettings(m);
     EXPECT_EQ(m.Fw2Config.u8_akt_t1mode, 0x10);
@@ -250,7 +239,7 @@ TEST_F(TariffBus, ConfiguredMeterTimeWindowAndBonusMalus)
     off.Password = 0x78563412;
     from = Frames();
     tariffs->WriteTariffSecondGeneration(m, 8080, true, off, 5, 0x82, 0x10);
-    const QVector<QByteArray> sent = SentUserData(*sim, from);
+    const QVector<QByteArray> sent = ReceivedUserData(*sim, from);
     ASSERT_GE(sent.size(), 2);
     EXPECT_EQ(sent[sent.size() - 2], Hex("0F 04 1F 20 47 78 56 34 12 00 00 C8 41"));
     EXPECT_EQ(sent.last(), Hex("0F 01 1F 20 45 82 00 00 A0 40"));
@@ -301,7 +290,7 @@ TEST_F(TariffBus, ExchangedFirstGenerationMeterReceivesNoWrite)
     const int from = Frames();
     EXPECT_EQ(Message([&] { tariffs->WriteTariffFirstGeneration(m, r.FabricationNumber, 5, 0, 2); }),
               QStringLiteral("Cannot continue. Meter has changed."));
-    EXPECT_FALSE(AnyStartsWith(SentUserData(*sim, from), Hex("0F 1F")));
+    EXPECT_FALSE(AnyStartsWith(ReceivedUserData(*sim, from), Hex("0F 1F")));
     EXPECT_LT(LogIndex(QStringLiteral("Command executed successfully.")), 0);
 }
 
@@ -316,7 +305,7 @@ TEST_F(TariffBus, ExchangedSecondGenerationMeterReceivesNoWrite)
               QStringLiteral("Cannot continue. Meter has changed."));
     EXPECT_EQ(Message([&] { tariffs->WriteTariffSecondGeneration(m, r.FabricationNumber, true, {}, 5, 2, 0); }),
               QStringLiteral("Cannot continue. Meter has changed."));
-    EXPECT_FALSE(AnyStartsWith(SentUserData(*sim, from), Hex("0F 01 1F")));
+    EXPECT_FALSE(AnyStartsWith(ReceivedUserData(*sim, from), Hex("0F 01 1F")));
 }
 
 TEST_F(TariffBus, ExchangedConfiguredMeterIsFoundWithOrWithoutAReRead)
@@ -337,6 +326,6 @@ TEST_F(TariffBus, ExchangedConfiguredMeterIsFoundWithOrWithoutAReRead)
     EXPECT_EQ(Message([&] { tariffs->WriteTariffSecondGeneration(m, shown, false, {}, 5, 2, 0); }),
               QStringLiteral("Cannot continue. Meter has changed."));
     EXPECT_GE(LogIndex(QStringLiteral("Reading fabrication number...")), 0);
-    EXPECT_FALSE(AnyStartsWith(SentUserData(*sim, from), Hex("0F 01 1F")));
-    EXPECT_FALSE(AnyStartsWith(SentUserData(*sim, from), Hex("0F 04 1F")));
+    EXPECT_FALSE(AnyStartsWith(ReceivedUserData(*sim, from), Hex("0F 01 1F")));
+    EXPECT_FALSE(AnyStartsWith(ReceivedUserData(*sim, from), Hex("0F 04 1F")));
 }

@@ -73,6 +73,17 @@ inline QVector<QByteArray> ReceivedFrames(TSimulator &sim)
     return out;
 }
 
+// The user data (after CI) of the SND_UD frames received from frame index from on.
+inline QVector<QByteArray> ReceivedUserData(TSimulator &sim, int from = 0)
+{
+    QVector<QByteArray> out;
+    const QVector<QByteArray> frames = ReceivedFrames(sim);
+    for (int i = from; i < frames.size(); ++i)
+        if (frames[i].size() > 9 && uint8_t(frames[i].at(0)) == 0x68)
+            out << frames[i].mid(7, frames[i].size() - 9);
+    return out;
+}
+
 // C field of a short frame (REQ_UD2, SND_NKE).
 inline int ShortC(const QByteArray &frame) { return frame.size() == 5 ? uint8_t(frame.at(1)) : -1; }
 inline int ShortA(const QByteArray &frame) { return frame.size() == 5 ? uint8_t(frame.at(2)) : -1; }
