@@ -5804,6 +5804,157 @@
     </message>
 </context>
 <context>
+    <name>un_tariff</name>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The threshold %1 is not a number.</source>
+        <translation>Der Schwellwert %1 ist keine Zahl.</translation>
+    </message>
+    <message>
+        <source>The threshold is not a number.</source>
+        <translation>Der Schwellwert ist keine Zahl.</translation>
+    </message>
+    <message>
+        <source>The threshold must not be negative.</source>
+        <translation>Der Schwellwert darf nicht negativ sein.</translation>
+    </message>
+    <message>
+        <source>The threshold %1 is too large: the meter keeps at most %2.</source>
+        <translation>Der Schwellwert %1 ist zu groß: der Zähler speichert höchstens %2.</translation>
+    </message>
+    <message>
+        <source>The threshold %1 is too large for the meter.</source>
+        <translation>Der Schwellwert %1 ist für den Zähler zu groß.</translation>
+    </message>
+    <message>
+        <source>The start time %1:%2 is no time of day.</source>
+        <translation>Die Startzeit %1:%2 ist keine Uhrzeit.</translation>
+    </message>
+    <message>
+        <source>The duration must lie between 1 and 1439 minutes: %1 cannot be written.</source>
+        <translation>Die Dauer muss zwischen 1 und 1439 Minuten liegen: %1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The temperature limit must lie between 0 and 130 °C: %1 cannot be written.</source>
+        <translation>Die Temperaturgrenze muss zwischen 0 und 130 °C liegen: %1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Command executed successfully.</source>
+        <translation>Befehl erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Reading tariff settings...</source>
+        <translation>Lese Tarifeinstellungen...</translation>
+    </message>
+    <message>
+        <source>Cannot continue. Meter has changed.</source>
+        <translation>Abbruch. Der Zähler wurde gewechselt.</translation>
+    </message>
+    <message>
+        <source>Writing tariff settings...</source>
+        <translation>Schreibe Tarifeinstellungen...</translation>
+    </message>
+    <message>
+        <source>Writing tariff time...</source>
+        <translation>Schreibe Tarifzeit...</translation>
+    </message>
+    <message>
+        <source>Tariff function is disabled</source>
+        <translation>Tariffunktion ist ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>Average power</source>
+        <translation>Mittlere Leistung</translation>
+    </message>
+    <message>
+        <source>Volume Flow</source>
+        <translation>Durchfluss</translation>
+    </message>
+    <message>
+        <source>Inlet temperature</source>
+        <translation>Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Outlet temperature</source>
+        <translation>Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>Temperature difference</source>
+        <translation>Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>is greater than</source>
+        <translation>ist größer als</translation>
+    </message>
+    <message>
+        <source>is lower than</source>
+        <translation>ist kleiner als</translation>
+    </message>
+    <message>
+        <source>Start/Stop time</source>
+        <translation>Start-/Stoppzeit</translation>
+    </message>
+    <message>
+        <source>Tariff bonus / malus with power calculation mode</source>
+        <translation>Tarif Bonus / Malus mit Leistungsberechnung</translation>
+    </message>
+    <message>
+        <source>Tariff bonus / malus (without power calculation mode)</source>
+        <translation>Tarif Bonus / Malus (ohne Leistungsberechnung)</translation>
+    </message>
+    <message>
+        <source>Meter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Fabrication Number</source>
+        <translation>Fabrikationsnummer</translation>
+    </message>
+    <message>
+        <source>Old tariff setup:</source>
+        <translation>Alte Tarifeinstellung:</translation>
+    </message>
+    <message>
+        <source>Old tariff treshold:</source>
+        <translation>Alter Tarifschwellwert:</translation>
+    </message>
+    <message>
+        <source>Current tariff energy value:</source>
+        <translation>Aktuelle Tarifenergie:</translation>
+    </message>
+    <message>
+        <source>Read at:</source>
+        <translation>Gelesen am:</translation>
+    </message>
+    <message>
+        <source>New tariff setup:</source>
+        <translation>Neue Tarifeinstellung:</translation>
+    </message>
+    <message>
+        <source>New tariff treshold:</source>
+        <translation>Neuer Tarifschwellwert:</translation>
+    </message>
+    <message>
+        <source>Programmed at:</source>
+        <translation>Programmiert am:</translation>
+    </message>
+    <message>
+        <source>Time stamp is PC time</source>
+        <translation>Zeitstempel ist PC-Zeit</translation>
+    </message>
+    <message>
+        <source>End of protocol</source>
+        <translation>Ende des Protokolls</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be created.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+</context>
+<context>
     <name>view_dialog_buttons</name>
     <message>
         <source>OK</source>
