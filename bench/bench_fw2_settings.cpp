@@ -64,6 +64,14 @@ public:
         out[0].BusAddress = uint8_t(out[0].BusAddress == 20 ? 21 : 20);
         return out;
     }
+    std::optional<TTariffChoice> AskTariff(const TMeter &, const TTariffChoice &start, bool) override
+    {
+        TTariffChoice c = start;
+        c.Setup = 0x84;
+        c.Threshold = Round % 2 ? 2.5 : 3.5;
+        c.SaveProtocol = false;
+        return c;
+    }
     bool EditPulseOutput(TMeter &meter) override
     {
         return ApplyPulseOutput(meter.Fw2Config, TPulseOutputKind::Fzv65, Round % 2 ? 10 : 1, meter.ScaleFactor)

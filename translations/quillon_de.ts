@@ -2,6 +2,149 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Dialog_Tariff</name>
+    <message>
+        <source>Average power</source>
+        <translation>Mittlere Leistung</translation>
+    </message>
+    <message>
+        <source>Volume flow</source>
+        <translation>Volumenstrom</translation>
+    </message>
+    <message>
+        <source>Inlet temperature</source>
+        <translation>Vorlauftemperatur</translation>
+    </message>
+    <message>
+        <source>Outlet temperature</source>
+        <translation>Rücklauftemperatur</translation>
+    </message>
+    <message>
+        <source>Temperature difference</source>
+        <translation>Temperaturdifferenz</translation>
+    </message>
+    <message>
+        <source>Start/Stop time</source>
+        <translation>Start-/Stoppzeit</translation>
+    </message>
+    <message>
+        <source>is greater than</source>
+        <translation>ist größer als</translation>
+    </message>
+    <message>
+        <source>is lower or equall to</source>
+        <translation>ist kleiner oder gleich</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value.</source>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl.</translation>
+    </message>
+    <message>
+        <source>Set tariff parameters</source>
+        <translation>Tarifparameter setzen</translation>
+    </message>
+    <message>
+        <source>Enable tariff function on meter</source>
+        <translation>Tariffunktion im Zähler einschalten</translation>
+    </message>
+    <message>
+        <source>Condition</source>
+        <translation>Bedingung</translation>
+    </message>
+    <message>
+        <source>The value may differ slightly from the programmed as the meter operates with an internal data format...</source>
+        <translation>Der Wert kann leicht vom programmierten abweichen, da der Zähler mit einem internen Datenformat arbeitet...</translation>
+    </message>
+    <message>
+        <source>Save changes to protocol</source>
+        <translation>Änderungen im Protokoll speichern</translation>
+    </message>
+    <message>
+        <source>Open the protocol file</source>
+        <translation>Protokolldatei öffnen</translation>
+    </message>
+    <message>
+        <source>Tariff Logic</source>
+        <translation>Tariflogik</translation>
+    </message>
+    <message>
+        <source>Tariff Off</source>
+        <translation>Tarif aus</translation>
+    </message>
+    <message>
+        <source>Condition Tariff On</source>
+        <translation>Bedingungstarif ein</translation>
+    </message>
+    <message>
+        <source>Bonus / Malus Tariff On</source>
+        <translation>Bonus-/Malus-Tarif ein</translation>
+    </message>
+    <message>
+        <source>Condition Tariff</source>
+        <translation>Bedingungstarif</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>Start time</source>
+        <translation>Startzeit</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>End time</source>
+        <translation>Endzeit</translation>
+    </message>
+    <message>
+        <source>Bonus / Malus Tariff</source>
+        <translation>Bonus-/Malus-Tarif</translation>
+    </message>
+    <message>
+        <source>Temperature Limit [C]</source>
+        <translation>Temperaturgrenze [C]</translation>
+    </message>
+    <message>
+        <source>Bonus / Malus tariff is available only for Brisca E (New Version with FW2).</source>
+        <translation>Der Bonus-/Malus-Tarif ist nur für Brisca E (neue Version mit FW2) verfügbar.</translation>
+    </message>
+    <message>
+        <source>Bonus / Malus Tariff Password</source>
+        <translation>Passwort des Bonus-/Malus-Tarifs</translation>
+    </message>
+    <message>
+        <source>Password (hex)</source>
+        <translation>Passwort (hex)</translation>
+    </message>
+    <message>
+        <source>Bonus / Malus password is required if it already differs from default manufacturer value (0). If it is not set, the value you enter here will be used as a new password.</source>
+        <translation>Das Bonus-/Malus-Passwort ist nötig, wenn es schon vom Herstellerwert (0) abweicht. Ist es nicht gesetzt, wird der hier eingegebene Wert das neue Passwort.</translation>
+    </message>
+    <message>
+        <source>Warning: Password can be set only once. If it already differs from the default manufacturer value (0) you will not be able to change it again.</source>
+        <translation>Warnung: Das Passwort kann nur einmal gesetzt werden. Weicht es schon vom Herstellerwert (0) ab, können Sie es nicht mehr ändern.</translation>
+    </message>
+    <message>
+        <source>Command is not supported for this meter type.</source>
+        <translation>Der Befehl wird für diesen Zählertyp nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Tariff bonus / malus activated, cannot be deactivated</source>
+        <translation>Bonus-/Malus-Tarif aktiviert, kann nicht abgeschaltet werden</translation>
+    </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_TavikLume_Configuration</name>
     <message>
         <source>Warm Water</source>
@@ -5952,6 +6095,17 @@
     <message>
         <source>The folder %1 cannot be created.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>un_tariff_flow</name>
+    <message>
+        <source>The tariff protocol was written to %1.</source>
+        <translation>Das Tarifprotokoll wurde nach %1 geschrieben.</translation>
+    </message>
+    <message>
+        <source>The tariff protocol could not be written: %1</source>
+        <translation>Das Tarifprotokoll konnte nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>

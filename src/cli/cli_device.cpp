@@ -257,7 +257,14 @@ int runDevice(const QStringList &args)
             if (!error.isEmpty())
                 return refuse(QStringLiteral("--apply: %1").arg(error));
         }
-        return runFw2DeviceConfig(report, line, meter, dialogs.edited, commandLine.isSet(QStringLiteral("yes")));
+        std::optional<uint32_t> bonusPassword;
+        if (commandLine.isSet(QStringLiteral("password"))) {
+            bonusPassword = Fw2PasswordFromHex(commandLine.value(QStringLiteral("password")));
+            if (!bonusPassword)
+                return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
+        }
+        return runFw2DeviceConfig(report, line, meter, dialogs.edited, commandLine.isSet(QStringLiteral("yes")),
+                                  bonusPassword);
     }
     if (!HasDeviceConfiguration(meter.MeterType))
         return report.fail(cli_device::tr("Command is not supported for this meter type."));

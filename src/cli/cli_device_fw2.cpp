@@ -8,6 +8,7 @@
 #include "devices/fw2/un_fw2.h"
 #include "devices/fw2/un_fw2_lcd.h"
 #include "devices/fw2/un_fw2_pulse.h"
+#include "devices/fw2/un_tariff.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "operations/un_commands.h"
@@ -31,8 +32,9 @@ struct TSection {
     int Command;
     const char *Key;
 };
-constexpr std::array<TSection, 5> kSections{{
+constexpr std::array<TSection, 6> kSections{{
     {10, "Lcd"},
+    {11, "Tariff"},
     {18, "Cooling"},
     {19, "PulseInputs"},
     {20, "PulseOutput"},
@@ -104,6 +106,26 @@ QJsonObject PulseOutputToJson(const TMeter &meter)
             {QStringLiteral("f_fp_impulswertigkeit"), c.f_fp_impulswertigkeit},
             {QStringLiteral("u8_FZV_regimp_typ"), c.u8_FZV_regimp_typ},
             {QStringLiteral("f_FZV_regimp_wertigkeit"), c.f_FZV_regimp_wertigkeit}};
+}
+
+QJsonObject TariffToJson(const TTariffReading &r, bool second)
+{
+    QJsonObject o{{QStringLiteral("FabricationNumber"), double(r.FabricationNumber)},
+                  {QStringLiteral("Setup"), r.Setup},
+                  {QStringLiteral("Threshold"), r.Threshold},
+                  {QStringLiteral("Unit"), tariff::ThresholdUnit(tariff::ConditionOf(r.Setup))},
+                  {QStringLiteral("CurrentEnergy"), r.CurrentEnergy},
+                  {QStringLiteral("EnergyUnit"), r.EnergyUnit},
+                  {QStringLiteral("SaveProtocol"), false}};
+    if (second) {
+        o.insert(QStringLiteral("TimeCondition"), r.Extras.TimeCondition != 0);
+        o.insert(QStringLiteral("StartHour"), r.Extras.StartHour);
+        o.insert(QStringLiteral("StartMinute"), r.Extras.StartMinute);
+        o.insert(QStringLiteral("Duration"), r.Extras.Duration);
+        o.insert(QStringLiteral("BonusMalus"), r.Extras.BonusMalus != 0);
+        o.insert(QStringLiteral("TemperatureLimit"), r.Extras.TemperatureLimit);
+    }
+    return o;
 }
 
 // --- The record as a technician reads it.
@@ -208,6 +230,44 @@ public:
                 return refuse(QStringLiteral("PulseInputs[%1]: %2").arg(i).arg(refusal));
         }
         return edited;
+    }
+    std::optional<uint32_t> bonusPassword;  // --password for the bonus/malus tariff
+    std::optional<TTariffChoice> AskTariff(const TMeter &, const TTariffChoice &start, bool second) override
+    {
+        TTariffChoice c = start;
+        c.SaveProtocol = false;
+        for (auto it = section.begin(); it != section.end(); ++it) {
+            const QString k = it.key();
+            const QJsonValue v = it.value();
+            const auto whole = [&](int max) { return v.isDouble() && v.toDouble() >= 0 && v.toDouble() <= max && v.toDouble() == std::trunc(v.toDouble()); };
+            if (k == QLatin1String("Setup") && whole(255))
+                c.Setup = uint8_t(v.toInt());
+            else if (k == QLatin1String("Threshold") && v.isDouble())
+                c.Threshold = v.toDouble();
+            else if (k == QLatin1String("SaveProtocol") && v.isBool())
+                c.SaveProtocol = v.toBool();
+            else if (second && k == QLatin1String("TimeCondition") && v.isBool())
+                c.TimeCondition = v.toBool();
+            else if (second && k == QLatin1String("StartHour") && whole(255))
+                c.StartHour = v.toInt();
+            else if (second && k == QLatin1String("StartMinute") && whole(255))
+                c.StartMinute = v.toInt();
+            else if (second && k == QLatin1String("Duration") && whole(65535))
+                c.DurationMinutes = v.toInt();
+            else if (second && k == QLatin1String("BonusMalus") && v.isBool())
+                c.BonusMalus = v.toBool();
+            else if (second && k == QLatin1String("TemperatureLimit") && v.isDouble())
+                c.TemperatureLimit = v.toDouble();
+            else if (!QStringList{QStringLiteral("FabricationNumber"), QStringLiteral("Unit"), QStringLiteral("CurrentEnergy"),
+                                  QStringLiteral("EnergyUnit")}.contains(k))
+                return refuse(QStringLiteral("Tariff.%1: unknown field or a value of the wrong form").arg(k));
+        }
+        // The time condition is the setup's condition 12.
+        if (c.TimeCondition)
+            c.Setup = uint8_t(tariff::kStartStopTime | (c.Setup & tariff::kGreaterThan));
+        if (c.BonusMalus)
+            c.Password = bonusPassword.value_or(0);
+        return c;
     }
     bool EditPulseOutput(TMeter &meter) override
     {
@@ -341,6 +401,10 @@ QString CheckFw2SettingsJson(int meterType, const QJsonObject &edited)
                 return IsFirstGeneration(meterType) ? QStringLiteral("Lcd.AllItems must be true or false")
                                                     : QStringLiteral("Lcd.Positions must be a list of positions");
             break;
+        case 11:
+            if (!v.isObject())
+                return QStringLiteral("Tariff must be an object");
+            break;
         case 18: {
             const QJsonObject c = v.toObject();
             if (!v.isObject() || !c.value(QStringLiteral("InletLimit")).isDouble()
@@ -381,12 +445,13 @@ QString CheckFw2SettingsJson(int meterType, const QJsonObject &edited)
 }
 
 int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &meter,
-                       const std::optional<QJsonObject> &edited, bool yes)
+                       const std::optional<QJsonObject> &edited, bool yes, std::optional<uint32_t> bonusPassword)
 {
     return runReported(report, [&] {
         QJsonObject &result = report.result();
         QStringList lines;
         CliFw2Dialogs dialogs;
+        dialogs.bonusPassword = bonusPassword;
         TFlowOutcome worst = TFlowOutcome::Done;
         QString shownReason;
         {
@@ -403,6 +468,12 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                     const std::optional<bool> all = lcd.ReadLcdOption(meter);
                     result.insert(QStringLiteral("Lcd"), QJsonObject{{QStringLiteral("AllItems"),
                                                                       all ? QJsonValue(*all) : QJsonValue()}});
+                    if (meter.SupportsCommand(11)) {
+                        const TTariffReading r = TTariffProtocol(form).ReadTariffFirstGeneration(meter);
+                        result.insert(QStringLiteral("Tariff"), TariffToJson(r, false));
+                        lines << CommandCaption(11) + QStringLiteral(": ") + TariffSetupText(r.Setup) + QLatin1Char(' ')
+                                     + TariffThresholdText(r.Setup, r.Threshold);
+                    }
                     lines << CommandCaption(10) + QStringLiteral(": ")
                                  + (!all   ? cli_device_fw2::tr("unknown")
                                     : *all ? cli_device_fw2::tr("All items")
@@ -422,6 +493,13 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                         }
                         result.insert(QStringLiteral("Lcd"), LcdToJson(catalogue));
                         lines << LcdLines(catalogue);
+                    }
+                    if (meter.SupportsCommand(11)) {
+                        TTariffProtocol tp(form);
+                        const TTariffReading r = meter.Fw2ConfigValid ? TariffFromConfig(meter) : tp.ReadTariffSecondGeneration(meter);
+                        result.insert(QStringLiteral("Tariff"), TariffToJson(r, true));
+                        lines << CommandCaption(11) + QStringLiteral(": ") + TariffSetupText(r.Setup) + QLatin1Char(' ')
+                                     + TariffThresholdText(r.Setup, r.Threshold);
                     }
                     if (meter.SupportsCommand(18)) {
                         const TFw2Cooling c = meter.Fw2ConfigValid

@@ -10,6 +10,7 @@
 #include "cli/cli_line.h"
 
 #include <QJsonObject>
+#include <cstdint>
 #include <optional>
 
 class TMeter;
@@ -21,7 +22,8 @@ bool HasFw2Settings(int meterType);
 // form and the values that need no meter to check); empty when it can.
 QString CheckFw2SettingsJson(int meterType, const QJsonObject &edited);
 // edited: the record of --apply, nothing for a plain read; yes: questions
-// are answered Yes.
+// are answered Yes; bonusPassword: the password of a bonus/malus tariff
+// (never shown or logged).
 int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &meter,
-                       const std::optional<QJsonObject> &edited, bool yes);
+                       const std::optional<QJsonObject> &edited, bool yes, std::optional<uint32_t> bonusPassword = {});
 }  // namespace cli

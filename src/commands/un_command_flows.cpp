@@ -99,6 +99,7 @@ constexpr TFlowRow kFlowTable[] = {
     {8, &TFlow::ResetMinMax},
     {9, &TFlow::ClearErrors},
     {10, &TFlow::SetLcd},
+    {11, &TFlow::SetTariff},
     {12, &TFlow::SetStorageDate},
     {14, &TFlow::SetBusCredit},
     {15, &TFlow::SelectReadoutTelegrams},
@@ -253,6 +254,7 @@ void TFlow::RefuseBeforeTraffic(int number)
             NotForType();
         break;
     case 10:
+    case 11:
         if (group != TTypeGroup::FirstGeneration && group != TTypeGroup::SecondGeneration)
             NotForType();
         break;

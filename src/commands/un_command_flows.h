@@ -14,6 +14,7 @@
 #include "devices/fw2/un_fw2.h"
 #include "devices/fw2/un_fw2_config.h"
 #include "devices/fw2/un_fw2_pulse.h"
+#include "devices/fw2/un_tariff.h"
 #include "devices/modules/un_module_command.h"
 #include "operations/un_commands.h"
 
@@ -97,6 +98,10 @@ public:
     virtual std::optional<TPulseInputs> EditPulseInputs(const TMeter &meter, const TPulseInputs &inputs) = 0;
     // "Set pulse output": the output settings of meter.Fw2Config edited in place.
     virtual bool EditPulseOutput(TMeter &meter) = 0;
+    // "Set tariff parameters" of the first (secondGeneration false) or the
+    // second generation, from what was read; with the protocol choices.
+    virtual std::optional<TTariffChoice> AskTariff(const TMeter &meter, const TTariffChoice &start,
+                                                   bool secondGeneration) = 0;
 };
 
 // Codes of the reports a flow gives the window for its readings rows.
@@ -124,9 +129,11 @@ struct TCommandFlowContext {
     // Writes a new primary address although a meter answers there (the
     // technician's explicit override; never a plain Yes).
     bool Force = false;
-    // The dialogs of the second-generation device settings (commands 10,
-    // 18, 19, 20 and 33); without them those commands are refused.
+    // The dialogs of the device settings (commands 10, 11, 18, 19, 20 and
+    // 33); without them those commands are refused.
     TFw2SettingsDialogs *Fw2Dialogs = nullptr;
+    // Where the tariff's change protocols are written (made when missing).
+    QString ProtocolFolder;
 };
 
 // How a flow ended. Done: the meter shows the change (or, where nothing

@@ -58,6 +58,7 @@ public:
     void SetPulseInputs();
     void SetPulseOutput();
     void SetCorrectionFactor();
+    void SetTariff();
 
 private:
     void CheckReading();

@@ -34,7 +34,7 @@ constexpr std::array<TCommandInfo, 28> kCommands{{
     {10, "ac10_SetLCD", QT_TRANSLATE_NOOP("un_commands", "Set LCD option"),
      QT_TRANSLATE_NOOP("un_commands", "Allows to set how many information will LCD display. With this command you can either hide all LCD positions (LCD will display a minimum of the most important values) or  open all LCD positions (in this case LCD will display all possible values)."), B},
     {11, "ac11_TariffSet", QT_TRANSLATE_NOOP("un_commands", "Set tariff parameters"),
-     QT_TRANSLATE_NOOP("un_commands", "Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff."), N},
+     QT_TRANSLATE_NOOP("un_commands", "Allows  enabling tariff function on meter and setting a tariff counting condition. If the condition is satisfied the meter count then medium flow according to different tariff."), B},
     {12, "ac12_SetFixedDate", QT_TRANSLATE_NOOP("un_commands", "Set storage date"),
      QT_TRANSLATE_NOOP("un_commands", "At that date, the meter copies the registered amount and stores it in a second memory."), B},
     {13, "ac13_DataLoggerRead", QT_TRANSLATE_NOOP("un_commands", "Read data logger values"),

@@ -4,6 +4,8 @@
 #include "devices/fw2/Dialog_Lcd.h"
 #include "devices/fw2/Dialog_PulseInputs.h"
 #include "devices/fw2/Dialog_PulseOutputs.h"
+#include "devices/fw2/Dialog_Tariff.h"
+#include "meters/Unit_Registry.h"
 #include "meters/Unit_Meter.h"
 #include "operations/un_commands.h"
 #include "ui/Dialog_SetCommands.h"
@@ -84,4 +86,35 @@ std::optional<TPulseInputs> TGuiFw2Dialogs::EditPulseInputs(const TMeter &meter,
 bool TGuiFw2Dialogs::EditPulseOutput(TMeter &meter)
 {
     return EditConfigInThreadOf(this, meter, [parent = m_parent](TMeter &m) { return ::EditPulseOutput(parent, m); });
+}
+
+std::optional<TTariffChoice> TGuiFw2Dialogs::AskTariff(const TMeter &meter, const TTariffChoice &start,
+                                                       bool secondGeneration)
+{
+    const int type = meter.MeterType;
+    return CallInThreadOf(this, [this, start, secondGeneration, type]() -> std::optional<TTariffChoice> {
+        // The protocol choices are kept per dialog in the settings store.
+        const QString section = QLatin1String(secondGeneration ? "TdiSetTariff2" : "TdiSetTariff1");
+        TRegCurrentUser &store = TRegCurrentUser::Instance();
+        TTariffChoice preset = start;
+        preset.SaveProtocol = store.ReadBool(section, QStringLiteral("CheckBoxCreateProtocol"), true);
+        preset.OpenProtocol = store.ReadBool(section, QStringLiteral("CheckBoxOpenProtocol"), false);
+        std::unique_ptr<QDialog> dialog;
+        std::function<TTariffChoice()> choice;
+        if (secondGeneration) {
+            auto *d = new TdiSetTariff2(preset, type, m_parent);
+            dialog.reset(d);
+            choice = [d] { return d->Choice(); };
+        } else {
+            auto *d = new TdiSetTariff1(preset, m_parent);
+            dialog.reset(d);
+            choice = [d] { return d->Choice(); };
+        }
+        if (dialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        const TTariffChoice chosen = choice();
+        store.WriteBool(section, QStringLiteral("CheckBoxCreateProtocol"), chosen.SaveProtocol);
+        store.WriteBool(section, QStringLiteral("CheckBoxOpenProtocol"), chosen.OpenProtocol);
+        return chosen;
+    });
 }

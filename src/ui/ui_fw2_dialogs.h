@@ -24,6 +24,8 @@ public:
     std::optional<double> AskCorrectionFactor(const TMeter &meter, double current) override;
     std::optional<TPulseInputs> EditPulseInputs(const TMeter &meter, const TPulseInputs &inputs) override;
     bool EditPulseOutput(TMeter &meter) override;
+    std::optional<TTariffChoice> AskTariff(const TMeter &meter, const TTariffChoice &start,
+                                           bool secondGeneration) override;
 
 private:
     QPointer<QWidget> m_parent;

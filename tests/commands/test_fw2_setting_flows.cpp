@@ -10,6 +10,9 @@
 #include "commands/un_command_table.h"
 #include "operations/un_commands.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace ops;
 
 namespace {
@@ -51,6 +54,11 @@ public:
         return Inputs ? Inputs(inputs) : std::nullopt;
     }
     bool EditPulseOutput(TMeter &meter) override { return Output && Output(meter); }
+    std::function<std::optional<TTariffChoice>(const TTariffChoice &)> Tariff;
+    std::optional<TTariffChoice> AskTariff(const TMeter &, const TTariffChoice &start, bool) override
+    {
+        return Tariff ? Tariff(start) : std::nullopt;
+    }
 };
 
 QString Fw2(int type, int address, int version, const QString &fw2)
@@ -152,9 +160,9 @@ TEST(CommandTable, PanelShowsExactlyTheTypesListOfTheSecondGeneration)
     TCommandCatalogue catalogue;
     TMeter ardentia(2);
     catalogue.UpdateForMeter(&ardentia);
-    // Everything type 2 lists except the tariff, whose flow comes with its own work.
+    // Everything type 2 lists.
     EXPECT_EQ(catalogue.VisibleCommands(),
-              (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}));
+              (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}));
     TMeter brisca(5);
     catalogue.UpdateForMeter(&brisca);
     EXPECT_EQ(catalogue.VisibleCommands(), (QVector<int>{0, 1, 3, 4, 6, 8, 9, 10, 12, 13, 15, 17, 19, 28, 30, 35, 42}));
@@ -354,4 +362,117 @@ TEST_F(Fw2SettingFlows, OtherTypesAreRefusedBeforeAnythingIsSent)
     TMeter module = MeterAt(15, 15);
     EXPECT_EQ(Failure(module, 10), QStringLiteral("Command is not supported for this meter type."));
     EXPECT_TRUE(LongFrames(*sim).isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// "Set tariff parameters"
+
+namespace {
+
+QString TariffMeter(int type, int address, int version, const char *part, const QString &fields)
+{
+    return QStringLiteral(R"({"type":%1,"address":%2,"id":"2026%3","manufacturer":"QXA","version":%4,"medium":4,)"
+                          R"("baud":9600,"telegrams":[{"records":[{"dib":"04","vib":"06","value":44614}]}],)"
+                          R"("device":{"%5":{%6}}})")
+        .arg(type)
+        .arg(address)
+        .arg(address, 4, 10, QLatin1Char('0'))
+        .arg(version)
+        .arg(QLatin1String(part), fields);
+}
+
+class TariffFlow : public Fw2SettingFlows {
+protected:
+    void SetUp() override
+    {
+        TBusTest::SetUp();
+        ASSERT_TRUE(m_protocols.isValid());
+        Start(Scenario({
+            TariffMeter(3, 3, 96, "tariff", QStringLiteral(R"("fabrication_number":1000,"decimals":1,"setup":132,"raw_threshold":2500)")),
+            TariffMeter(7, 7, 9, "fw2", QStringLiteral(R"("fabrication_number":5150,"tariff":{"setup":2,"threshold":10})")),
+            TariffMeter(3, 6, 96, "tariff", QStringLiteral(R"("fabrication_number":1000,"swap":{"after_reads":1,"fabrication_number":2000})")),
+        }));
+    }
+    TFlowOutcome RunTariff(TMeter &m)
+    {
+        TCommandFlowContext context{*form, dialogs, modules, [](const TMeter &) { return TReadAdvice::Ignore; },
+                                    [](TMeter &) {}, [](int, const QString &) {}};
+        context.Fw2Dialogs = &fw2;
+        context.ProtocolFolder = m_protocols.path();
+        return RunSetCommandFlow(context, m, 11);
+    }
+    QString Protocol(uint32_t fabricationNumber) const
+    {
+        QFile f(m_protocols.filePath(QStringLiteral("%1").arg(fabricationNumber, 8, 16, QLatin1Char('0')).toUpper()
+                                     + QStringLiteral(".txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QTemporaryDir m_protocols;
+};
+
+}  // namespace
+
+TEST_F(TariffFlow, FirstGenerationShowsWhatWasReadWritesAndKeepsAProtocol)
+{
+    TMeter m = MeterAt(3, 3);
+    TTariffChoice shown;
+    fw2.Tariff = [&](const TTariffChoice &start) -> std::optional<TTariffChoice> {
+        shown = start;
+        TTariffChoice c = start;
+        c.Setup = 0x02;  // average power, lower or equal
+        c.Threshold = 12.5;
+        c.SaveProtocol = true;
+        return c;
+    };
+    EXPECT_EQ(RunTariff(m), TFlowOutcome::Done);
+    EXPECT_EQ(shown.Setup, 0x84);
+    EXPECT_DOUBLE_EQ(shown.Threshold, 25);
+    // 12.5 kW with one decimal: 12.5 x 100 = 1250.
+    EXPECT_TRUE(LongFrames(*sim).contains(BuildSndUD(3, 0x51, Hex("0F 1F 00 65 09 06 45 02 50 12 00 00"))));
+    EXPECT_EQ(interaction.Informations.last(), kReadAgain);
+    const QString protocol = Protocol(1000);
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Old tariff setup: Volume Flow is greater than"))) << protocol.toStdString()
+        << m_protocols.path().toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("New tariff setup: Average power is lower than"))) << protocol.toStdString();
+}
+
+TEST_F(TariffFlow, SecondGenerationTimeWindowIsWrittenBeforeTheSetup)
+{
+    TMeter m = MeterAt(7, 7);
+    fw2.Tariff = [](const TTariffChoice &start) -> std::optional<TTariffChoice> {
+        TTariffChoice c = start;
+        c.Setup = 0x0C;
+        c.TimeCondition = true;
+        c.StartHour = 6;
+        c.StartMinute = 0;
+        c.DurationMinutes = 720;
+        c.SaveProtocol = false;
+        return c;
+    };
+    EXPECT_EQ(RunTariff(m), TFlowOutcome::Done);
+    const QVector<QByteArray> commands = Commands(7);
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0), Hex("4A 00 06 D0 02"));
+    EXPECT_EQ(commands.at(1).left(2), Hex("45 0C"));
+}
+
+TEST_F(TariffFlow, AnExchangedMeterGetsNoWriteAndACancelSendsNothing)
+{
+    TMeter m = MeterAt(3, 6);
+    fw2.Tariff = [](const TTariffChoice &start) -> std::optional<TTariffChoice> {
+        TTariffChoice c = start;
+        c.Setup = 0x02;
+        c.Threshold = 5;
+        return c;
+    };
+    EXPECT_EQ(Failure(m, 11), QStringLiteral("Cannot continue. Meter has changed."));
+    for (const QByteArray &f : LongFrames(*sim))
+        EXPECT_NE(f.mid(7, 2), Hex("0F 1F")) << "a write reached the other meter";
+    EXPECT_TRUE(Protocol(1000).isEmpty());
+
+    fw2.Tariff = [](const TTariffChoice &) -> std::optional<TTariffChoice> { return std::nullopt; };
+    TMeter first = MeterAt(3, 3);
+    EXPECT_EQ(RunTariff(first), TFlowOutcome::Cancelled);
+    for (const QByteArray &f : LongFrames(*sim))
+        EXPECT_NE(f.mid(7, 2), Hex("0F 1F"));
 }

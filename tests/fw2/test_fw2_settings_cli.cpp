@@ -206,6 +206,22 @@ TEST_F(CliFw2Settings, ApplyPutsAPulseInputOnTheBusAndItAnswersThere)
         QStringLiteral("12345678")));
 }
 
+TEST_F(CliFw2Settings, TariffIsShownAndAppliedThroughTheFabricationNumberCheck)
+{
+    const QJsonObject before = Read("7", "7")[QStringLiteral("Tariff")].toObject();
+    EXPECT_TRUE(before.contains(QStringLiteral("Setup")));
+    const TToolRun r = Cli({"device", "config", "--type", "7", "--address", "7", "--json", "--apply",
+                            File(R"({"Tariff":{"Setup":132,"Threshold":2.5}})")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Reading fabrication number...")) << "the check before the write";
+    const QJsonObject after = Read("7", "7")[QStringLiteral("Tariff")].toObject();
+    EXPECT_EQ(after[QStringLiteral("Setup")].toInt(), 132);
+    EXPECT_DOUBLE_EQ(after[QStringLiteral("Threshold")].toDouble(), 2.5);
+    const TToolRun bad = Cli({"device", "config", "--type", "7", "--address", "7", "--apply",
+                              File(R"({"Tariff":{"Setup":132,"Threshold":-1}})")});
+    EXPECT_EQ(bad.exitCode, 1) << bad.err.constData();
+}
+
 TEST_F(CliFw2Settings, ClosedSealWritesNothingAndFails)
 {
     const TToolRun r =

@@ -8,12 +8,17 @@
 #include "devices/fw2/Dialog_Fw2Settings.h"
 #include "devices/fw2/Dialog_Lcd.h"
 #include "devices/fw2/Dialog_PulseInputs.h"
+#include "devices/fw2/Dialog_Tariff.h"
 #include "meters/Unit_Meter.h"
 #include "operations/Frame_Commands.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace gui;
 
@@ -176,4 +181,24 @@ TEST_F(TFw2SettingsWindowTest, LcdPositionsAndPulseInputsThroughTheirDialogs)
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Command executed successfully.")});
     EXPECT_EQ(Fw2Commands(0x7C), 1);
     EXPECT_EQ(Fw2Commands(0x7B), 1);
+}
+
+TEST_F(TFw2SettingsWindowTest, TariffThroughItsDialog)
+{
+    TFormBrowse *w = ScanAndSelect(kCorvane);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Commands()->Action(11)->isVisible());
+    boxes.Texts.clear();
+    TDialogAnswer<TdiSetTariff2> tariff([](TdiSetTariff2 &d) {
+        d.rbCondition->setChecked(true);
+        d.bgCondition->button(4)->setChecked(true);
+        d.rbGreater->setChecked(true);
+        d.edThreshold->setText(QStringLiteral("2.5"));
+        d.cbSaveProtocol->setChecked(false);
+        d.accept();
+    });
+    ASSERT_TRUE(RunAndWait(w, [w] { w->Commands()->Action(11)->trigger(); }));
+    EXPECT_EQ(tariff.Shown, 1);
+    EXPECT_EQ(boxes.Texts, QStringList{kReadAgain});
+    EXPECT_EQ(Fw2Commands(0x45), 1);
 }

@@ -70,8 +70,8 @@ TEST(CommandCatalogue, AvailabilityPerType)
 TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
 {
     using V = QVector<int>;
-    // Every command the type offers but the tariff, whose flow is not built.
-    const QVector<int> notBuilt{11};
+    // Every command the type offers: every flow is built.
+    const QVector<int> notBuilt{};
     for (int type = 0; type <= 26; ++type) {
         QVector<int> expected;
         for (int n : Visible(uint8_t(type), TBusCreditCommand::Shown))
@@ -88,10 +88,10 @@ TEST(CommandCatalogue, OnlyCommandsWithAFlowAreShown)
         V commands;
     } cases[] = {
         {23, TBusCreditCommand::Shown, V{0, 1, 41, 42}},
-        {1, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 10, 30}},
-        {1, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 7, 8, 10, 14, 30}},
+        {1, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 10, 11, 30}},
+        {1, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 7, 8, 10, 11, 14, 30}},
         {5, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 8, 9, 10, 12, 13, 15, 17, 19, 28, 30, 35, 42}},
-        {2, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}},
+        {2, TBusCreditCommand::Hidden, V{0, 1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}},
         {15, TBusCreditCommand::Shown, V{0, 1, 3, 4, 6, 8, 9, 12, 15, 17, 21}},
         {17, TBusCreditCommand::Shown, V{0, 21}},
         {24, TBusCreditCommand::Shown, V{0, 1, 3, 4, 8, 21}},
@@ -233,7 +233,7 @@ TEST(CommandsPanel, OffersTheCommandsWithAFlowAndReportsTriggers)
     for (QAction *a : panel.Actions())
         if (a->isVisible())
             visible << a->data().toInt();
-    EXPECT_EQ(visible, (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}));
+    EXPECT_EQ(visible, (QVector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 28, 29, 30, 33, 42}));
 
     QSignalSpy spy(&panel, &TFrameCommands::CommandTriggered);
     panel.ReadAction()->trigger();

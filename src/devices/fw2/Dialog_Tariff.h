@@ -8,6 +8,8 @@
 // meter and gives the choice back; the checks of what the meter can hold
 // are the tariff unit's, the dialogs only see that the entries convert.
 
+#include "devices/fw2/un_tariff.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -26,22 +28,6 @@ class QSpinBox;
 class QStackedWidget;
 class THexPasswordEdit;
 
-// What a tariff dialog starts from and gives back.
-struct TTariffChoice {
-    uint8_t Setup = 0;       // setup byte: condition code in bits 0-3, 0x10 bonus/malus, 0x80 "is greater than"
-    double Threshold = 0;    // in the unit of the condition
-    // Second generation only.
-    bool TimeCondition = false;  // the start/stop window is the condition
-    int StartHour = 6;
-    int StartMinute = 0;
-    int DurationMinutes = 720;
-    bool BonusMalus = false;
-    double TemperatureLimit = 22;  // degrees Celsius, bonus/malus
-    uint32_t Password = 0;         // bonus/malus password; never shown
-    // The protocol file of the change.
-    bool SaveProtocol = true;
-    bool OpenProtocol = false;
-};
 
 namespace tariff_ui {
 // The condition codes of the setup byte, in the dialogs' order.

@@ -133,6 +133,23 @@ struct TTariffExtras {
     bool operator==(const TTariffExtras &) const = default;
 };
 
+// What the tariff dialogs start from and give back.
+struct TTariffChoice {
+    uint8_t Setup = 0;       // setup byte: condition code in bits 0-3, 0x10 bonus/malus, 0x80 "is greater than"
+    double Threshold = 0;    // in the unit of the condition
+    // Second generation only.
+    bool TimeCondition = false;  // the start/stop window is the condition
+    int StartHour = 6;
+    int StartMinute = 0;
+    int DurationMinutes = 720;
+    bool BonusMalus = false;
+    double TemperatureLimit = 22;  // degrees Celsius, bonus/malus
+    uint32_t Password = 0;         // bonus/malus password; never shown
+    // The protocol file of the change.
+    bool SaveProtocol = true;
+    bool OpenProtocol = false;
+};
+
 // A meter's tariff as read: what the dialog starts from and the protocol
 // reports as the old values.
 struct TTariffReading {
