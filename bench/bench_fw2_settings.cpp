@@ -1,5 +1,5 @@
-// The second-generation settings' command flows (LCD positions, cooling,
-// pulse inputs, pulse output, correction factor; the same flows as the
+// The second-generation settings' command flows (LCD positions, tariff,
+// cooling, pulse inputs, pulse output, correction factor; the same flows as the
 // window and quillon-cli) at 2400 baud against the simulated bus, each with
 // its identification, its reads, its write and its read-back, compared with
 // what the protocol itself takes: the pause before every write, the wake-up
@@ -121,6 +121,7 @@ void BM_SettingFlow(benchmark::State &state)
 BENCHMARK(BM_SettingFlow)
     ->Args({10, 7})
     ->Args({10, 2})
+    ->Args({11, 7})
     ->Args({18, 7})
     ->Args({18, 2})
     ->Args({19, 7})

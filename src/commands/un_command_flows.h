@@ -133,7 +133,7 @@ struct TCommandFlowContext {
     // 33); without them those commands are refused.
     TFw2SettingsDialogs *Fw2Dialogs = nullptr;
     // Where the tariff's change protocols are written (made when missing).
-    QString ProtocolFolder;
+    QString ProtocolFolder = {};
 };
 
 // How a flow ended. Done: the meter shows the change (or, where nothing

@@ -167,9 +167,11 @@ TEST_F(CliFw2Settings, ApplyChangesAnLcdPositionAndRefusesAFixedOneOrAnotherLayo
     r = Cli({"device", "config", "--type", "7", "--address", "7", "--apply",
              File(QJsonDocument(QJsonObject{{QStringLiteral("Lcd"), good}}).toJson())});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    for (const QJsonValue &v : Read("7", "7")[QStringLiteral("Lcd")].toObject()[QStringLiteral("Positions")].toArray())
-        if (v.toObject()[QStringLiteral("Item_ID")].toInt() == editableId)
+    for (const QJsonValue &v : Read("7", "7")[QStringLiteral("Lcd")].toObject()[QStringLiteral("Positions")].toArray()) {
+        if (v.toObject()[QStringLiteral("Item_ID")].toInt() == editableId) {
             EXPECT_EQ(v.toObject()[QStringLiteral("Show")].toBool(), !shown);
+        }
+    }
 }
 
 TEST_F(CliFw2Settings, BadRecordsAreRefusedBeforeAnythingIsSent)
