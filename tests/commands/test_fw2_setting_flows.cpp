@@ -476,3 +476,29 @@ TEST_F(TariffFlow, AnExchangedMeterGetsNoWriteAndACancelSendsNothing)
     for (const QByteArray &f : LongFrames(*sim))
         EXPECT_NE(f.mid(7, 2), Hex("0F 1F"));
 }
+
+TEST_F(TariffFlow, AProtocolThatCannotBeWrittenIsAnErrorAndTheWriteStillStands)
+{
+    // The protocol folder is taken by a plain file.
+    const QString blocked = m_protocols.filePath(QStringLiteral("blocked"));
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TMeter m = MeterAt(3, 3);
+    fw2.Tariff = [](const TTariffChoice &start) -> std::optional<TTariffChoice> {
+        TTariffChoice c = start;
+        c.Setup = 0x86;
+        c.Threshold = 60;
+        c.SaveProtocol = true;
+        return c;
+    };
+    TCommandFlowContext context{*form, dialogs, modules, [](const TMeter &) { return TReadAdvice::Ignore; },
+                                [](TMeter &) {}, [](int, const QString &) {}};
+    context.Fw2Dialogs = &fw2;
+    context.ProtocolFolder = blocked;
+    EXPECT_EQ(RunSetCommandFlow(context, m, 11), TFlowOutcome::Done);
+    ASSERT_EQ(interaction.Errors.size(), 1);
+    EXPECT_TRUE(interaction.Errors.first().startsWith(QStringLiteral("The tariff protocol could not be written: ")));
+    EXPECT_EQ(interaction.Informations.last(), kReadAgain);
+}
