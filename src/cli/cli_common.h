@@ -32,6 +32,13 @@ void putLine(const QString &text);
 // Writes text (whole lines, or a JSON piece) to stdout and flushes it.
 void putText(const std::string &text);
 
+// An output-window line shown where a person reading stderr sees it
+// (stderr, or stdout on the same terminal): a failure that the line raised
+// and logged in this form is not written a second time.
+void noteShownLogLine(const QString &text);
+// Whether stdout and stderr are the same terminal.
+bool stdoutIsStderrTerminal();
+
 // Refuses bad usage with one line on stderr; returns ExitUsage.
 int usageError(const QString &message);
 // Reports a failed operation with its message on stderr; returns ExitFailed.
@@ -45,6 +52,7 @@ int runDecode(const QStringList &args);
 int runScan(const QStringList &args);
 int runRead(const QStringList &args);
 int runSend(const QStringList &args);
+int runTypes(const QStringList &args);
 int runFw2(const QStringList &args);
 int runDevice(const QStringList &args);
 int runDaily(const QStringList &args);

@@ -161,7 +161,7 @@ std::optional<int32_t> NimbraPasswordArgument(const QString &text)
 
 int runDevice(const QStringList &args)
 {
-    const QString synopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+    const QString synopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) [--type N]\n"
                                             "[--apply FILE] [--password HEX] [--expert]\n"
                                             "[meter options] [line options]");
     CommandLine commandLine(QStringLiteral("device"));
@@ -194,21 +194,14 @@ int runDevice(const QStringList &args)
     MeterOptions meterOptions;
     if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
+    // stdout carries the configuration read, the log of the work goes to
+    // stderr; a write's log is its output.
+    line.logToStderr = !commandLine.isSet(QStringLiteral("apply"));
     // From here on every end, a refusal too, writes the command's document with --json.
     CommandReport report(21, QCoreApplication::translate("un_commands", "Device configuration"), line.json);
     const auto refuse = [&](const QString &message) { return report.refuseUsage(commandLine, message); };
     CliModuleDialogs dialogs;
     dialogs.expert = commandLine.isSet(QStringLiteral("expert"));
-    const bool nimbraType = meterOptions.type == nimbra::kMeterType;
-    if (commandLine.isSet(QStringLiteral("password")) && nimbraType) {
-        dialogs.nimbraPassword = NimbraPasswordArgument(commandLine.value(QStringLiteral("password")));
-        if (!dialogs.nimbraPassword)
-            return refuse(QStringLiteral("--password needs up to 8 decimal digits for the Nimbra"));
-    } else if (commandLine.isSet(QStringLiteral("password"))) {
-        dialogs.password = modules::PasswordFromHex(commandLine.value(QStringLiteral("password")));
-        if (!dialogs.password)
-            return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
-    }
     std::optional<QString> applyFile;
     if (commandLine.isSet(QStringLiteral("apply")))
         applyFile = commandLine.value(QStringLiteral("apply"));
@@ -229,10 +222,28 @@ int runDevice(const QStringList &args)
         if (o.value(QStringLiteral("result")).isObject())
             o = o.value(QStringLiteral("result")).toObject();
         dialogs.edited = o;
-        // The Nimbra's values are checked before the line is opened (the
-        // read-only fabrication number only against what the meter holds).
-        if (nimbraType) {
-            QJsonObject values = o;
+    }
+
+    // What depends on the type is checked once the type is known: given,
+    // or detected from the meter's identification; the file's form was
+    // checked before anything was sent.
+    if (const auto code = detectMeterType(report, line, meterOptions))
+        return *code;
+    const bool nimbraType = meterOptions.type == nimbra::kMeterType;
+    if (commandLine.isSet(QStringLiteral("password")) && nimbraType) {
+        dialogs.nimbraPassword = NimbraPasswordArgument(commandLine.value(QStringLiteral("password")));
+        if (!dialogs.nimbraPassword)
+            return refuse(QStringLiteral("--password needs up to 8 decimal digits for the Nimbra"));
+    } else if (commandLine.isSet(QStringLiteral("password"))) {
+        dialogs.password = modules::PasswordFromHex(commandLine.value(QStringLiteral("password")));
+        if (!dialogs.password)
+            return refuse(QStringLiteral("--password needs up to 8 hexadecimal digits"));
+    }
+    // The Nimbra's values are checked before its configuration is read (the
+    // read-only fabrication number only against what the meter holds).
+    if (dialogs.edited && nimbraType) {
+        {
+            QJsonObject values = *dialogs.edited;
             values.remove(QStringLiteral("FabricationNumber"));
             // Values that are checked against what the meter holds: a pulse
             // pair outside the list as read, the weekday beside a new date.
@@ -267,7 +278,7 @@ int runDevice(const QStringList &args)
                                   bonusPassword);
     }
     if (!HasDeviceConfiguration(meter.MeterType))
-        return report.fail(cli_device::tr("Command is not supported for this meter type."));
+        return report.fail(unsupportedText(cli_device::tr("Command is not supported for this meter type."), meterOptions));
     // A password given on the command line is the one to use: it is the
     // answer to the password question, so a failed write does not blame a
     // stored password.

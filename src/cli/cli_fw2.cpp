@@ -80,7 +80,7 @@ QStringList TextLines(const QJsonObject &o, const QStringList &order)
 int runFw2(const QStringList &args)
 {
     const QString meterSynopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME)\n"
-                                                 "[--baud B] --type N [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
+                                                 "[--baud B] [--type N] [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
                                                  "[line options]");
     CommandLine commandLine(QStringLiteral("fw2"));
     commandLine.setUsage(QStringLiteral("identify|config ") + meterSynopsis,
@@ -104,15 +104,19 @@ int runFw2(const QStringList &args)
     MeterOptions meterOptions;
     if (const auto exit = parseMeterCommand(commandLine, args, line, meterOptions))
         return *exit;
+    // stdout carries what was read; the log of the work goes to stderr.
+    line.logToStderr = true;
     const QString what = commandLine.subcommand().name;
     const bool config = what == QLatin1String("config");
     CommandReport report(QJsonValue::Null,
                          config ? cli_fw2::tr("FW2 - Command Read Configuration") : QStringLiteral("FW2 identification"),
                          line.json);
 
+    if (const auto code = detectMeterType(report, line, meterOptions))
+        return *code;
     TMeter meter = makeMeter(meterOptions);
     if (!IsSecondGenerationType(meter.MeterType))
-        return report.fail(cli_fw2::tr("Command is not supported for this meter type."));
+        return report.fail(unsupportedText(cli_fw2::tr("Command is not supported for this meter type."), meterOptions));
 
     return runReported(report, [&] {
         QJsonObject &result = report.result();
@@ -124,6 +128,10 @@ int runFw2(const QStringList &args)
             session.warnShortReplyWindow({meter.CommParams.Baud});
             session.collectLog(report.log());
 
+            // A --type the meter's identification contradicts is refused
+            // before its memory is read with that type's layout.
+            if (!meterOptions.typeDetected)
+                session.form().VerifyChosenMeter(meter);
             TFw2Protocol fw2(session.form());
             const TSndNke sndNke = SndNkeOf(meter);
             fw2.IdentifyFw2(meter, sndNke);

@@ -78,6 +78,8 @@ std::optional<int> parseHistoryCommand(CommandLine &commandLine, const QStringLi
 {
     if (const auto exit = parseMeterCommand(commandLine, args, p.line, p.meterOptions))
         return exit;
+    // stdout carries the values; the log of the memory reads goes to stderr.
+    p.line.logToStderr = true;
     HistoryOptions &o = p.history;
     o.yes = commandLine.isSet(QStringLiteral("yes"));
     o.baudSwitch = logger && commandLine.isSet(QStringLiteral("baud-switch"));
@@ -181,7 +183,7 @@ int runDaily(const QStringList &args)
 {
     CommandLine commandLine(QStringLiteral("daily"));
     commandLine.setUsage(
-        QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) --type N\n"
+        QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME) [--type N]\n"
                        "[--json|--csv] [--yes] [meter and line options]"),
         QStringLiteral("Reads the daily consumption of a meter (types 1, 3, 6, 9 and the second-generation\n"
                        "types 2, 4, 5, 7, 8, 10): one value a day, newest first. With --json one document:\n"
@@ -194,9 +196,12 @@ int runDaily(const QStringList &args)
 
     CommandReport report(CommandNo::DailyConsumptionRead, CommandCaption(CommandNo::DailyConsumptionRead),
                          p.history.output == TOutput::Json);
+    if (const auto code = detectMeterType(report, p.line, p.meterOptions))
+        return *code;
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DailyConsumptionRead, TBusCreditCommand::Hidden))
-        return report.fail(cli_history::tr("Command is not supported for this meter type."));
+        return report.fail(
+            unsupportedText(cli_history::tr("Command is not supported for this meter type."), p.meterOptions));
 
     return runReported(report, [&] {
         QString error;
@@ -243,7 +248,7 @@ int runDaily(const QStringList &args)
 int runLogger(const QStringList &args)
 {
     const QString synopsis = QStringLiteral("(--address N | --secondary-address ID-MAN-VE-ME)\n"
-                                            "--type N [--count N|all] [--baud-switch] [--json|--csv] [--yes]\n"
+                                            "[--type N] [--count N|all] [--baud-switch] [--json|--csv] [--yes]\n"
                                             "[meter and line options]");
     CommandLine commandLine(QStringLiteral("logger"));
     commandLine.setUsage(QStringLiteral("data|hourly|daily ") + synopsis,
@@ -270,9 +275,12 @@ int runLogger(const QStringList &args)
 
     CommandReport report(CommandNo::DataLoggerRead, CommandCaption(CommandNo::DataLoggerRead),
                          p.history.output == TOutput::Json);
+    if (const auto code = detectMeterType(report, p.line, p.meterOptions))
+        return *code;
     TMeter meter = makeMeter(p.meterOptions);
     if (!IsCommandAvailable(meter, CommandNo::DataLoggerRead, TBusCreditCommand::Hidden))
-        return report.fail(cli_history::tr("Command is not supported for this meter type."));
+        return report.fail(
+            unsupportedText(cli_history::tr("Command is not supported for this meter type."), p.meterOptions));
 
     return runReported(report, [&] {
         QString error, noLogger;

@@ -216,9 +216,13 @@ LineSession::LineSession(const LineOptions &options)
     const bool json = options.json;
     const bool debug = options.debug;
     const bool logToStderr = options.logToStderr;
+    m_logSilent = options.logSilent;
     TSerialCommunicator &com = m_form->Communicator();
-    com.OnLog = [this, json, debug, logToStderr](const QString &text, TLogColour) {
+    const bool sameTerminal = stdoutIsStderrTerminal();
+    com.OnLog = [this, json, debug, logToStderr, sameTerminal](const QString &text, TLogColour) {
         const bool frame = text.startsWith(QLatin1String(">> ")) || text.startsWith(QLatin1String("<< "));
+        if (m_logSilent && !frame)
+            return;
         if (frame || json) {
             if (debug) {
                 out().flush();
@@ -232,12 +236,15 @@ LineSession::LineSession(const LineOptions &options)
             m_progress.clear();
             err() << text << Qt::endl;
             m_progress.redraw();
+            noteShownLogLine(text);
             return;
         }
         // Each line as it comes: a script or a person sees the work go on.
         m_progress.clearForStdout();
         putLine(text);
         m_progress.redrawForStdout();
+        if (sameTerminal)
+            noteShownLogLine(text);
     };
     // The readout reports progress 0 after each telegram it has read.
     com.OnProgress = [this](int value, int) {

@@ -33,7 +33,8 @@ struct LineOptions {
     TTimingOverride timing;            // default: the stored "FirstReaction", "TimeoutScl" and "ReplyTiming"
     bool debug = false;
     bool json = false;
-    bool logToStderr = false;  // stdout carries something else (an export to "-")
+    bool logToStderr = false;  // stdout carries something else (an export to "-", a command's data)
+    bool logSilent = false;    // the output-window lines are not shown (a scan without --verbose)
 };
 
 // Adds the line options to a command's command line, under their heading.
@@ -187,6 +188,8 @@ public:
     // Telegrams read since the last reset (the readout reports each one).
     int telegrams() const { return m_telegrams; }
     void resetTelegrams() { m_telegrams = 0; }
+    // Whether the output-window lines are shown (LineOptions::logSilent), from here on.
+    void setLogSilent(bool silent) { m_logSilent = silent; }
     // Keeps the output-window lines (not the frame log) in log as well, for
     // the "log" of a command's JSON document.
     void collectLog(QJsonArray &log);
@@ -196,6 +199,7 @@ private:
     ProgressLine m_progress;
     std::unique_ptr<TFormCommunication> m_form;
     int m_telegrams = 0;
+    bool m_logSilent = false;
 };
 
 }  // namespace cli

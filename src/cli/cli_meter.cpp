@@ -3,6 +3,10 @@
 #include "cli/cli_common.h"
 
 #include "mbus/un_mbus.h"
+#include "operations/un_communication.h"
+#include "transport/un_exception.h"
+
+#include <QCoreApplication>
 
 #include <QRegularExpression>
 
@@ -11,6 +15,18 @@
 namespace cli {
 
 namespace {
+
+// The texts of this unit, under its own translation context (lupdate sees it).
+struct cli_meter {
+    Q_DECLARE_TR_FUNCTIONS(cli_meter)
+};
+
+// "primary address 17" or "secondary address 12345678-FFFF-FF-FF".
+QString whereText(const MeterOptions &options)
+{
+    return options.address ? cli_meter::tr("primary address %1").arg(*options.address)
+                           : cli_meter::tr("secondary address %1").arg(FormatSecondaryAddress(*options.secondary));
+}
 
 // "ID-MAN-VE-ME" (the last three optional) in hexadecimal digits.
 std::optional<TTelegramHeader> parseSecondaryAddress(const QString &text)
@@ -98,7 +114,11 @@ void addMeterOptions(CommandLine &commandLine, MeterCount count)
                                                            : QString()),
                             QStringLiteral("TEXT")),
          QCommandLineOption(QStringLiteral("baud"), QStringLiteral("baud rate of the meter"), QStringLiteral("B")),
-         QCommandLineOption(QStringLiteral("type"), QStringLiteral("meter type 0-26 (default 0)"), QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("type"),
+                            QStringLiteral("meter type 0-26 (quillon-cli types lists them); default: the type\n"
+                                           "detected from the meter's identification. A type the meter's\n"
+                                           "identification contradicts is refused"),
+                            QStringLiteral("N")),
          QCommandLineOption(QStringLiteral("snd-nke"), QStringLiteral("send SND_NKE before reading (default: the type's row)")),
          QCommandLineOption(QStringLiteral("no-snd-nke"), QStringLiteral("do not send SND_NKE before reading")),
          QCommandLineOption(QStringLiteral("wakeup"),
@@ -183,6 +203,57 @@ TMeter makeMeter(const MeterOptions &options, const MeterTarget &target)
     if (options.wakeup)
         meter.CommParams.UseWakeup = *options.wakeup;
     return meter;
+}
+
+}  // namespace cli
+
+namespace cli {
+
+std::optional<int> detectMeterType(CommandReport &report, const LineOptions &line, MeterOptions &options)
+{
+    if (options.type)
+        return std::nullopt;
+    try {
+        LineOptions probeLine = line;
+        probeLine.logToStderr = true;  // stdout is the command's
+        LineSession session(probeLine);
+        session.collectLog(report.log());
+        TMeter meter = makeMeter(options);
+        // A meter of type 0 takes the type its identification detects.
+        session.form().VerifyChosenMeter(meter);
+        options.type = meter.MeterType;
+        options.typeDetected = true;
+        session.form().Communicator().Log(
+            cli_meter::tr("Meter type detected: %1 (%2).")
+                .arg(meter.MeterType)
+                .arg(MeterDescription(meter.MeterType, meter.SecondaryAddress)));
+    } catch (const EQuillonException &e) {
+        return report.fail(e.Message());
+    } catch (const std::exception &e) {
+        return report.fail(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+QString unsupportedText(const QString &windowText, const MeterOptions &options)
+{
+    const int type = options.type.value_or(MeterTypeUnknown);
+    QString why;
+    if (options.typeDetected && type == MeterTypeUnknown)
+        why = cli_meter::tr("The type of the meter at %1 could not be detected from its identification; "
+                            "--type N names it (quillon-cli types lists the types).")
+                  .arg(whereText(options));
+    else if (options.typeDetected)
+        why = cli_meter::tr("The meter at %1 is of type %2 (%3) by its identification; quillon-cli types lists "
+                            "the commands of each type.")
+                  .arg(whereText(options))
+                  .arg(type)
+                  .arg(DisplayName(uint8_t(type)));
+    else
+        why = cli_meter::tr("--type %1 (%2) does not offer it; quillon-cli types lists the commands of each type.")
+                  .arg(type)
+                  .arg(DisplayName(uint8_t(type)));
+    return windowText + QLatin1Char(' ') + why;
 }
 
 }  // namespace cli

@@ -24,6 +24,8 @@ struct MeterOptions {
     std::optional<int> address, baud, type;
     std::optional<TTelegramHeader> secondary;
     std::optional<bool> sndNke, wakeup;
+    // The type was not given but detected from the meter's identification.
+    bool typeDetected = false;
     // Every meter given, in the order of the arguments ("--address 1,2,5-9"
     // names seven, every --secondary-address one more).
     QList<MeterTarget> targets;
@@ -59,6 +61,19 @@ std::string readJsonObject(const TMeter &meter, int telegrams, const std::option
 // separated by commas); a failure is told on stderr and the next meter
 // read. Returns ExitOk, ExitFailed when any failed, or ExitInterrupted.
 int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json);
+
+// Before a meter command that was given no --type: reads the meter (on a
+// copy, as the identity check does) and takes its type from its
+// identification by the meter-type rules, as the window's scan does; the
+// log of that readout goes to stderr and into the report's log. With
+// --type nothing is sent here: the command's own identity check refuses a
+// type the meter's identification contradicts. Nothing when the command
+// may go on (options.type set), else its exit code (nothing answered).
+std::optional<int> detectMeterType(CommandReport &report, const LineOptions &line, MeterOptions &options);
+// The window's refusal of a command the meter's type does not offer
+// (windowText), followed by the type the meter is of and where the types'
+// commands are listed, in one line.
+QString unsupportedText(const QString &windowText, const MeterOptions &options);
 
 // The address of a target as the log names it ("5", "12345678-FFFF-FF-FF").
 QString targetText(const MeterTarget &target);

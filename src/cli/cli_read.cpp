@@ -85,6 +85,18 @@ void exportReadings(const TMeter &meter, const QString &fileName, const TExportF
 
 }  // namespace
 
+namespace {
+
+// A meter read without a type takes the one its identification detects by
+// the meter-type rules, as the window's scan gives it.
+void TakeDetectedType(TMeter &meter)
+{
+    if (meter.MeterType == MeterTypeUnknown)
+        meter.MeterType = DetectTypeOf(meter);
+}
+
+}  // namespace
+
 int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options);
 
 int runRead(const QStringList &args)
@@ -95,7 +107,8 @@ int runRead(const QStringList &args)
                        "[--type N] [--snd-nke|--no-snd-nke] [--wakeup|--no-wakeup]\n"
                        "[--export FILE [--delimiter D]] [line options]"),
         QStringLiteral("Reads one meter with all its telegrams. The meter starts as the given type's row\n"
-                       "(default type 0) with the given overrides; the read fails when another type answers.\n\n"
+                       "with the given overrides; the read fails when another type answers. Without --type\n"
+                       "the type is detected from the meter's identification (quillon-cli types lists them).\n\n"
                        "Several meters (--address 1,2,5-9, or --secondary-address more than once) are read\n"
                        "one after another with one opening of the port, each printed as it is read; one\n"
                        "meter's failure does not stop the others, and the exit code is 1 if any failed.\n"
@@ -171,6 +184,7 @@ int runRead(const QStringList &args)
         return failureWithCode(e.Message(), ExitInterrupted);
     }
     CheckMeterType(meter);
+    TakeDetectedType(meter);
     if (exportKind)
         exportReadings(meter, exportFile, *exportKind);
 
@@ -201,6 +215,7 @@ int readMeterList(LineSession &session, const LineOptions &line, const QList<TMe
         try {
             ReadMeterOfItsType(form, meter);
             CheckMeterType(meter);
+            TakeDetectedType(meter);
             ++done;
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());

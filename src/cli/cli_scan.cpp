@@ -92,8 +92,10 @@ int runScan(const QStringList &args)
         QStringLiteral("[--baud 300,2400] [--secondary] [--from N] [--to N]\n"
                        "[--no-broadcast] [--retries N] [--read] [line options]"),
         QStringLiteral("Scans the bus for meters and reads each one that answers alone (one telegram).\n"
-                       "The scan options default to the stored ones. A meter that answers but cannot be\n"
-                       "read is named in the log (and under \"unread\" with --json); the exit code is then 1.\n"
+                       "The scan options default to the stored ones. The output is one line per meter\n"
+                       "found (type, address, secondary address, baud rate) and the number found; --verbose\n"
+                       "adds the scan's log with every decoded telegram. A meter that answers but cannot be\n"
+                       "read is named on stderr (and under \"unread\" with --json); the exit code is then 1.\n"
                        "With --read every meter found is then read with all its telegrams in the same port\n"
                        "session, as 'read' does with a list of meters (with --json under \"readouts\")."));
     commandLine.addOptions(
@@ -105,13 +107,20 @@ int runScan(const QStringList &args)
          QCommandLineOption(QStringLiteral("to"), QStringLiteral("last primary address (0-250)"), QStringLiteral("N")),
          QCommandLineOption(QStringLiteral("no-broadcast"), QStringLiteral("do not probe address 254 first")),
          QCommandLineOption(QStringLiteral("retries"), QStringLiteral("attempts per address (0-10)"), QStringLiteral("N")),
-         QCommandLineOption(QStringLiteral("read"), QStringLiteral("read every meter found, with all its telegrams"))});
+         QCommandLineOption(QStringLiteral("read"), QStringLiteral("read every meter found, with all its telegrams")),
+         QCommandLineOption(QStringLiteral("verbose"),
+                            QStringLiteral("print the scan's log as the output window shows it: every probe\n"
+                                           "and the decoded telegrams (default: one line per meter found)"))});
     addLineOptions(commandLine);
     if (const auto exit = commandLine.parse(args))
         return *exit;
     LineOptions line;
     if (const QString error = readLineOptions(commandLine, line); !error.isEmpty())
         return commandLine.usageError(error);
+    // Without --verbose the people's output is the list of meters found
+    // (with --read their readouts): the probes and dumps stay out of it.
+    const bool verbose = commandLine.isSet(QStringLiteral("verbose"));
+    line.logSilent = !verbose;
     std::optional<QVector<int>> bauds;
     std::optional<int> from, to, retries;
     const bool secondary = commandLine.isSet(QStringLiteral("secondary"));
@@ -181,8 +190,15 @@ int runScan(const QStringList &args)
         }
         out().flush();
     }
+    if (!verbose && !line.json) {
+        // The log that would have named them was not shown.
+        for (const TUnreadMeter &u : list.Unread())
+            err() << (u.Address >= 0 ? QString::number(u.Address) : FormatSecondaryAddress(u.SecondaryAddress)) << ", "
+                  << u.Baud << " baud: " << u.Error << Qt::endl;
+    }
     int readCode = ExitOk;
     if (readFound) {
+        session.setLogSilent(false);  // the readouts are the output asked for
         QList<TMeter> meters;
         for (int i = 0; i < list.Count(); ++i)
             meters << list.At(i);

@@ -379,19 +379,32 @@ int runSetCommand(const QString &verb, const QStringList &args)
     }
 
     // Every value is checked before the line is opened, so a value the
-    // meter cannot hold never reaches it.
+    // meter cannot hold never reaches it; what depends on the type is
+    // checked again once the meter's identification has given it.
+    const auto checkValues = [&](const TMeter &meter) -> std::optional<int> {
+        QString valueError = dialogs.takeValues(what, meter.MeterType);
+        if (valueError.isEmpty() && what == QLatin1String("password"))
+            valueError = setcmd::GroupOf(meter.MeterType) == setcmd::TTypeGroup::Module
+                             ? moduleDialogs.takePasswordChange(passwordText, dialogs.newValue)
+                             : dialogs.takeNewPassword();
+        if (!valueError.isEmpty())
+            return refuse(valueError);
+        if (!meterOptions.type)
+            return std::nullopt;  // the rest once the type is known
+        if (!meter.SupportsCommand(number))
+            return report.fail(unsupportedText(cli_set::tr("Command is not supported for this meter type."), meterOptions));
+        if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
+            return refuse(QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
+        return std::nullopt;
+    };
+    if (const auto code = checkValues(makeMeter(meterOptions)))
+        return *code;
+    if (const auto code = detectMeterType(report, line, meterOptions))
+        return *code;
     TMeter meter = makeMeter(meterOptions);
-    QString valueError = dialogs.takeValues(what, meter.MeterType);
-    if (valueError.isEmpty() && what == QLatin1String("password"))
-        valueError = setcmd::GroupOf(meter.MeterType) == setcmd::TTypeGroup::Module
-                         ? moduleDialogs.takePasswordChange(passwordText, dialogs.newValue)
-                         : dialogs.takeNewPassword();
-    if (!valueError.isEmpty())
-        return refuse(valueError);
-    if (!meter.SupportsCommand(number))
-        return report.fail(cli_set::tr("Command is not supported for this meter type."));
-    if (dialogs.select && *dialogs.select > kOneTelegramAr && meter.MeterType != 15 && meter.MeterType != 18)
-        return refuse(QStringLiteral("--select needs a code from 0 to 3 for this meter type"));
+    if (meterOptions.typeDetected)
+        if (const auto code = checkValues(meter))
+            return *code;
     if (moduleDialogs.password) {
         meter.CommParams.OperatorPasswordOption = 2;
         meter.CommParams.OperatorPasswordValue = *moduleDialogs.password;

@@ -16,6 +16,7 @@ const cli::Command kCommands[] = {
     {"decode", "Decode RSP_UD long frames given in hexadecimal.", cli::runDecode},
     {"scan", "Scan the bus for meters (primary or secondary addresses).", cli::runScan},
     {"read", "Read one meter with all its telegrams.", cli::runRead},
+    {"types", "List the meter types (the numbers --type takes) and their commands.", cli::runTypes},
     {"send", "Send one raw frame and print what came back.", cli::runSend},
     {"fw2", "Identify a second-generation meter or read its configuration.", cli::runFw2},
     {"device", "Read or write the device configuration or device settings of a meter.", cli::runDevice},

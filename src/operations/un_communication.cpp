@@ -508,7 +508,23 @@ void TFormCommunication::VerifyChosenMeter(TMeter &meter)
     Log(un_communication::tr("Checking the identity of the meter..."));
     // The readout runs on a copy: the meter's own records stay as they were.
     TMeter probe = LineCopy(meter);
-    ReadoutMeter(probe, SndNkeOf(meter), TReadLog::Silent, -1, TClearFirst::Clear);
+    try {
+        ReadoutMeter(probe, SndNkeOf(meter), TReadLog::Silent, -1, TClearFirst::Clear);
+    } catch (const EComException &e) {
+        // The line's text says that time ran out; this says where and at
+        // which step, so that a silent address is not taken for a fault of
+        // the command.
+        if (!e.IsTimeout)
+            throw;
+        const QString where = meter.UseSecondaryAddress
+                                  ? un_communication::tr("secondary address %1").arg(FormatSecondaryAddress(meter.SecondaryAddress))
+                                  : un_communication::tr("primary address %1").arg(meter.Address);
+        throw EComException(un_communication::tr("No answer to the identity check of the meter at %1 (the readout "
+                                                 "before the command):")
+                                    .arg(where) +
+                                QLatin1Char(' ') + e.Message(),
+                            EComException::TKind::Timeout);
+    }
     CheckAndBindIdentity(meter, probe);
 }
 

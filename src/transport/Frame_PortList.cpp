@@ -2,6 +2,7 @@
 
 #include "transport/Unit_SerialPortExtendedList.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,21 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The item of a port number; nullptr when the list does not show it.
+QListWidgetItem *FindItem(const QListWidget *list, int port)
+{
+    if (port <= 0)
+        return nullptr;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == port)
+            return list->item(row);
+    return nullptr;
+}
+
+}  // namespace
 
 TFramePortList::TFramePortList(QWidget *parent) : QWidget(parent)
 {
@@ -34,6 +50,10 @@ void TFramePortList::setup()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     layout->addWidget(m_list);
+    m_showAll = new QCheckBox(this);
+    m_showAll->setObjectName(QStringLiteral("CheckShowAllPorts"));
+    layout->addWidget(m_showAll);
+    connect(m_showAll, &QCheckBox::toggled, this, [this] { rebuild(); });
     m_otherLabel = new QLabel(this);
     m_otherLabel->setObjectName(QStringLiteral("LabelOtherPort"));
     m_other = new QLineEdit(this);
@@ -43,7 +63,7 @@ void TFramePortList::setup()
     layout->addWidget(m_otherLabel);
     layout->addWidget(m_other);
     connect(m_list, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { emit PortActivated(PortOfItem(m_list->row(item))); });
+            [this](QListWidgetItem *item) { emit PortActivated(item->data(Qt::UserRole).toInt()); });
     // Picking an item of the list means that port, not the typed one.
     connect(m_list, &QListWidget::itemClicked, m_other, &QLineEdit::clear);
     retranslateUi();
@@ -52,6 +72,7 @@ void TFramePortList::setup()
 void TFramePortList::retranslateUi()
 {
     m_otherLabel->setText(tr("&Other port: device path or tcp://host:port"));
+    m_showAll->setText(tr("Show &all ports"));
     m_list->setAccessibleName(tr("Serial ports"));
     m_other->setPlaceholderText(QStringLiteral("/dev/ttyUSB0, tcp://192.168.1.20:10001"));
 }
@@ -94,35 +115,80 @@ void TFramePortList::SelectPortAddress(const TPortAddress &port)
 
 void TFramePortList::Fill(const TSerialPortExtendedList &ports)
 {
+    m_ports.clear();
+    bool anyPresent = false;
+    for (int i = 0; i < ports.size(); ++i) {
+        m_ports.push_back(ports.at(i));
+        anyPresent = anyPresent || ports.at(i).Present;
+    }
+    // With no port of its own the system leaves only the numbers to pick from.
+    if (!anyPresent && !m_showAll->isChecked()) {
+        const QSignalBlocker block(m_showAll);
+        m_showAll->setChecked(true);
+    }
+    rebuild();
+}
+
+void TFramePortList::rebuild()
+{
     const int selected = SelectedPort();
     m_list->clear();
-    m_list->addItems(ports.ItemTexts());
-    m_list->addItems(m_extraItems);
-    SelectPort(selected);
+    const auto add = [this](const QString &text, int number) {
+        auto *item = new QListWidgetItem(text, m_list);
+        item->setData(Qt::UserRole, number);
+    };
+    // The ports that exist first, then (on request) the bare numbers.
+    for (const auto &p : m_ports)
+        if (p.Present)
+            add(TSerialPortExtendedList::ItemText(p), p.Number);
+    if (m_showAll->isChecked())
+        for (const auto &p : m_ports)
+            if (!p.Present)
+                add(TSerialPortExtendedList::ItemText(p), p.Number);
+    for (int i = 0; i < m_extraItems.size(); ++i)
+        add(m_extraItems.at(i), TSerialPortExtendedList::kCount + 1 + i);
+    // A selection the list no longer shows is dropped (the user hid it).
+    if (QListWidgetItem *item = FindItem(m_list, selected))
+        m_list->setCurrentItem(item);
+    else
+        m_list->clearSelection();
 }
 
 int TFramePortList::AddExtraItem(const QString &text)
 {
     m_extraItems.append(text);
-    m_list->addItem(text);
-    return PortOfItem(m_list->count() - 1);
+    const int number = TSerialPortExtendedList::kCount + int(m_extraItems.size());
+    auto *item = new QListWidgetItem(text, m_list);
+    item->setData(Qt::UserRole, number);
+    return number;
 }
 
 int TFramePortList::SelectedPort() const
 {
-    const int row = m_list->currentRow();
-    return row >= 0 && m_list->currentItem() && m_list->currentItem()->isSelected() ? PortOfItem(row) : 0;
+    const QListWidgetItem *item = m_list->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : 0;
 }
 
 void TFramePortList::SelectPort(int port)
 {
-    const int row = ItemOfPort(port);
-    if (row < 0 || row >= m_list->count()) {
+    const auto find = [this, port] { return FindItem(m_list, port); };
+    QListWidgetItem *item = find();
+    if (!item && port >= 1 && port <= TSerialPortExtendedList::kCount && !m_showAll->isChecked()) {
+        // The port to show has no device now: show every number, so the
+        // user's choice stays visible and can be kept.
+        {
+            const QSignalBlocker block(m_showAll);
+            m_showAll->setChecked(true);
+        }
+        rebuild();
+        item = find();
+    }
+    if (!item) {
         m_list->clearSelection();
         return;
     }
-    m_list->setCurrentRow(row);
-    m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
 TPortListButtons LayOutPortList(QWidget *owner, TFramePortList *frame)

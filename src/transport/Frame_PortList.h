@@ -1,22 +1,27 @@
 #pragma once
 
-// The list of serial ports to pick from: the 256 items "COM1" to "COM256", a
-// present port with the name of the device behind it ("COM7 - USB Serial
-// Port"). Item n - 1 is port n. Below the list an edit line takes a port
-// that is no COM number: a device path or "tcp://host:port".
+// The list of serial ports to pick from: first the ports the system has,
+// each with its device node and the device behind it ("COM33 - /dev/ttyUSB0
+// (ftdi_sio, FT232R USB UART, serial A50285BI)"), then, with "Show all
+// ports" (on by itself when the system has none, or when the port to show
+// is not among them), the other numbers up to COM256. Each item keeps its
+// port number. Below the list an edit line takes a port that is no COM
+// number: a device path or "tcp://host:port".
 
+#include "transport/Unit_SerialPortExtendedList.h"
 #include "transport/un_cmm_factory.h"
 
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class TSerialPortExtendedList;
 
 class TFramePortList : public QWidget {
     Q_OBJECT
@@ -35,10 +40,12 @@ public:
     // numbers select nothing).
     void SelectPort(int port);
     // Offers a line that is no COM port (the simulated demo bus) as an item
-    // after COM256; returns its number (257 for the first).
+    // after the ports; returns its number (257 for the first).
     int AddExtraItem(const QString &text);
 
     QListWidget *ListBoxPorts() const { return m_list; }
+    // "Show all ports": the numbers without a device too.
+    QCheckBox *ShowAllPorts() const { return m_showAll; }
     // "Other port": a device path or tcp://host:port typed by the user.
     QLineEdit *OtherPortField() const { return m_other; }
 
@@ -59,8 +66,12 @@ protected:
 private:
     void setup();
     void retranslateUi();
+    // Rewrites the items from the inventory kept, keeping the selection.
+    void rebuild();
 
     QListWidget *m_list = nullptr;
+    QCheckBox *m_showAll = nullptr;
+    std::vector<TSerialPortExtendedInfo> m_ports;
     QLabel *m_otherLabel = nullptr;
     QLineEdit *m_other = nullptr;
     QStringList m_extraItems;

@@ -20,6 +20,8 @@ struct TTtyInfo {
     QString driver;
     QString product;
     QString serial;
+    QString manufacturer;
+    QString vendorProduct;
 };
 
 TTtyInfo InspectTty(const QString &root, const QString &ttyName)
@@ -50,6 +52,11 @@ TTtyInfo InspectTty(const QString &root, const QString &ttyName)
         if (QFileInfo::exists(dir.filePath(QStringLiteral("idVendor")))) {
             info.product = ReadAttribute(dir.filePath(QStringLiteral("product")));
             info.serial = ReadAttribute(dir.filePath(QStringLiteral("serial")));
+            info.manufacturer = ReadAttribute(dir.filePath(QStringLiteral("manufacturer")));
+            const QString vendor = ReadAttribute(dir.filePath(QStringLiteral("idVendor")));
+            const QString productId = ReadAttribute(dir.filePath(QStringLiteral("idProduct")));
+            if (!vendor.isEmpty() && !productId.isEmpty())
+                info.vendorProduct = vendor + QLatin1Char(':') + productId;
             break;
         }
         if (!dir.cdUp())
@@ -120,6 +127,12 @@ void TSerialPortExtendedList::FillFrom(const QString &rootPath, const TPortBindi
         if (!info.known && !bound)
             continue;
         SetPresent(n, Describe(device, info), device);
+        auto &port = m_ports[static_cast<size_t>(ItemOfPort(n))];
+        port.Driver = info.driver;
+        port.Product = info.product;
+        port.Manufacturer = info.manufacturer;
+        port.SerialNumber = info.serial;
+        port.VendorProduct = info.vendorProduct;
     }
 }
 

@@ -20,6 +20,13 @@ struct TSerialPortExtendedInfo {
     int Number = 0;        // 1 to 256
     QString Description;   // the system's name of the device behind it
     QString Device;        // device node (Linux) the number maps to, empty when unmapped
+    // What the system tells of the device behind a present port; empty
+    // where it does not say (a built-in UART has no USB identity).
+    QString Driver;        // the kernel driver ("ftdi_sio", "serial8250")
+    QString Product;       // a USB adapter's product name
+    QString Manufacturer;  // a USB adapter's manufacturer
+    QString SerialNumber;  // a USB adapter's serial number
+    QString VendorProduct; // a USB adapter's "vid:pid" in hexadecimal ("0403:6001")
 };
 
 class TSerialPortExtendedList {

@@ -301,9 +301,19 @@ QString TSerialCommunicator::OpenFailureText(const ELinePortError &e) const
     const QString number = QString::number(GetSetting(QStringLiteral("ComNumber")).toInt());
     switch (e.Kind) {
     case ELinePortError::TKind::NotFound:
-        if (device.isEmpty())
+        if (device.isEmpty()) {
+            // The number stands for a device node: name the node tried, or
+            // say that the number has none.
+            const QString node = DevicePath();
             return QCoreApplication::translate("un_cmm_rs232", "Invalid port number (COM%1)").arg(number) +
+                   QLatin1Char(' ') +
+                   (node.isEmpty() ? QCoreApplication::translate(
+                                         "un_cmm_rs232",
+                                         "(no device node: bind COM%1 to one in the settings section PortBindings)")
+                                         .arg(number)
+                                   : QStringLiteral("(") + node + QStringLiteral(")")) +
                    QLatin1Char(' ') + e.SystemText;
+        }
         return QCoreApplication::translate("un_cmm_rs232", "Can't open device %1").arg(device) + QLatin1Char(' ') +
                e.SystemText;
     case ELinePortError::TKind::CannotOpen: {

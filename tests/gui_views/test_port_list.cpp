@@ -5,6 +5,7 @@
 #include "transport/Unit_SerialPortExtendedList.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,25 +18,43 @@
 
 TEST(PortList, ItemsWithAndWithoutDevices)
 {
+    // A system without ports leaves the numbers to pick from.
     TSerialPortExtendedList ports;
     TFramePortList plain(ports);
     ASSERT_EQ(plain.ListBoxPorts()->count(), 256);
+    EXPECT_TRUE(plain.ShowAllPorts()->isChecked());
     EXPECT_EQ(plain.ListBoxPorts()->item(0)->text(), "COM1");
     EXPECT_EQ(plain.ListBoxPorts()->item(255)->text(), "COM256");
 
-    ports.SetPresent(7, "USB Serial Port (COM7)");
+    // The ports that exist come first, alone until "Show all ports".
+    ports.SetPresent(7, "/dev/mbus0 (ftdi_sio, FT232R USB UART, serial A50285BI)", "/dev/mbus0");
+    ports.SetPresent(33, "/dev/ttyUSB0 (ftdi_sio)", "/dev/ttyUSB0");
     ports.SetPresent(300, "Out of range");
     TFramePortList frame(ports);
-    ASSERT_EQ(frame.ListBoxPorts()->count(), 256);
-    EXPECT_EQ(frame.ListBoxPorts()->item(6)->text(), "COM7 - USB Serial Port (COM7)");
-    for (int i = 0; i < 256; ++i) {
-        if (i != 6) {
-            EXPECT_EQ(frame.ListBoxPorts()->item(i)->text(), QStringLiteral("COM%1").arg(i + 1));
-        }
-    }
+    EXPECT_FALSE(frame.ShowAllPorts()->isChecked());
+    ASSERT_EQ(frame.ListBoxPorts()->count(), 2);
+    EXPECT_EQ(frame.ListBoxPorts()->item(0)->text(), "COM7 - /dev/mbus0 (ftdi_sio, FT232R USB UART, serial A50285BI)");
+    EXPECT_EQ(frame.ListBoxPorts()->item(1)->text(), "COM33 - /dev/ttyUSB0 (ftdi_sio)");
+    frame.SelectPort(33);
+    EXPECT_EQ(frame.SelectedPort(), 33);
 
+    frame.ShowAllPorts()->setChecked(true);
+    ASSERT_EQ(frame.ListBoxPorts()->count(), 256);
+    EXPECT_EQ(frame.ListBoxPorts()->item(0)->text().left(5), "COM7 ");
+    EXPECT_EQ(frame.ListBoxPorts()->item(2)->text(), "COM1");  // then the numbers in order
+    EXPECT_EQ(frame.ListBoxPorts()->item(255)->text(), "COM256");
+    EXPECT_EQ(frame.SelectedPort(), 33);  // the selection stays
+
+    // Hidden again: a port without a device is no longer offered.
     frame.SelectPort(12);
+    frame.ShowAllPorts()->setChecked(false);
+    EXPECT_EQ(frame.ListBoxPorts()->count(), 2);
+    EXPECT_EQ(frame.SelectedPort(), 0);
+    // A port to show that has no device (the stored one) shows all numbers.
+    frame.SelectPort(12);
+    EXPECT_TRUE(frame.ShowAllPorts()->isChecked());
     EXPECT_EQ(frame.SelectedPort(), 12);
+    EXPECT_EQ(frame.ListBoxPorts()->currentItem()->text(), "COM12");
     frame.SelectPort(0);
     EXPECT_EQ(frame.SelectedPort(), 0);
 }
@@ -57,14 +76,14 @@ TEST(PortList, ExtraLineIsOfferedAfterTheComPortsAndSurvivesARefill)
 TEST(PortList, DialogReturnsTheChosenPort)
 {
     struct {
-        int selectItem;  // list row the user picks, -1 = keep the preselection
+        int selectPort;  // the port the user picks, -1 = keep the preselection
         bool ok;
         bool expectedResult;
         int expectedPort;
     } cases[] = {
-        {11, true, true, 12},   // the twelfth item is port 12, whatever its description
+        {12, true, true, 12},   // port 12, whatever the system has
         {-1, true, true, 3},    // OK on the preselected port
-        {11, false, false, 3},  // Cancel leaves the port alone
+        {12, false, false, 3},  // Cancel leaves the port alone
     };
     for (const auto &c : cases) {
         int port = 3;
@@ -73,8 +92,8 @@ TEST(PortList, DialogReturnsTheChosenPort)
             auto *dialog = qobject_cast<TDialogPortList *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             title = dialog->windowTitle();
-            if (c.selectItem >= 0)
-                dialog->FramePortList1()->ListBoxPorts()->setCurrentRow(c.selectItem);
+            if (c.selectPort >= 0)
+                dialog->FramePortList1()->SelectPort(c.selectPort);
             (c.ok ? dialog->ButtonOK() : dialog->ButtonCancel())->click();
         });
         EXPECT_EQ(ShowPortDialog(nullptr, "COM number...", port), c.expectedResult);

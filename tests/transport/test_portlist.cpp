@@ -25,6 +25,8 @@ public:
         const QString usb = QStringLiteral("sys/devices/pci0000:00/usb1/1-1");
         Mkdir(usb + QStringLiteral("/1-1:1.0/ttyUSB0/tty/ttyUSB0"));
         Write(usb + QStringLiteral("/idVendor"), "0403");
+        Write(usb + QStringLiteral("/idProduct"), "6001\n");
+        Write(usb + QStringLiteral("/manufacturer"), "FTDI\n");
         Write(usb + QStringLiteral("/product"), "FT232R USB UART\n");
         Write(usb + QStringLiteral("/serial"), "A50285BI\n");
         Mkdir(QStringLiteral("sys/bus/usb-serial/drivers/ftdi_sio"));
@@ -100,6 +102,19 @@ TEST(PortList, SystemDevicesMakeTheDescriptions)
     EXPECT_EQ(items[ItemOfPort(200)], QStringLiteral("COM200 - /dev/pts/4"));
     EXPECT_EQ(items[ItemOfPort(201)], QStringLiteral("COM201"));  // bound to nothing that exists
     EXPECT_EQ(list.at(ItemOfPort(33)).Device, QStringLiteral("/dev/ttyUSB0"));
+    // The adapter's identity, field by field, for a bound link as for its own node.
+    for (int n : {33, 7}) {
+        const TSerialPortExtendedInfo &usb = list.at(ItemOfPort(n));
+        EXPECT_EQ(usb.Driver, QStringLiteral("ftdi_sio")) << n;
+        EXPECT_EQ(usb.Product, QStringLiteral("FT232R USB UART")) << n;
+        EXPECT_EQ(usb.Manufacturer, QStringLiteral("FTDI")) << n;
+        EXPECT_EQ(usb.SerialNumber, QStringLiteral("A50285BI")) << n;
+        EXPECT_EQ(usb.VendorProduct, QStringLiteral("0403:6001")) << n;
+    }
+    // A built-in UART has a driver and no USB identity.
+    EXPECT_EQ(list.at(ItemOfPort(1)).Driver, QStringLiteral("serial8250"));
+    EXPECT_TRUE(list.at(ItemOfPort(1)).SerialNumber.isEmpty());
+    EXPECT_TRUE(list.at(ItemOfPort(1)).VendorProduct.isEmpty());
 }
 
 TEST(PortList, NumbersOutsideTheListChangeNothing)
@@ -131,10 +146,28 @@ TEST(PortsCommand, JsonListsPresentPortsAndBadFlagsAreRefused)
                   QStringLiteral("COM") + QString::number(port.value(QStringLiteral("number")).toInt()));
     }
 
+    const int present = int(doc.object().value(QStringLiteral("ports")).toArray().size());
+
+    // Text: the present ports only (the same as the JSON list), all 256 with --all.
     p.start(cli, {QStringLiteral("ports")});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0);
+    const QStringList shown = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(shown.size(), present);
+    for (const QString &line : shown)
+        EXPECT_TRUE(line.contains(QLatin1String(" - "))) << line.toStdString();  // each with its device
+    if (present == 0) {
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("--all")));
+    }
+
+    p.start(cli, {QStringLiteral("ports"), QStringLiteral("--all")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 256);
+    p.start(cli, {QStringLiteral("ports"), QStringLiteral("--all"), QStringLiteral("--json")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("ports")).toArray().size(),
+              256);
 
     p.start(cli, {QStringLiteral("ports"), QStringLiteral("--frobnicate")});
     ASSERT_TRUE(p.waitForFinished(20000));

@@ -196,6 +196,26 @@ void RunDeviceConfiguration(TFormCommunication &form, TMeter &meter, TModuleDial
     }
 }
 
+namespace {
+
+// Runs one step of a module command; a timeout names the step that got no
+// answer, as the module's telegrams look alike in the log.
+template <typename Step>
+auto NamedStep(const char *name, Step step)
+{
+    try {
+        return step();
+    } catch (const EComException &e) {
+        if (!e.IsTimeout)
+            throw;
+        throw EComException(un_module_command::tr("No answer at the step \"%1\":").arg(un_module_command::tr(name)) +
+                                QLatin1Char(' ') + e.Message(),
+                            EComException::TKind::Timeout);
+    }
+}
+
+}  // namespace
+
 void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
 {
     if (meter.MeterType == 16 || meter.MeterType == 19)
@@ -205,14 +225,17 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
     if (meter.MeterType != 15 && meter.MeterType != 18)
         NotSupported();
     TModuleProtocol protocol(form);
-    const int preset = protocol.ReadModuleTelegramSelection(meter);
+    const int preset = NamedStep(QT_TRANSLATE_NOOP("un_module_command", "reading the telegram selection"),
+                                 [&] { return protocol.ReadModuleTelegramSelection(meter); });
     const auto chosen = dialogs.ChooseTelegramSelection(meter, preset);
     if (!chosen)
         return;
-    protocol.WriteModuleTelegramSelection(meter, *chosen);
+    NamedStep(QT_TRANSLATE_NOOP("un_module_command", "writing the telegram selection"),
+              [&] { protocol.WriteModuleTelegramSelection(meter, *chosen); });
     // A module acknowledges what it then ignores: the selection it holds now decides.
     form.CheckCancel();
-    const int held = protocol.ReadModuleTelegramSelection(meter);
+    const int held = NamedStep(QT_TRANSLATE_NOOP("un_module_command", "reading the telegram selection back"),
+                               [&] { return protocol.ReadModuleTelegramSelection(meter); });
     if (held != *chosen)
         throw EQuillonActionException(un_module_command::tr("The module does not show the new telegram selection: it "
                                                             "did not take the change."));
