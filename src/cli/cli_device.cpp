@@ -179,7 +179,10 @@ int runDevice(const QStringList &args)
                          "again and compared.")}});
     commandLine.addOptions(
         QStringLiteral("Configuration options"),
-        {QCommandLineOption(QStringLiteral("apply"), QStringLiteral("write the configuration of FILE"),
+        {QCommandLineOption(QStringLiteral("apply"),
+                            QStringLiteral("write the configuration of FILE: the document 'device config\n"
+                                           "--json' wrote, edited, or its \"result\" object alone (both\n"
+                                           "are taken); fields left out keep their value"),
                             QStringLiteral("FILE")),
          QCommandLineOption(QStringLiteral("password"),
                             QStringLiteral("operator password, up to 8 hexadecimal digits; for the Nimbra (type 24)\n"

@@ -173,6 +173,33 @@ QStringList PulseInputLines(int meterType, const TPulseInputs &inputs)
     return lines;
 }
 
+QString TariffLine(const TTariffReading &r)
+{
+    return CommandCaption(11) + QStringLiteral(": ") + TariffSetupText(r.Setup) + QLatin1Char(' ')
+           + TariffThresholdText(r.Setup, r.Threshold);
+}
+
+}  // namespace
+
+QString CoolingLine(const TFw2Cooling &c)
+{
+    return CommandCaption(18) + QStringLiteral(": ")
+           + cli_device_fw2::tr("Inlet temperature %1 °C, temperature difference %2 K")
+                 .arg(FloatToText(c.InletLimit), FloatToText(c.DifferenceLimit));
+}
+
+static QString PulseOutputLine(const QJsonObject &o)
+{
+    return CommandCaption(20) + QStringLiteral(": %1, %2")
+                                    .arg(o.value(QStringLiteral("Output")).toString(),
+                                         FloatToText(o.value(QStringLiteral("Value")).toDouble()));
+}
+
+QString CorrectionFactorLine(double factor) { return CommandCaption(33) + QStringLiteral(": %1").arg(factor, 0, 'f', 3); }
+
+namespace {
+
+
 // --- The record of --apply answers the commands' dialogs.
 
 class CliFw2Dialogs : public TFw2SettingsDialogs {
@@ -372,6 +399,29 @@ private:
 
 }  // namespace
 
+QStringList Fw2ConfigSettingsLines(const TMeter &meter)
+{
+    const TFw2Config &c = meter.Fw2Config;
+    const int type = meter.MeterType;
+    QStringList lines;
+    if (meter.SupportsCommand(10)) {
+        TLcdCatalogue catalogue = TLcdCatalogue::DisplayWords(type, c.u8_east_configuration);
+        catalogue.ApplyWords(DisplayWordsOf(c));
+        lines << LcdLines(catalogue);
+    }
+    if (meter.SupportsCommand(11))
+        lines << TariffLine(TariffFromConfig(meter));
+    if (meter.SupportsCommand(18))
+        lines << CoolingLine(TFw2Cooling{c.f_delta_kaelte, c.f_tdiff_kaelte});
+    if (meter.SupportsCommand(19))
+        lines << PulseInputLines(type, PulseInputsFromConfig(c));
+    if (meter.SupportsCommand(20))
+        lines << PulseOutputLine(PulseOutputToJson(meter));
+    if (meter.SupportsCommand(33))
+        lines << CorrectionFactorLine(c.f_mixture_coef);
+    return lines;
+}
+
 bool HasFw2Settings(int meterType)
 {
     const setcmd::TTypeGroup group = setcmd::GroupOf(uint8_t(meterType));
@@ -471,8 +521,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                     if (meter.SupportsCommand(11)) {
                         const TTariffReading r = TTariffProtocol(form).ReadTariffFirstGeneration(meter);
                         result.insert(QStringLiteral("Tariff"), TariffToJson(r, false));
-                        lines << CommandCaption(11) + QStringLiteral(": ") + TariffSetupText(r.Setup) + QLatin1Char(' ')
-                                     + TariffThresholdText(r.Setup, r.Threshold);
+                        lines << TariffLine(r);
                     }
                     lines << CommandCaption(10) + QStringLiteral(": ")
                                  + (!all   ? cli_device_fw2::tr("unknown")
@@ -498,8 +547,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                         TTariffProtocol tp(form);
                         const TTariffReading r = meter.Fw2ConfigValid ? TariffFromConfig(meter) : tp.ReadTariffSecondGeneration(meter);
                         result.insert(QStringLiteral("Tariff"), TariffToJson(r, true));
-                        lines << CommandCaption(11) + QStringLiteral(": ") + TariffSetupText(r.Setup) + QLatin1Char(' ')
-                                     + TariffThresholdText(r.Setup, r.Threshold);
+                        lines << TariffLine(r);
                     }
                     if (meter.SupportsCommand(18)) {
                         const TFw2Cooling c = meter.Fw2ConfigValid
@@ -508,9 +556,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                         result.insert(QStringLiteral("Cooling"),
                                       QJsonObject{{QStringLiteral("InletLimit"), c.InletLimit},
                                                   {QStringLiteral("DifferenceLimit"), c.DifferenceLimit}});
-                        lines << CommandCaption(18) + QStringLiteral(": ")
-                                     + cli_device_fw2::tr("Inlet temperature %1 °C, temperature difference %2 K")
-                                           .arg(FloatToText(c.InletLimit), FloatToText(c.DifferenceLimit));
+                        lines << CoolingLine(c);
                     }
                     if (meter.SupportsCommand(19)) {
                         const TPulseInputs inputs = meter.Fw2ConfigValid ? PulseInputsFromConfig(meter.Fw2Config)
@@ -522,15 +568,13 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                     if (meter.SupportsCommand(20) && meter.Fw2ConfigValid) {
                         const QJsonObject o = PulseOutputToJson(meter);
                         result.insert(QStringLiteral("PulseOutput"), o);
-                        lines << CommandCaption(20) + QStringLiteral(": %1, %2")
-                                                          .arg(o.value(QStringLiteral("Output")).toString(),
-                                                               FloatToText(o.value(QStringLiteral("Value")).toDouble()));
+                        lines << PulseOutputLine(o);
                     }
                     if (meter.SupportsCommand(33)) {
                         const double factor =
                             meter.Fw2ConfigValid ? meter.Fw2Config.f_mixture_coef : fw2.ReadCorrectionFactor(meter);
                         result.insert(QStringLiteral("CorrectionFactor"), factor);
-                        lines << CommandCaption(33) + QStringLiteral(": %1").arg(factor, 0, 'f', 3);
+                        lines << CorrectionFactorLine(factor);
                     }
                 }
             } else {

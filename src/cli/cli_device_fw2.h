@@ -10,12 +10,22 @@
 #include "cli/cli_line.h"
 
 #include <QJsonObject>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
 class TMeter;
+struct TFw2Cooling;
 
 namespace cli {
+// The settings of a second-generation meter's configuration record as the
+// window's commands show them (LCD positions, tariff, cooling, pulse inputs
+// and output, correction factor, as its type offers them), one caption line
+// each; meter.Fw2ConfigValid must be set.
+QStringList Fw2ConfigSettingsLines(const TMeter &meter);
+// The cooling limits and the correction factor as the window's commands name them.
+QString CoolingLine(const TFw2Cooling &cooling);
+QString CorrectionFactorLine(double factor);
 // Whether a meter type has settings here (the first and second generation).
 bool HasFw2Settings(int meterType);
 // Why the record of --apply cannot be written to a meter of meterType (its

@@ -6,9 +6,12 @@
 #include "cli/cli_args.h"
 #include "cli/cli_common.h"
 #include "cli/cli_line.h"
+#include "cli/cli_device_fw2.h"
 #include "cli/cli_meter.h"
 
 #include "devices/fw2/un_fw2.h"
+#include "devices/fw2/un_fw2_config.h"
+#include "meters/Unit_BrennUtils.h"
 #include "mbus/un_mbus_json.h"
 #include "meters/Unit_MeterType.h"
 
@@ -56,24 +59,38 @@ QJsonObject MemoryJson(const TFw2MemorySettings &s)
     return o;
 }
 
-QStringList TextLines(const QJsonObject &o, const QStringList &order)
+// The identification as a technician reads it.
+QStringList IdentificationLines(const TMeter &m)
 {
-    QStringList lines;
-    for (const QString &key : order) {
-        const QJsonValue v = o.value(key);
-        QString text;
-        if (v.isBool())
-            text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        else if (v.isDouble())
-            text = FloatToText(v.toDouble());
-        else if (v.isObject())
-            text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-        else
-            text = v.toString();
-        lines << key + QStringLiteral(" = ") + text;
-    }
-    return lines;
+    return {cli_fw2::tr("Meter type: %1 (%2)").arg(m.MeterType).arg(DisplayName(m.MeterType)),
+            cli_fw2::tr("Layout variant: %1").arg(m.Fw2Variant),
+            cli_fw2::tr("Configuration blocks: %1").arg(m.Fw2ConfigValid ? cli_fw2::tr("used") : cli_fw2::tr("not used")),
+            cli_fw2::tr("Main register: %1 %2").arg(FloatToText(m.IndexValue), m.IndexUnit),
+            cli_fw2::tr("Energy unit: %1, scale factor %2").arg(m.IndexUnit, FloatToText(m.ScaleFactor))};
 }
+
+// What the configuration record says of the meter itself.
+QStringList ConfigHeadLines(const TFw2Config &c)
+{
+    return {cli_fw2::tr("Firmware version: %1").arg(QString::asprintf("%.4X", unsigned(c.u16_fw_version))),
+            cli_fw2::tr("Fabrication number: %1").arg(qulonglong(c.u32_fab_nr), 8, 10, QLatin1Char('0')),
+            cli_fw2::tr("System: %1").arg(EastConfigurationText(c.u8_east_configuration)),
+            cli_fw2::tr("Seal: %1").arg(c.u8_seal == 0xA5 ? cli_fw2::tr("open for programming") : cli_fw2::tr("closed"))};
+}
+
+// The settings read from the memory of a meter without configuration blocks.
+QStringList MemoryLines(const TFw2MemorySettings &s)
+{
+    return {cli_fw2::tr("Compiler version: %1").arg(s.CompilerVersion),
+            cli_fw2::tr("Fabrication number: %1")
+                .arg(s.FabricationNumber < 0 ? cli_fw2::tr("none")
+                                             : QStringLiteral("%1").arg(qulonglong(s.FabricationNumber), 8, 10, QLatin1Char('0'))),
+            cli_fw2::tr("System flags: %1").arg(QString::asprintf("%.2X", unsigned(s.SystemFlags))),
+            cli_fw2::tr("Scaling: %1").arg(s.Scaling),
+            cli_fw2::tr("Energy unit: %1, scale factor %2").arg(s.Energy.Unit, FloatToText(s.Energy.Factor)),
+            CoolingLine(s.Cooling), CorrectionFactorLine(s.CorrectionFactor)};
+}
+
 
 }  // namespace
 
@@ -137,19 +154,19 @@ int runFw2(const QStringList &args)
             fw2.IdentifyFw2(meter, sndNke);
 
             result = IdentificationJson(meter);
-            lines = TextLines(result, {QStringLiteral("Fw2Variant"), QStringLiteral("Fw2ConfigValid"),
-                                       QStringLiteral("IndexValue"), QStringLiteral("IndexUnit"),
-                                       QStringLiteral("ScaleFactor")});
+            lines = IdentificationLines(meter);
             if (config) {
                 if (meter.Fw2Variant == 3)
                     return report.fail(cli_fw2::tr("Ardentia meter is in compatability mode."));
                 if (meter.Fw2ConfigValid) {
                     result.insert(QStringLiteral("Fw2Config"), Fw2ConfigToJson(meter.Fw2Config));
-                    lines << Fw2ConfigLines(meter.Fw2Config);
+                    // For people the settings as the window's commands show
+                    // them; every field of the record is in the --json form.
+                    lines << ConfigHeadLines(meter.Fw2Config) << Fw2ConfigSettingsLines(meter);
                 } else {
-                    const QJsonObject memory = MemoryJson(fw2.ReadMemorySettings(meter));
-                    result.insert(QStringLiteral("memory"), memory);
-                    lines << TextLines(memory, memory.keys());
+                    const TFw2MemorySettings settings = fw2.ReadMemorySettings(meter);
+                    result.insert(QStringLiteral("memory"), MemoryJson(settings));
+                    lines << MemoryLines(settings);
                 }
             }
         }

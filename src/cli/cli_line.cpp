@@ -338,8 +338,9 @@ int CommandReport::finish(bool ok, const QString &error, int code, TMessage show
         doc.insert(QStringLiteral("command"), m_command);
         doc.insert(QStringLiteral("caption"), m_caption);
         doc.insert(QStringLiteral("ok"), ok);
+        // Line ends as on stderr: the line's texts end their lines with CR LF.
         if (!ok)
-            doc.insert(QStringLiteral("error"), error);
+            doc.insert(QStringLiteral("error"), QString(error).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         if (!m_outcome.isEmpty())
             doc.insert(QStringLiteral("outcome"), m_outcome);
         doc.insert(QStringLiteral("log"), m_log);

@@ -43,7 +43,8 @@ int runTypes(const QStringList &args)
     CommandLine commandLine(QStringLiteral("types"));
     commandLine.setUsage(QStringLiteral("[--json]"),
                          QStringLiteral("Lists the meter types: the number --type takes, the name, the baud rate of the\n"
-                                        "type's row and the numbers of the commands the type offers, followed by the\n"
+                                        "type's row and the numbers of the commands the type offers (as its\n"
+                                        "row in the window's commands panel), followed by the\n"
                                         "captions of those commands. Meter commands detect the type from the meter's\n"
                                         "identification; --type overrides it. Types marked \"hidden\" are not in the\n"
                                         "window's supported list."));
@@ -65,6 +66,9 @@ int runTypes(const QStringList &args)
         QJsonArray commands;
         QStringList texts;
         for (int n : numbers) {
+            // A number the commands panel has no command for is not offered.
+            if (CommandCaption(n).isEmpty())
+                continue;
             commands.append(n);
             texts << QString::number(n);
             used.insert(n);

@@ -26,14 +26,18 @@ protected:
                         QStringLiteral(R"({"records":[{"dib":"04","vib":"13","value":5},{"dib":"04","vib":"6D","data":"00000101"}]})")),
              TypedMeter(23, 23, QStringLiteral("23232323"), 9600, 53, 7),
              Fw2Meter(5, 5, 16, QStringLiteral(R"("system_flags":0,"scaling":3)"),
-                      QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":1}]})"))}));
+                      QStringLiteral(R"({"records":[{"dib":"04","vib":"06","value":1}]})")),
+             QStringLiteral(R"({"type":15,"address":15,"id":"20260015","manufacturer":"QXA","version":72,"medium":7,)"
+                            R"("baud":9600,"device":{"module":{"password":"12345678"}}})")}));
         sim->StartPty();
     }
     void TearDown() override { sim->Stop(); }
 
     TToolRun Cli(QStringList args, int expectedExit = 0)
     {
-        args << SimLineOptions(sim->SlavePath()) << QStringLiteral("--no-wakeup");
+        args << SimLineOptions(sim->SlavePath());
+        if (args.first() != QLatin1String("scan"))
+            args << QStringLiteral("--no-wakeup");
         TToolRun r = RunCli(args, m_dir.path());
         EXPECT_EQ(r.exitCode, expectedExit) << args.join(' ').toStdString() << "\n" << r.err.constData();
         return r;
@@ -101,7 +105,13 @@ TEST_F(CliDetection, MeterCommandsRunOnTheDetectedTypeAndRefuseAContradictingOne
     // No --type: the type comes from the identification, the set runs and is read back.
     TToolRun r = Cli({"set", "location", "--new", "4242", "--address", "4", "--baud", "9600", "--json"});
     EXPECT_TRUE(r.Json()["ok"].toBool()) << r.out.constData();
+    EXPECT_TRUE(r.Json()["log"].toArray().contains(QStringLiteral("Meter type detected: 3 (Brisca E, ID 44444444, QXA).")))
+        << r.out.constData();
+    // For people the detection is told on stderr; stdout is the command's log.
+    r = Cli({"set", "location", "--new", "4243", "--address", "4", "--baud", "9600"});
     EXPECT_TRUE(r.err.contains("Meter type detected: 3 (Brisca E")) << r.err.constData();
+    EXPECT_FALSE(r.out.contains("Meter type detected")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Setting customer location to 4243...")) << r.out.constData();
     const int written = SndUdCount();
     EXPECT_GT(written, 0);
 
@@ -159,8 +169,8 @@ TEST_F(CliDetection, ScanPrintsOneLinePerMeterUnlessVerbose)
     const QStringList scan = {"scan", "--baud", "9600", "--from", "1", "--to", "25", "--no-broadcast"};
     const TToolRun quiet = Cli(scan);
     const QList<QByteArray> lines = quiet.Lines();
-    ASSERT_EQ(lines.size(), 4) << quiet.out.constData();  // the number found and one line per meter
-    EXPECT_TRUE(lines[0].endsWith(" 3")) << lines[0].constData();
+    ASSERT_EQ(lines.size(), 5) << quiet.out.constData();  // the number found and one line per meter
+    EXPECT_TRUE(lines[0].endsWith(" 4")) << lines[0].constData();
     EXPECT_TRUE(lines[1].startsWith("Brisca E")) << lines[1].constData();
     EXPECT_TRUE(lines[1].contains("44444444"));
 
@@ -171,10 +181,40 @@ TEST_F(CliDetection, ScanPrintsOneLinePerMeterUnlessVerbose)
 
 TEST_F(CliDetection, DataGoesToStdoutAndTheLogToStderr)
 {
-    // fw2 config: the configuration on stdout, the work's log on stderr.
+    // fw2 identify: the identification on stdout in the words of the window,
+    // the work's log on stderr.
     const TToolRun r = Cli({"fw2", "identify", "--address", "5", "--baud", "9600", "--type", "5"});
-    ASSERT_FALSE(r.out.isEmpty());
-    for (const QByteArray &line : r.Lines())
-        EXPECT_TRUE(line.contains(" = ")) << line.constData();
+    const QList<QByteArray> lines = r.Lines();
+    ASSERT_EQ(lines.size(), 5) << r.out.constData();
+    EXPECT_EQ(lines[0], "Meter type: 5 (Brisca E (New version) EE)");
+    for (const QByteArray &line : lines) {
+        EXPECT_TRUE(line.contains(": ")) << line.constData();
+        EXPECT_FALSE(line.contains('_') || line.contains(" = ")) << "no variable names: " << line.constData();
+    }
     EXPECT_TRUE(r.err.contains("Checking the identity of the meter...")) << r.err.constData();
+    EXPECT_FALSE(r.out.contains("Checking the identity of the meter..."));
+}
+
+TEST_F(CliDetection, DeviceConfigTextUsesTheDialogsCaptionsAndUnits)
+{
+    const QStringList module = {"device", "config", "--address", "15", "--baud", "9600", "--type", "15", "--password", "12345678"};
+    const TToolRun text = Cli(module);
+    struct {
+        const char *caption;  // as the configuration dialog labels it
+        const char *unit;     // the unit the value carries, or nothing
+    } rows[] = {{"Register value: ", " m3"},        {"Liters per rotation: ", " l"}, {"Limit time for leakage: ", " min"},
+                {"Limit flow for break: ", " m3/h"}, {"Pulse duration: ", " ms"},    {"Output pulse value: ", ""},
+                {"Measured Medium: ", ""},           {"Error Mask: 0x", ""}};
+    for (const auto &row : rows) {
+        const qsizetype at = text.out.indexOf(row.caption);
+        ASSERT_GE(at, 0) << row.caption << "\n" << text.out.constData();
+        const QByteArray line = text.out.mid(at, text.out.indexOf('\n', at) - at);
+        EXPECT_TRUE(line.endsWith(row.unit)) << line.constData();
+    }
+    for (const char *code : {"LitresPerRotationExp", "PulseValueIndex", "PulseDuration", " = "})
+        EXPECT_FALSE(text.out.contains(code)) << code << "\n" << text.out.constData();
+    // The JSON form keeps the record's field names.
+    const QJsonObject result = Cli(module + QStringList{"--json"}).Json()["result"].toObject();
+    for (const char *field : {"LitresPerRotationExp", "PulseValueIndex", "PulseDuration"})
+        EXPECT_TRUE(result.contains(QLatin1String(field))) << field;
 }

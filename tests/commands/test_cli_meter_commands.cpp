@@ -146,7 +146,9 @@ TEST_F(CliMeterCommands, AFailedCommandWritesItsDocument)
         EXPECT_EQ(doc[QStringLiteral("command")].toInt(), c.command) << name << ": " << r.out.constData();
         EXPECT_FALSE(doc[QStringLiteral("ok")].toBool(true)) << name;
         const QString error = doc[QStringLiteral("error")].toString();
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Timeout expired."))) << name << ": " << error.toStdString();
+        // The step that got no answer and the address, then the line's text.
+        EXPECT_TRUE(error.contains(QStringLiteral("at primary address 9"))) << name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral(": Timeout expired."))) << name << ": " << error.toStdString();
         EXPECT_TRUE(r.err.contains(error.toUtf8())) << name << '\n' << r.err.constData();
         EXPECT_FALSE(doc[QStringLiteral("log")].toArray().isEmpty()) << name;
     }

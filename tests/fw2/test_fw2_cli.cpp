@@ -110,8 +110,8 @@ TEST_F(CliFw2, IndexValueInTheUnitItIsShownWith)
     }
     // The text form shows the same pair.
     const TRun r = Cli({"fw2", "identify", "--type", "5", "--address", "20"});
-    EXPECT_TRUE(r.out.contains("IndexValue = 160.61\n")) << r.out.constData();
-    EXPECT_TRUE(r.out.contains("IndexUnit = GJ")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Main register: 160.61 GJ\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Energy unit: GJ, scale factor 1")) << r.out.constData();
 }
 
 TEST_F(CliFw2, ConfigJsonHasTheRecordWithoutPasswords)
@@ -130,10 +130,24 @@ TEST_F(CliFw2, ConfigTextOfAMeterWithoutBlocksReadsItsMemory)
 {
     const TRun r = Cli({"fw2", "config", "--type", "7", "--address", "7"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(r.out.contains("Fw2ConfigValid = false")) << r.out.constData();
-    EXPECT_TRUE(r.out.contains("mmCompilerVersion = 230")) << r.out.constData();
-    EXPECT_TRUE(r.out.contains("mmCooling = {\"difference\":-3.5,\"inlet\":25}")) << r.out.constData();
-    EXPECT_TRUE(r.out.contains("Reading cooling meter settings...")) << "the log lines come first";
+    EXPECT_TRUE(r.out.contains("Configuration blocks: not used\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Compiler version: 230\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains(": Inlet temperature 25 °C, temperature difference -3.5 K\n")) << r.out.constData();
+    // The log of the memory reads goes to stderr, the settings alone to stdout.
+    EXPECT_TRUE(r.err.contains("Reading cooling meter settings...")) << r.err.constData();
+    EXPECT_FALSE(r.out.contains("Reading cooling meter settings...")) << r.out.constData();
+}
+
+// A meter with configuration blocks: its settings in the words of the
+// window's commands, never the record's variable names (those are --json's).
+TEST_F(CliFw2, ConfigTextUsesTheWindowsCaptions)
+{
+    const TRun r = Cli({"fw2", "config", "--type", "5", "--address", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    for (const char *shown : {"Fabrication number: 26000005\n", "Seal: closed\n", "Layout variant: "})
+        EXPECT_TRUE(r.out.contains(shown)) << shown << "\n" << r.out.constData();
+    for (const char *name : {"u8_seal", "u32_wz_ein1", "u8_east_configuration", "UNKNOWN", " = "})
+        EXPECT_FALSE(r.out.contains(name)) << name << "\n" << r.out.constData();
 }
 
 TEST_F(CliFw2, PasswordNeverInTheOutput)

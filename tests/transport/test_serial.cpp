@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OpenFailures,
     ::testing::Values(OpenFailure{"NumberZero", "0", nullptr, "2400", "Invalid port number (COM0)\r\n"},
                       OpenFailure{"NoNumber", "x", nullptr, "2400", "Invalid port number (COM0)\r\n"},
-                      OpenFailure{"UnmappedNumber", "200", nullptr, "2400", "Invalid port number (COM200) No such device\r\n"},
+                      OpenFailure{"UnmappedNumber", "200", nullptr, "2400",
+                                  "Invalid port number (COM200) (no device node: bind COM200 to one in the settings "
+                                  "section PortBindings) No such device\r\n"},
                       OpenFailure{"MissingNode", "1", "$TMP/none", "2400", "Can't open device $TMP/none No such file or directory"},
                       OpenFailure{"NotATerminal", "1", "$TMP/plain", "2400", "Can't open device $TMP/plain Inappropriate ioctl"},
                       OpenFailure{"BadBaudRate", "1", "/dev/null", "1234", "Invalid baudrate (1234).\r\n"}),

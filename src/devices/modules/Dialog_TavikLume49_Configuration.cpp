@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 
+using modules::TModuleCaption;
+
 TDialogTavikLume49Configuration::TDialogTavikLume49Configuration(int type, const QString &internalName,
                                                                  const TTavikLumeConfig &config, TRegCurrentUser &store,
                                                                  QWidget *parent)
@@ -40,15 +42,15 @@ TDialogTavikLume49Configuration::TDialogTavikLume49Configuration(int type, const
     auto *regRow = new QHBoxLayout;
     regRow->addWidget(edRegister);
     regRow->addWidget(new QLabel(QStringLiteral("m3"), reg));
-    rf->addRow(tr("Register Value"), regRow);
+    rf->addRow(modules::Caption(type, TModuleCaption::RegisterValue), regRow);
     cbLitres = new QComboBox(reg);
     cbLitres->setEditable(true);
-    rf->addRow(tr("Liters per Rotation"), cbLitres);
+    rf->addRow(modules::Caption(type, TModuleCaption::LitresPerRotation), cbLitres);
     cbMedium = new QComboBox(reg);
     const QStringList media = ModuleMediumItems();
     cbMedium->addItems({QStringLiteral("6 - ") + media[0], QStringLiteral("7 - ") + media[1], QStringLiteral("22 - ") + media[2]});
     cbMedium->setCurrentIndex(ModuleMediumIndex(config.Medium));
-    rf->addRow(tr("Measured Medium"), cbMedium);
+    rf->addRow(modules::Caption(type, TModuleCaption::Medium), cbMedium);
     cbResetReverse = new QCheckBox(tr("Reset Reverse Volume"), reg);
     rf->addRow(cbResetReverse);
     layout->addWidget(reg);
@@ -62,7 +64,7 @@ TDialogTavikLume49Configuration::TDialogTavikLume49Configuration(int type, const
     cbBillingDay->addItems(modules::FixedBillingItems());
     cbBillingDay->setCurrentText(config.BillingDay > 28 && config.BillingDay <= 31 ? modules::BillingDayText(config.BillingDay)
                                                                                     : QString::number(config.BillingDay));
-    df->addRow(tr("Billing day (Month)"), cbBillingDay);
+    df->addRow(modules::Caption(type, TModuleCaption::BillingDay), cbBillingDay);
     deKeyDate = new QDateEdit(dates);
     deKeyDate->setDisplayFormat(QStringLiteral("dd.MM."));
     const int year = QDate::currentDate().year();
@@ -71,46 +73,43 @@ TDialogTavikLume49Configuration::TDialogTavikLume49Configuration(int type, const
     QDate key(year, std::clamp(int(config.KeyMonth), 1, 12), 1);
     key = key.addDays(std::clamp(int(config.KeyDay), 1, key.daysInMonth()) - 1);
     deKeyDate->setDate(key);
-    df->addRow(tr("Key Date (Year)"), deKeyDate);
+    df->addRow(modules::Caption(type, TModuleCaption::KeyDate), deKeyDate);
     layout->addWidget(dates);
 
-    auto *telegram = new QGroupBox(tr("Telegram"), this);
+    auto *telegram = new QGroupBox(modules::Caption(type, TModuleCaption::Telegram), this);
     auto *tf = new QFormLayout(telegram);
     seDigits = new QSpinBox(telegram);
     seDigits->setRange(5, 9);
     seDigits->setValue(config.Digits >= 5 && config.Digits <= 9 ? config.Digits : 8);
-    laDigits = new QLabel(tr("Number of digits in register"), telegram);
+    laDigits = new QLabel(modules::Caption(type, TModuleCaption::Digits), telegram);
     tf->addRow(laDigits, seDigits);
-    rbMulti = new QRadioButton(tr("Multi Telegram"), telegram);
-    rbEncoder = new QRadioButton(tr("Encoder Telegram"), telegram);
+    rbMulti = new QRadioButton(modules::TelegramKindText(0x00), telegram);
+    rbEncoder = new QRadioButton(modules::TelegramKindText(0x11), telegram);
     (config.TelegramSelection == 0x11 ? rbEncoder : rbMulti)->setChecked(true);
     tf->addRow(rbMulti);
     tf->addRow(rbEncoder);
     cbIndexFormat = new QComboBox(telegram);
-    cbIndexFormat->addItems({QStringLiteral("BCD 8"), QStringLiteral("BCD 12"), tr("BCD 8 fixed at m3")});
+    cbIndexFormat->addItems(modules::IndexFormatItems());
     cbIndexFormat->setCurrentIndex(config.IndexFormat < 3 ? config.IndexFormat : 0);
-    tf->addRow(tr("Index Format"), cbIndexFormat);
+    tf->addRow(modules::Caption(type, TModuleCaption::IndexFormat), cbIndexFormat);
     layout->addWidget(telegram);
 
     gbPulse = new QGroupBox(tr("Pulse Output"), this);
     auto *pf = new QFormLayout(gbPulse);
     cbPulseMode = new QComboBox(gbPulse);
-    cbPulseMode->addItems({tr("Off - I1 = Off / I2 = Off"), tr("B1 - I1 = bal. pulse / I2 = Error"),
-                           tr("B2 - I1 = fwd. pulse / I2 = rev. pulse"), tr("B3 - I1 = pulse / I2 = direction"),
-                           tr("B4 - I1 = bal. pulse / I2 = Error"), tr("B5 - I1 = Namur fwd/rev / I2 = Off (Opto-OD)"),
-                           tr("B6 - I1 = bal. Namur / I2 = Off (OD-AM)"), tr("B7 - I1 = bal. pulse / I2= bal. pulse")});
+    cbPulseMode->addItems(modules::PulseModeItems(type));
     cbPulseMode->setCurrentIndex(config.PulseMode < 8 ? config.PulseMode : 0);
-    pf->addRow(tr("Pulse Mode"), cbPulseMode);
+    pf->addRow(modules::Caption(type, TModuleCaption::PulseMode), cbPulseMode);
     cbPulseLength = new QComboBox(gbPulse);
     cbPulseLength->addItems({QStringLiteral("32"), QStringLiteral("128"), QStringLiteral("500")});
     cbPulseLength->setCurrentIndex(config.PulseDuration < 3 ? config.PulseDuration : 0);
-    laPulseLength = new QLabel(tr("Pulse Length"), gbPulse);
+    laPulseLength = new QLabel(modules::Caption(type, TModuleCaption::PulseDuration), gbPulse);
     auto *lengthRow = new QHBoxLayout;
     lengthRow->addWidget(cbPulseLength);
     lengthRow->addWidget(new QLabel(QStringLiteral("ms"), gbPulse));
     pf->addRow(laPulseLength, lengthRow);
     cbPulseValue = new QComboBox(gbPulse);
-    pf->addRow(tr("Pulse Value"), cbPulseValue);
+    pf->addRow(modules::Caption(type, TModuleCaption::PulseValue), cbPulseValue);
     gbPulse->setVisible(type == 16);
     gbPulse->setEnabled(type == 16);
     layout->addWidget(gbPulse);
@@ -122,26 +121,26 @@ TDialogTavikLume49Configuration::TDialogTavikLume49Configuration(int type, const
     auto *leakRow = new QHBoxLayout;
     leakRow->addWidget(seLeakFlow);
     leakRow->addWidget(laLeakUnit);
-    wf->addRow(tr("Leak Flow"), leakRow);
+    wf->addRow(modules::Caption(type, TModuleCaption::LeakFlow), leakRow);
     seLeakPeriod = new QSpinBox(warnings);
     seLeakPeriod->setRange(1, 255);
     seLeakPeriod->setValue(std::clamp(int(config.LeakPeriod), 1, 255));
     seLeakPeriod->setSuffix(QLatin1Char(' ') + tr("hours"));
-    wf->addRow(tr("Leak Period"), seLeakPeriod);
+    wf->addRow(modules::Caption(type, TModuleCaption::LeakPeriod), seLeakPeriod);
     seBreakFlow = new QDoubleSpinBox(warnings);
     seBreakFlow->setDecimals(3);
     seBreakFlow->setSuffix(QStringLiteral(" m3/h"));
-    wf->addRow(tr("Break Flow"), seBreakFlow);
+    wf->addRow(modules::Caption(type, TModuleCaption::BreakFlow), seBreakFlow);
     seBreakPeriod = new QSpinBox(warnings);
     seBreakPeriod->setRange(1, 59);
     seBreakPeriod->setValue(std::clamp(int(config.BreakTime), 1, 59));
     seBreakPeriod->setSuffix(QStringLiteral(" min"));
-    wf->addRow(tr("Break Period"), seBreakPeriod);
+    wf->addRow(modules::Caption(type, TModuleCaption::BreakTime), seBreakPeriod);
     wf->addRow(new QLabel(tr("If ( Flow > Leak Flow ) for complete Leak Period -> Alarm_Leak_Flow"), warnings));
     wf->addRow(new QLabel(tr("If ( Flow > Break Flow ) for complete Break Period -> Alarm_Break_Flow"), warnings));
     layout->addWidget(warnings);
 
-    auto *status = new QGroupBox(tr("Status"), this);
+    auto *status = new QGroupBox(modules::Caption(type, TModuleCaption::ErrorMask), this);
     auto *sh = new QHBoxLayout(status);
     lvStatus = new QListWidget(status);
     laStatus = new QLabel(status);

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 
-namespace {
+using modules::TModuleCaption;
 
-constexpr uint8_t kMediumCodes[3] = {6, 7, 22};
+namespace {
 
 QString InputMaskOf(int exp, int digits)
 {
@@ -32,22 +32,6 @@ QString InputMaskOf(int exp, int digits)
 
 }  // namespace
 
-QStringList ModuleMediumItems()
-{
-    return {QCoreApplication::translate("Dialog_TavikLume_Configuration", "Warm Water"),
-            QCoreApplication::translate("Dialog_TavikLume_Configuration", "Water"),
-            QCoreApplication::translate("Dialog_TavikLume_Configuration", "Cold Water")};
-}
-
-int ModuleMediumIndex(uint8_t medium)
-{
-    for (int i = 0; i < 3; ++i)
-        if (kMediumCodes[i] == medium)
-            return i;
-    return 0;
-}
-
-uint8_t ModuleMediumCode(int index) { return kMediumCodes[std::clamp(index, 0, 2)]; }
 
 TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTavikLumeConfig &config, QWidget *parent)
     : QDialog(parent), m_type(type), m_config(config), m_rotations(config.Rotations)
@@ -62,15 +46,15 @@ TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTa
     auto *regRow = new QHBoxLayout;
     regRow->addWidget(edRegister);
     regRow->addWidget(new QLabel(QStringLiteral("m3"), reg));
-    rf->addRow(tr("Register value"), regRow);
+    rf->addRow(modules::Caption(type, TModuleCaption::RegisterValue), regRow);
     seDigits = new QSpinBox(reg);
     seDigits->setRange(5, 9);
     seDigits->setValue(config.Digits >= 5 && config.Digits <= 9 ? config.Digits : 8);
-    rf->addRow(tr("Number of digits in register"), seDigits);
+    rf->addRow(modules::Caption(type, TModuleCaption::Digits), seDigits);
     cbLitres = new QComboBox(reg);
     cbLitres->addItems({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("1000")});
     cbLitres->setCurrentIndex(config.LitresPerRotationExp <= 3 ? config.LitresPerRotationExp : 0);
-    rf->addRow(tr("Liters per rotation"), cbLitres);
+    rf->addRow(modules::Caption(type, TModuleCaption::LitresPerRotation), cbLitres);
     cbClearRotations = new QCheckBox(tr("Clear rotation counters"), reg);
     rf->addRow(cbClearRotations);
     if (type == 18) {
@@ -84,7 +68,7 @@ TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTa
     seBillingDay = new QSpinBox(billing);
     seBillingDay->setRange(1, 28);
     seBillingDay->setValue(std::clamp(int(config.BillingDay), 1, 28));
-    bf->addRow(tr("Billing day"), seBillingDay);
+    bf->addRow(modules::Caption(type, TModuleCaption::BillingDay), seBillingDay);
     layout->addWidget(billing);
 
     auto *limits = new QGroupBox(tr("Limits"), this);
@@ -97,9 +81,9 @@ TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTa
         return s;
     };
     seLeakTime = minutes(config.LeakParam);
-    lf->addRow(tr("Limit time for leakage"), seLeakTime);
+    lf->addRow(modules::Caption(type, TModuleCaption::LeakTime), seLeakTime);
     seBreakTime = minutes(config.BreakTime);
-    lf->addRow(tr("Limit time for break"), seBreakTime);
+    lf->addRow(modules::Caption(type, TModuleCaption::BreakTime), seBreakTime);
     seBreakFlow = new QDoubleSpinBox(limits);
     seBreakFlow->setRange(1, 1000);
     seBreakFlow->setDecimals(3);
@@ -110,10 +94,10 @@ TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTa
     auto *flowRow = new QHBoxLayout;
     flowRow->addWidget(seBreakFlow);
     flowRow->addWidget(laBreakRotations);
-    lf->addRow(tr("Limit flow for break"), flowRow);
+    lf->addRow(modules::Caption(type, TModuleCaption::BreakFlow), flowRow);
     layout->addWidget(limits);
 
-    auto *medium = new QGroupBox(tr("Measured Medium"), this);
+    auto *medium = new QGroupBox(modules::Caption(type, TModuleCaption::Medium), this);
     auto *mv = new QVBoxLayout(medium);
     cbMedium = new QComboBox(medium);
     cbMedium->addItems(ModuleMediumItems());
@@ -129,26 +113,25 @@ TDialogTavikLumeConfiguration::TDialogTavikLumeConfiguration(int type, const TTa
     cbPulseMode = new QComboBox(this);
     cbPulseDuration = new QComboBox(this);
     cbPulseValue = new QComboBox(this);
-    laPulseDuration = new QLabel(tr("Pulse duration"), this);
+    laPulseDuration = new QLabel(modules::Caption(type, TModuleCaption::PulseDuration), this);
     lvErrorMask = new QListWidget(this);
     laErrorMask = new QLabel(this);
     if (type == 15) {
         auto *pulse = new QGroupBox(tr("Pulse output"), this);
         auto *pf = new QFormLayout(pulse);
-        cbPulseMode->addItems({tr("Off pulse output"), QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3"),
-                               QStringLiteral("B4"), tr("B5 (NAMUR with direction)"), tr("B6 (NAMUR with balanced pulses)")});
+        cbPulseMode->addItems(modules::PulseModeItems(type));
         cbPulseMode->setCurrentIndex(config.PulseMode < 7 ? config.PulseMode : 0);
-        pf->addRow(tr("Pulse mode"), cbPulseMode);
+        pf->addRow(modules::Caption(type, TModuleCaption::PulseMode), cbPulseMode);
         cbPulseDuration->addItems({QStringLiteral("32"), QStringLiteral("128"), QStringLiteral("500")});
         cbPulseDuration->setCurrentIndex(config.PulseDuration < 3 ? config.PulseDuration : 0);
         auto *durationRow = new QHBoxLayout;
         durationRow->addWidget(cbPulseDuration);
         durationRow->addWidget(new QLabel(QStringLiteral("ms"), pulse));
         pf->addRow(laPulseDuration, durationRow);
-        pf->addRow(tr("Output pulse value"), cbPulseValue);
+        pf->addRow(modules::Caption(type, TModuleCaption::PulseValue), cbPulseValue);
         layout->addWidget(pulse);
 
-        auto *mask = new QGroupBox(tr("Error Mask"), this);
+        auto *mask = new QGroupBox(modules::Caption(type, TModuleCaption::ErrorMask), this);
         auto *mk = new QHBoxLayout(mask);
         for (int i = 0; i < 16; ++i) {
             auto *item = new QListWidgetItem(modules::ErrorMaskItems().at(i), lvErrorMask);

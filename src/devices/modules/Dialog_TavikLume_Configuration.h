@@ -67,7 +67,3 @@ public:
     }
 };
 
-// The medium items of the module dialogs and the item of a medium code.
-QStringList ModuleMediumItems();
-int ModuleMediumIndex(uint8_t medium);
-uint8_t ModuleMediumCode(int index);

@@ -519,37 +519,6 @@ QJsonObject ModuleConfigToJson(int type, const TTavikLumeConfig &c)
     return o;
 }
 
-QStringList ModuleConfigLines(int type, const TTavikLumeConfig &c)
-{
-    QStringList lines;
-    lines << QStringLiteral("Id = ") + IdText(c) << QStringLiteral("Manufacturer = ") + ManufacturerText(c)
-          << QStringLiteral("Version = %1").arg(c.Version);
-    const uint8_t bit = TypeBit(type);
-    for (const TField &f : kFields) {
-        if (!(f.Types & bit))
-            continue;
-        const QString name = QLatin1String(f.Name);
-        QString value;
-        if (name == QLatin1String("ClearRotations"))
-            value = c.ClearRotations ? QStringLiteral("true") : QStringLiteral("false");
-        else if (name == QLatin1String("RegisterValue"))
-            value = FloatToText(c.RegisterValue) + QStringLiteral(" m3 (") +
-                    RegisterText(c.Rotations, c.LitresPerRotationExp, std::clamp(int(c.Digits), 5, 9)) +
-                    QStringLiteral(")");
-        else if (name == QLatin1String("ErrorMask"))
-            value = QString::asprintf("0x%.4x", unsigned(c.ErrorMask));
-        else if (name == QLatin1String("TelegramSelection"))
-            value = QString::asprintf("0x%.2X", unsigned(c.TelegramSelection));
-        else if (name == QLatin1String("BreakFlowRot"))
-            value = QStringLiteral("%1 rot/h (%2 m3/h)")
-                        .arg(c.BreakFlowRot)
-                        .arg(FloatToText(BreakFlowM3h(c.BreakFlowRot, c.LitresPerRotationExp)));
-        else
-            value = QString::number(FieldValue(c, name), 'f', 0);
-        lines << name + QStringLiteral(" = ") + value;
-    }
-    return lines;
-}
 
 std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLumeConfig &current,
                                                       const QJsonObject &edited, bool expert, QString &error)
@@ -707,6 +676,187 @@ std::optional<TTavikLumeConfig> ApplyModuleConfigJson(int type, const TTavikLume
     }
     error.clear();
     return c;
+}
+
+}  // namespace modules
+
+// ---------------------------------------------------------------------------
+// The dialogs' captions and value lists. The texts stand under the contexts
+// of the two configuration dialogs, which take their labels from here.
+
+namespace {
+
+constexpr uint8_t kMediumCodes[3] = {6, 7, 22};
+
+constexpr const char *kFirstDialog = "TDialogTavikLumeConfiguration";
+constexpr const char *kSecondDialog = "TDialogTavikLume49Configuration";
+
+struct TCaptionRow {
+    modules::TModuleCaption Caption;
+    const char *First;   // the first-generation dialog's label (types 15, 18); nullptr: none
+    const char *Second;  // the second-generation dialog's label (types 16, 19); nullptr: none
+};
+
+using C = modules::TModuleCaption;
+constexpr TCaptionRow kCaptions[] = {
+    {C::RegisterValue, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Register value"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Register Value")},
+    {C::Digits, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Number of digits in register"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Number of digits in register")},
+    {C::LitresPerRotation, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Liters per rotation"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Liters per Rotation")},
+    {C::Medium, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Measured Medium"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Measured Medium")},
+    {C::BillingDay, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Billing day"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Billing day (Month)")},
+    {C::KeyDate, nullptr, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Key Date (Year)")},
+    {C::Telegram, nullptr, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Telegram")},
+    {C::IndexFormat, nullptr, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Index Format")},
+    {C::LeakTime, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Limit time for leakage"), nullptr},
+    {C::LeakFlow, nullptr, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Leak Flow")},
+    {C::LeakPeriod, nullptr, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Leak Period")},
+    {C::BreakTime, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Limit time for break"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Break Period")},
+    {C::BreakFlow, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Limit flow for break"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Break Flow")},
+    {C::PulseMode, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Pulse mode"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Pulse Mode")},
+    {C::PulseDuration, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Pulse duration"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Pulse Length")},
+    {C::PulseValue, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Output pulse value"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Pulse Value")},
+    {C::ErrorMask, QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Error Mask"),
+     QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Status")},
+};
+
+const char *const kFirstPulseModes[] = {
+    QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "Off pulse output"), "B1", "B2", "B3", "B4",
+    QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "B5 (NAMUR with direction)"),
+    QT_TRANSLATE_NOOP("TDialogTavikLumeConfiguration", "B6 (NAMUR with balanced pulses)")};
+const char *const kSecondPulseModes[] = {
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Off - I1 = Off / I2 = Off"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B1 - I1 = bal. pulse / I2 = Error"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B2 - I1 = fwd. pulse / I2 = rev. pulse"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B3 - I1 = pulse / I2 = direction"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B4 - I1 = bal. pulse / I2 = Error"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B5 - I1 = Namur fwd/rev / I2 = Off (Opto-OD)"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B6 - I1 = bal. Namur / I2 = Off (OD-AM)"),
+    QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "B7 - I1 = bal. pulse / I2= bal. pulse")};
+
+// The pulse durations of both dialogs, in ms, item n for code n.
+constexpr int kPulseDurations[] = {32, 128, 500};
+
+QString Translated(const char *context, const char *text) { return QCoreApplication::translate(context, text); }
+
+// An item of a list for a code, or the code itself when the list has no such item.
+QString ItemOf(const QStringList &items, int index)
+{
+    return index >= 0 && index < items.size() ? items.at(index).trimmed() : QString::number(index);
+}
+
+}  // namespace
+
+QStringList ModuleMediumItems()
+{
+    return {QCoreApplication::translate("Dialog_TavikLume_Configuration", "Warm Water"),
+            QCoreApplication::translate("Dialog_TavikLume_Configuration", "Water"),
+            QCoreApplication::translate("Dialog_TavikLume_Configuration", "Cold Water")};
+}
+
+int ModuleMediumIndex(uint8_t medium)
+{
+    for (int i = 0; i < 3; ++i)
+        if (kMediumCodes[i] == medium)
+            return i;
+    return 0;
+}
+
+uint8_t ModuleMediumCode(int index) { return kMediumCodes[std::clamp(index, 0, 2)]; }
+
+namespace modules {
+
+QString Caption(int type, TModuleCaption caption)
+{
+    const bool second = IsSecondGeneration(type);
+    for (const TCaptionRow &row : kCaptions)
+        if (row.Caption == caption) {
+            const char *text = second ? row.Second : row.First;
+            return text ? Translated(second ? kSecondDialog : kFirstDialog, text) : QString();
+        }
+    return {};
+}
+
+QStringList PulseModeItems(int type)
+{
+    QStringList items;
+    if (IsSecondGeneration(type)) {
+        for (const char *text : kSecondPulseModes)
+            items << Translated(kSecondDialog, text);
+    } else {
+        for (const char *text : kFirstPulseModes)
+            items << Translated(kFirstDialog, text);
+    }
+    return items;
+}
+
+QStringList IndexFormatItems()
+{
+    return {QStringLiteral("BCD 8"), QStringLiteral("BCD 12"), Translated(kSecondDialog, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "BCD 8 fixed at m3"))};
+}
+
+QString TelegramKindText(uint8_t telegramSelection)
+{
+    return telegramSelection == 0x11
+               ? Translated(kSecondDialog, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Encoder Telegram"))
+               : Translated(kSecondDialog, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "Multi Telegram"));
+}
+
+QStringList ModuleConfigLines(int type, const TTavikLumeConfig &c)
+{
+    const bool second = IsSecondGeneration(type);
+    const int exp = c.LitresPerRotationExp;
+    const int litres = LitresPerRotation(exp);
+    QStringList lines;
+    const auto line = [&](TModuleCaption caption, const QString &value) {
+        lines << Caption(type, caption) + QStringLiteral(": ") + value;
+    };
+    lines << QStringLiteral("ID: ") + IdText(c) << un_module_config::tr("Manufacturer") + QStringLiteral(": ") + ManufacturerText(c)
+          << un_module_config::tr("Version") + QStringLiteral(": ") + QString::number(c.Version);
+    line(TModuleCaption::RegisterValue,
+         RegisterText(c.Rotations, exp, std::clamp(int(c.Digits), 5, 9)) + QStringLiteral(" m3"));
+    line(TModuleCaption::Digits, QString::number(c.Digits));
+    line(TModuleCaption::LitresPerRotation, QStringLiteral("%1 l").arg(litres));
+    line(TModuleCaption::Medium, QStringLiteral("%1 - %2").arg(c.Medium).arg(ModuleMediumItems().at(ModuleMediumIndex(c.Medium))));
+    line(TModuleCaption::BillingDay, BillingDayText(c.BillingDay));
+    if (second) {
+        line(TModuleCaption::KeyDate, QStringLiteral("%1.%2.").arg(c.KeyDay, 2, 10, QLatin1Char('0')).arg(c.KeyMonth, 2, 10, QLatin1Char('0')));
+        line(TModuleCaption::Telegram, TelegramKindText(c.TelegramSelection));
+        line(TModuleCaption::IndexFormat, ItemOf(IndexFormatItems(), c.IndexFormat));
+        const TLeakFlowRange leak = LeakFlowRange(exp);
+        line(TModuleCaption::LeakFlow, FloatToText(LeakFlowShown(c.LeakParam, exp)) + QLatin1Char(' ') + QLatin1String(leak.Unit));
+        line(TModuleCaption::LeakPeriod,
+             QStringLiteral("%1 %2").arg(c.LeakPeriod).arg(Translated(kSecondDialog, QT_TRANSLATE_NOOP("TDialogTavikLume49Configuration", "hours"))));
+    } else {
+        line(TModuleCaption::LeakTime, QStringLiteral("%1 min").arg(c.LeakParam));
+    }
+    line(TModuleCaption::BreakTime, QStringLiteral("%1 min").arg(c.BreakTime));
+    line(TModuleCaption::BreakFlow, FloatToText(BreakFlowM3h(c.BreakFlowRot, exp)) + QStringLiteral(" m3/h"));
+    if (HasPulseOutput(type)) {
+        line(TModuleCaption::PulseMode, ItemOf(PulseModeItems(type), c.PulseMode));
+        line(TModuleCaption::PulseDuration,
+             c.PulseDuration < std::size(kPulseDurations) ? QStringLiteral("%1 ms").arg(kPulseDurations[c.PulseDuration])
+                                                          : QString::number(c.PulseDuration));
+        line(TModuleCaption::PulseValue, ItemOf(PulseValueItems(litres), c.PulseValueIndex));
+    }
+    // The status bits that are set, by their names.
+    QStringList set;
+    const QStringList names = ErrorMaskItems();
+    for (int bit = 0; bit < 16; ++bit)
+        if (c.ErrorMask & (1u << bit))
+            set << names.at(bit).section(QLatin1Char(' '), 1);
+    line(TModuleCaption::ErrorMask, QString::asprintf("0x%.4X", unsigned(c.ErrorMask))
+                                        + (set.isEmpty() ? QString() : QStringLiteral(" (") + set.join(QStringLiteral(", ")) + QLatin1Char(')')));
+    return lines;
 }
 
 }  // namespace modules

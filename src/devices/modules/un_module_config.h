@@ -45,6 +45,11 @@ struct TTavikLumeConfig {
     bool operator==(const TTavikLumeConfig &) const = default;
 };
 
+// The medium items of the module dialogs and the item of a medium code.
+QStringList ModuleMediumItems();
+int ModuleMediumIndex(uint8_t medium);
+uint8_t ModuleMediumCode(int index);
+
 namespace modules {
 
 // The module generation of a type: 15 and 18 keep the first parameter
@@ -105,6 +110,26 @@ TLeakFlowRange LeakFlowRange(int exp);
 double LeakFlowShown(uint8_t leakParam, int exp);
 uint8_t LeakParamFromFlow(double flow, int exp);
 
+// --- The configuration dialogs' captions and value lists, shared by the
+// dialogs and the text of `quillon-cli device config`: the settings of a
+// module as the technician sees them in the window.
+enum class TModuleCaption {
+    RegisterValue, Digits, LitresPerRotation, Medium, BillingDay, KeyDate, Telegram, IndexFormat,
+    LeakTime, LeakFlow, LeakPeriod, BreakTime, BreakFlow, PulseMode, PulseDuration, PulseValue, ErrorMask,
+};
+// The caption of a setting in the dialog of the type's generation.
+QString Caption(int type, TModuleCaption caption);
+// The pulse modes of the type's dialog, item n for mode n.
+QStringList PulseModeItems(int type);
+// The index formats of the second-generation dialog, item n for format n.
+QStringList IndexFormatItems();
+// The telegram kinds of the second-generation dialog (multi, encoder).
+QString TelegramKindText(uint8_t telegramSelection);
+// The configuration as the type's dialog shows it: "caption: value unit",
+// one line per setting of the type (the text of `device config`; the JSON
+// form keeps the record's field names).
+QStringList ModuleConfigLines(int type, const TTavikLumeConfig &config);
+
 // Litres-per-rotation items of the second-generation dialog.
 QStringList LitresPerRotationItems(int type, bool expert);
 // Output pulse values (ten items) for a litres-per-rotation value; empty for
@@ -140,7 +165,6 @@ QStringList ModuleConfigDifferences(int type, const TTavikLumeConfig &read, cons
 
 // --- JSON form: the fields of the type, named as in the record.
 QJsonObject ModuleConfigToJson(int type, const TTavikLumeConfig &config);
-QStringList ModuleConfigLines(int type, const TTavikLumeConfig &config);
 // Applies an edited JSON configuration to current (the module's record):
 // unknown fields, fields the type does not have, identity fields that name
 // another module and values out of range are refused with the field named
