@@ -95,7 +95,7 @@ int runScan(const QStringList &args)
                        "The scan options default to the stored ones. The output is one line per meter\n"
                        "found (type, address, secondary address, baud rate) and the number found; --verbose\n"
                        "adds the scan's log with every decoded telegram. A meter that answers but cannot be\n"
-                       "read is named on stderr (and under \"unread\" with --json); the exit code is then 1.\n"
+                       "read is named after them (under \"unread\" with --json); the exit code is then 1.\n"
                        "With --read every meter found is then read with all its telegrams in the same port\n"
                        "session, as 'read' does with a list of meters (with --json under \"readouts\")."));
     commandLine.addOptions(
@@ -191,10 +191,14 @@ int runScan(const QStringList &args)
         out().flush();
     }
     if (!verbose && !line.json) {
-        // The log that would have named them was not shown.
+        // The meters that answered but could not be read, in the log's words
+        // (the log that named them was not shown).
         for (const TUnreadMeter &u : list.Unread())
-            err() << (u.Address >= 0 ? QString::number(u.Address) : FormatSecondaryAddress(u.SecondaryAddress)) << ", "
-                  << u.Baud << " baud: " << u.Error << Qt::endl;
+            out() << QCoreApplication::translate("un_mbusp", "The meter at address %1 answered but could not be read: %2")
+                         .arg(u.Address >= 0 ? QString::number(u.Address) : FormatSecondaryAddress(u.SecondaryAddress),
+                              u.Error.section(QStringLiteral("\r\n"), 0, 0))
+                  << '\n';
+        out().flush();
     }
     int readCode = ExitOk;
     if (readFound) {

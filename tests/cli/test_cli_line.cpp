@@ -147,10 +147,17 @@ TEST_F(CliLine, SecondaryScanOverTwoRatesFindsAMeterAtEach)
 TEST_F(CliLine, ScanWithoutMeterFailsWithTheText)
 {
     Start({Meter(1, QStringLiteral("00000001"), 2400)});
-    const TRun r = Cli({"scan", "--baud", "9600", "--to", "2"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("No meter was detected.")) << r.err.constData();
-    EXPECT_TRUE(r.out.contains("Searching for meters...")) << "the log is the output for people";
+    // The scan's log is the output for people only with --verbose; the
+    // failure is told on stderr either way, once.
+    for (const bool verbose : {false, true}) {
+        QStringList args{"scan", "--baud", "9600", "--to", "2"};
+        if (verbose)
+            args << QStringLiteral("--verbose");
+        const TRun r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.count("No meter was detected."), 1) << r.err.constData();
+        EXPECT_EQ(r.out.contains("Searching for meters..."), verbose) << r.out.constData();
+    }
 }
 
 TEST_F(CliLine, ReadJsonHoldsEveryTelegramsRecords)
