@@ -13,6 +13,7 @@
 #include "devices/service/un_service_command.h"
 
 #include "devices/modules/un_module_command.h"
+#include "devices/modules/un_module_config.h"
 #include "devices/service/un_nimbra_command.h"
 #include "files/un_safe_file.h"
 #include "meters/Unit_MeterType.h"
@@ -46,6 +47,26 @@ QJsonObject TavikToJson(int type, const TTavikConfiguration &c, uint8_t medium)
     if (type == 14)
         o.insert(QStringLiteral("Medium"), medium);
     return o;
+}
+
+// The configuration as its dialog shows it, in the dialog's captions and units.
+QStringList TavikLines(int type, const TTavikConfiguration &c, uint8_t medium)
+{
+    const auto caption = [](const char *text) {
+        return QCoreApplication::translate("TDialogTavikABConfiguration", text);
+    };
+    QStringList lines{caption("Consumption") + QStringLiteral(" (m3): ") + QString::asprintf("%.3f", c.Consumption),
+                      caption("Backward buffer") + QStringLiteral(": ") + QString::number(c.BackwardBuffer)};
+    if (type == 13) {
+        lines << caption("Mode") + QStringLiteral(": ") + c.Mode
+              << caption("D-Value") + QStringLiteral(" (l/imp): ") + FloatToText(double(c.DValue));
+    } else {
+        const QStringList media = ModuleMediumItems();
+        const int index = ModuleMediumIndex(medium);
+        lines << caption("Measured Medium") + QStringLiteral(": ")
+                     + (index >= 0 && index < media.size() ? media.at(index) : QString::number(medium));
+    }
+    return lines;
 }
 
 // Applies an edited configuration of type 13 or 14; false with error set.
@@ -339,9 +360,7 @@ int runDevice(const QStringList &args)
                 const TTavikConfiguration c =
                     protocol.ReadTavikConfiguration(meter, type == 14 ? TWithMedium::Yes : TWithMedium::No, &medium);
                 result = TavikToJson(type, c, medium);
-                for (auto it = result.begin(); it != result.end(); ++it)
-                    lines << it.key() + QStringLiteral(" = ") +
-                                 (it.value().isString() ? it.value().toString() : FloatToText(it.value().toDouble()));
+                lines = TavikLines(type, c, medium);
             } else if (!dialogs.edited) {
                 // Only the first generation opens the module to read it.
                 const auto password = modules::IsSecondGeneration(type) ? std::optional<uint32_t>(0u)
