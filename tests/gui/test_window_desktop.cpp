@@ -155,11 +155,14 @@ TEST(WindowPlacement, FitsAStoredFrameOntoTheScreen)
     // A second monitor to the left (negative coordinates).
     EXPECT_EQ(FitOntoScreen(QRect(100, 100, 800, 600), QRect(-1920, 0, 1920, 1080)), QRect(-800, 100, 800, 600));
 
-    const QRect first = FirstStartGeometry(QRect(0, 0, 1600, 1000), QSize(600, 400));
-    EXPECT_EQ(first.size(), QSize(1066, 666));
-    EXPECT_EQ(first.center(), QRect(0, 0, 1600, 1000).center());
-    // A small screen: the minimum size, never beyond the screen.
-    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 640, 480), QSize(600, 400)).size(), QSize(600, 400));
+    const QRect first = FirstStartGeometry(QRect(0, 0, 2400, 1500), QSize(600, 400));
+    EXPECT_EQ(first.size(), QSize(1600, 1000));
+    EXPECT_EQ(first.center(), QRect(0, 0, 2400, 1500).center());
+    // A laptop screen: what the panels need side by side, within the screen.
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 1600, 1000), QSize(600, 400)).size(), QSize(1100, 666));
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 1280, 690), QSize(600, 400)).size(), QSize(1100, 660));
+    // A small screen: never beyond it.
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 640, 480), QSize(600, 400)).size(), QSize(640, 480));
 }
 
 TEST_F(TWindowTest, OpensAtTwoThirdsOfTheScreenAndBringsAStoredPlaceBackOntoIt)
