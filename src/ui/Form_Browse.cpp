@@ -1479,7 +1479,7 @@ void TFormBrowse::ApplyDesignedSizes()
     const int w = width();
     const int h = height();
     // The meter list wide enough for its five columns where the window allows.
-    const int meters = std::clamp(w * 30 / 100, 320, 480);
+    const int meters = std::clamp(w * 36 / 100, 320, 520);
     resizeDocks({dpMeters}, {meters}, Qt::Horizontal);
     resizeDocks({dpCommands, dpResults}, {190, std::max(200, w - meters - 190)}, Qt::Horizontal);
     resizeDocks({dpMeters, dpMeterInfo}, {h * 45 / 100, h * 20 / 100}, Qt::Vertical);

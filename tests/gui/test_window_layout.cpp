@@ -5,6 +5,7 @@
 #include "gui_test_support.h"
 
 #include "mbus/un_mbus_identity.h"
+#include "operations/Form_Communication.h"
 #include "operations/Frame_Commands.h"
 #include "ui/Dialog_SetCommands.h"
 #include "ui/Frame_Output.h"
@@ -202,8 +203,11 @@ TEST_F(TWindowTest, CommandsMenuMirrorsThePanelAndRunsTheSameCommand)
     ASSERT_TRUE(QTest::qWaitFor([w] { return !w->IsIdle(); }, 3000));
     for (QAction *a : menu->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Cancelled once the scan shows its window (it has begun by then).
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->CommunicationView()->isVisible(); }, 5000));
+    QTest::qWait(300);
     w->Action(QStringLiteral("AcAbort"))->trigger();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(10000));
 }
 
 TEST_F(TWindowTest, FocusedCommandIsFramed)
