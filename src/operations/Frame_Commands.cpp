@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QHBoxLayout>
@@ -13,6 +14,43 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// One command's row: draws a frame in the highlight colour around itself
+// while its button has the keyboard focus. The auto-raised tool button's own
+// focus hint is hard to see on most styles; a frame round caption and button
+// is not.
+class TCommandRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void SetFramed(bool framed)
+    {
+        if (m_framed == framed)
+            return;
+        m_framed = framed;
+        update();
+    }
+    bool IsFramed() const { return m_framed; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_framed)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+
+private:
+    bool m_framed = false;
+};
+
+}  // namespace
 
 TFrameCommands::TFrameCommands(QWidget *parent, TBusCreditCommand busCredit, TFlowFilter filter)
     : QWidget(parent), m_catalogue(busCredit, filter)
@@ -28,11 +66,11 @@ TFrameCommands::TFrameCommands(QWidget *parent, TBusCreditCommand busCredit, TFl
     auto *content = new QWidget(scroll);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);
-    rows->setSpacing(2);
+    rows->setSpacing(0);
     const QIcon runIcon = style()->standardIcon(QStyle::SP_MediaPlay);
 
     for (const TCommandInfo &info : CommandCatalogue()) {
-        TRow row{info.Number, new QAction(this), new QWidget(content), nullptr, nullptr};
+        TRow row{info.Number, new QAction(this), new TCommandRow(content), nullptr, nullptr};
         row.Action->setObjectName(QString::fromLatin1(info.ActionName));
         row.Action->setData(info.Number);
         row.Action->setIcon(runIcon);
@@ -41,11 +79,13 @@ TFrameCommands::TFrameCommands(QWidget *parent, TBusCreditCommand busCredit, TFl
         connect(row.Action, &QAction::triggered, this, [this, number = info.Number] { emit CommandTriggered(number); });
 
         auto *line = new QHBoxLayout(row.Widget);
-        line->setContentsMargins(0, 0, 0, 0);
+        // Room for the focus frame round the row.
+        line->setContentsMargins(3, 2, 3, 2);
         row.Button = new QToolButton(row.Widget);
         row.Button->setDefaultAction(row.Action);
         row.Button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         row.Button->setAutoRaise(true);
+        row.Button->installEventFilter(this);
         row.Label = new QLabel(row.Widget);
         row.Label->setBuddy(row.Button);
         row.Label->setCursor(Qt::PointingHandCursor);
@@ -108,8 +148,21 @@ void TFrameCommands::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+int TFrameCommands::FramedCommand() const
+{
+    for (const TRow &row : m_rows)
+        if (static_cast<TCommandRow *>(row.Widget)->IsFramed())
+            return row.Number;
+    return -1;
+}
+
 bool TFrameCommands::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (const TRow &row : std::as_const(m_rows))
+            if (row.Button == watched)
+                static_cast<TCommandRow *>(row.Widget)->SetFramed(event->type() == QEvent::FocusIn);
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (const TRow &row : std::as_const(m_rows))
@@ -153,6 +206,7 @@ void TFrameCommands::RetranslateUi()
         row.Label->setToolTip(hint);
         row.Label->setWordWrap(true);
     }
+    emit CommandsChanged();
 }
 
 void TFrameCommands::ApplyVisibility()
@@ -163,4 +217,5 @@ void TFrameCommands::ApplyVisibility()
         row.Widget->setVisible(visible);
     }
     UpdateEnabled();
+    emit CommandsChanged();
 }

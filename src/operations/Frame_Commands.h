@@ -3,7 +3,9 @@
 // The commands panel: one row per meter command (a label with the caption and
 // a button bound to the command's action), showing exactly the commands the
 // selected meter offers, all disabled while the tool is busy. A thin view over
-// TCommandCatalogue; the window runs the commands it triggers.
+// TCommandCatalogue; the window runs the commands it triggers. The row whose
+// button has the keyboard focus is framed, so a technician working by
+// keyboard sees which command Space starts.
 
 #include "operations/un_commands.h"
 
@@ -37,6 +39,8 @@ public:
     QAction *ReadAction() const;
     // The action of a command number, null for an unknown number.
     QAction *Action(int number) const;
+    // The command whose row shows the focus frame; -1 when no row has the focus.
+    int FramedCommand() const;
     // The catalogue state behind the panel (its busy flag is check B).
     TCommandCatalogue &Catalogue() { return m_catalogue; }
 
@@ -47,10 +51,14 @@ public:
 signals:
     // The user started a command (button, menu entry or short-cut).
     void CommandTriggered(int number);
+    // The shown commands or their captions changed (another meter type, a
+    // change of language); mirrors of the panel rebuild on it.
+    void CommandsChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
-    // A click on a row's caption runs its command like its button does.
+    // A click on a row's caption runs its command like its button does; a
+    // button's focus moves the focus frame.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

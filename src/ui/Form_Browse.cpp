@@ -12,6 +12,8 @@
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Form_Help.h"
 #include "ui/view_accelerators.h"
+#include "ui/view_commands_menu.h"
+#include "ui/view_fit.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 #include "ui/ui_history_commands.h"
@@ -20,6 +22,7 @@
 #include "commands/un_command_table.h"
 #include "commands/un_device_dispatch.h"
 #include "mbus/un_mbus.h"
+#include "mbus/un_mbus_identity.h"
 #include "meters/Dialog_Meter_Params.h"
 #include "meters/Dialog_Options.h"
 #include "meters/Unit_BrennUtils.h"
@@ -58,6 +61,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -72,10 +76,26 @@ const QString kGeometryValue = QStringLiteral("Geometry");
 const QString kFormBrowse = QStringLiteral("FormBrowse");
 const QString kFormStorage = QStringLiteral("TFormBrowse");
 
-// Designed column widths of the meter lists.
-constexpr int kColumnWidths[3] = {170, 60, 60};
+// Designed column widths of the meter lists (the least they get; wider where
+// the titles or the rows need it).
+constexpr int kColumnCount = 5;
+constexpr int kColumnWidths[kColumnCount] = {150, 60, 60, 80, 80};
 
-enum TColumn { ColType = 0, ColAddress = 1, ColBaud = 2 };
+// The columns of the meter lists: the type, address and baud rate, then what
+// tells meters of one type apart, the ID and the manufacturer.
+enum TColumn { ColType = 0, ColAddress = 1, ColBaud = 2, ColId = 3, ColManufacturer = 4 };
+
+// The output window never takes more than this share of the window's height.
+constexpr int kOutputMaxPercent = 45;
+
+void SetRowTexts(QTreeWidgetItem *item, const TMeter &meter, const QString &address)
+{
+    item->setText(ColType, DisplayName(meter.MeterType));
+    item->setText(ColAddress, address);
+    item->setText(ColBaud, QString::number(meter.CommParams.Baud));
+    item->setText(ColId, IdentificationIdText(meter.SecondaryAddress));
+    item->setText(ColManufacturer, IdentificationManufacturerText(meter.SecondaryAddress));
+}
 
 // Folders that may hold the meter pictures and descriptions: beside the
 // executable, then the source tree's resources (a build run in place).
@@ -236,6 +256,7 @@ void TFormBrowse::CreateActions()
     acSetPort = make("acSetPort");
     acOptions = make("acOptions");
     acLanguage = make("acLanguage");
+    acDebugMode = make("acDebugMode");
     AcExportResults = make("AcExportResults");
     acHelpContents = make("acHelpContents", Qt::Key_F1);
     AcAbout = make("AcAbout", QKeySequence(Qt::CTRL | Qt::Key_F1));
@@ -251,7 +272,7 @@ void TFormBrowse::CreateActions()
     AcExportResults->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     acHelpContents->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
 
-    for (QAction *a : {AcStatusBar, acMeters, acCommands, acMeterInfo, AcResults, AcDetails})
+    for (QAction *a : {AcStatusBar, acMeters, acCommands, acMeterInfo, AcResults, AcDetails, acDebugMode})
         a->setCheckable(true);
 
     connect(AcRead, &QAction::triggered, this, &TFormBrowse::StartReadout);
@@ -287,6 +308,19 @@ void TFormBrowse::CreateActions()
     connect(acSetPort, &QAction::triggered, this, &TFormBrowse::OnSetPort);
     connect(acOptions, &QAction::triggered, this, &TFormBrowse::OnOptions);
     connect(acLanguage, &QAction::triggered, this, &TFormBrowse::OnLanguage);
+    // Debug mode: the frames sent and received go to the output window from
+    // the next exchange on, and the choice is kept for the next start.
+    connect(acDebugMode, &QAction::triggered, this, [this](bool on) {
+        if (!IsIdle()) {
+            acDebugMode->setChecked(m_driver.DebugMode());
+            return;
+        }
+        m_driver.SetDebugMode(on);
+        // Where and how the start-up reads it (the base key, "0"/"1").
+        const TOptionKeyRow &key = OptionKeyRow(TOptionKey::DebugMode);
+        m_store.WriteBool(QString::fromLatin1(key.Section), QString::fromLatin1(key.Name), on);
+        m_store.Sync();
+    });
     connect(acHelpContents, &QAction::triggered, this, &TFormBrowse::OnHelp);
     connect(AcAbout, &QAction::triggered, this, &TFormBrowse::OnAbout);
     connect(AcExportResults, &QAction::triggered, this, &TFormBrowse::OnExport);
@@ -309,7 +343,7 @@ void TFormBrowse::CreateDocks()
     auto makeList = [this](const char *name, TMeterList which) {
         auto *lv = new QTreeWidget;
         lv->setObjectName(QLatin1String(name));
-        lv->setColumnCount(3);
+        lv->setColumnCount(kColumnCount);
         lv->setRootIsDecorated(false);
         lv->setUniformRowHeights(true);
         lv->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -318,8 +352,9 @@ void TFormBrowse::CreateDocks()
         lv->setSortingEnabled(false);
         lv->setAllColumnsShowFocus(true);
         lv->setContextMenuPolicy(Qt::CustomContextMenu);
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < kColumnCount; ++c)
             lv->setColumnWidth(c, kColumnWidths[c]);
+        lv->header()->setStretchLastSection(true);
         connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] { m_selectionTimer.start(); });
         connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] {
             if (SelectedMeter() && acMeterParams->isEnabled())
@@ -361,6 +396,11 @@ void TFormBrowse::CreateDocks()
 
     m_commands = new TFrameCommands(nullptr, m_busCredit);
     connect(m_commands, &TFrameCommands::CommandTriggered, this, &TFormBrowse::OnCommand);
+    // The "Commands" menu follows the panel (another meter type, another language).
+    connect(m_commands, &TFrameCommands::CommandsChanged, this, [this] {
+        if (m_menuCommands)
+            FillCommandsMenu(m_menuCommands, *m_commands);
+    });
     dpCommands = dock("dpCommands", m_commands);
 
     m_results = new TFrameResults;
@@ -423,12 +463,16 @@ void TFormBrowse::CreateMenusAndToolbars()
     m_menuView->addAction(AcDetailsClear);
     m_menuView->addSeparator();
     m_menuView->addAction(AcRestorePanels);
+    m_menuCommands = menuBar()->addMenu(QString());
+    m_menuCommands->setObjectName(QStringLiteral("mnCommands"));
+    FillCommandsMenu(m_menuCommands, *m_commands);
     m_menuTools = menuBar()->addMenu(QString());
     m_menuTools->addAction(acMeterParams);
     m_menuTools->addAction(acSetPort);
     m_menuTools->addSeparator();
     m_menuTools->addAction(acOptions);
     m_menuTools->addAction(acLanguage);
+    m_menuTools->addAction(acDebugMode);
     m_menuTools->addSeparator();
     m_menuTools->addAction(AcExportResults);
     m_menuHelp = menuBar()->addMenu(QString());
@@ -450,6 +494,14 @@ void TFormBrowse::CreateMenusAndToolbars()
     m_tbTools->addAction(acOptions);
     m_tbTools->addAction(acLanguage);
     m_tbTools->addAction(AcExportResults);
+    // Captions beside the pictures for the four main actions only; the others
+    // show their picture (and their hint), so both toolbars fit in one row
+    // at 1280 pixels in every language and nothing drops into the overflow.
+    for (QAction *a : {AcAbort, acOptions, acLanguage, AcExportResults}) {
+        QToolBar *bar = a == AcAbort ? m_tbFile : m_tbTools;
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void TFormBrowse::CreateStatusBar()
@@ -504,6 +556,7 @@ void TFormBrowse::RetranslateUi()
         {acSetPort, tr("COM number..."), tr("Set COM port")},
         {acOptions, tr("Options..."), tr("Options")},
         {acLanguage, tr("Language..."), tr("Select language")},
+        {acDebugMode, tr("Debug mode"), tr("Show the frames sent and received in the output window")},
         {AcExportResults, tr("Export"), tr("Export results")},
         {acHelpContents, tr("Contents"), tr("Help Contents")},
         {AcAbout, tr("About..."), tr("About")},
@@ -515,6 +568,7 @@ void TFormBrowse::RetranslateUi()
     }
     m_menuFile->setTitle(tr("&File"));
     m_menuView->setTitle(tr("&View"));
+    m_menuCommands->setTitle(tr("&Commands"));
     m_menuTools->setTitle(tr("&Tools"));
     m_menuHelp->setTitle(tr("&Help"));
     for (QMenu *menu : {m_menuFile, m_menuView, m_menuTools, m_menuHelp})
@@ -540,13 +594,15 @@ void TFormBrowse::RetranslateUi()
     m_indicator->setAccessibleName(tr("Connection"));
     m_tbFile->setAccessibleName(tr("File"));
     m_tbTools->setAccessibleName(tr("Tools"));
-    const QStringList headers{tr("Meter type"), tr("Address"), tr("Baudrate")};
+    const QStringList headers{tr("Meter type"), tr("Address"), tr("Baudrate"), tr("Meter ID"), tr("Manufacturer")};
     lvMetersSupported->setHeaderLabels(headers);
     lvMetersScanned->setHeaderLabels(headers);
     // Type names are translated texts of the type table.
-    for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned})
+    for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned}) {
         for (int row = 0; row < MeterCount(list); ++row)
             UpdateRow(list, row);
+        FitListColumns(list);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -574,10 +630,8 @@ QString TFormBrowse::AddressText(const TMeter &meter)
 void TFormBrowse::AddRow(TMeterList list, const TMeter &meter)
 {
     QTreeWidget *lv = MeterListView(list);
-    auto *item = new QTreeWidgetItem(lv);
-    item->setText(ColType, DisplayName(meter.MeterType));
-    item->setText(ColAddress, AddressText(meter));
-    item->setText(ColBaud, QString::number(meter.CommParams.Baud));
+    SetRowTexts(new QTreeWidgetItem(lv), meter, AddressText(meter));
+    FitListColumns(list);
 }
 
 void TFormBrowse::UpdateRow(TMeterList list, int row)
@@ -586,9 +640,14 @@ void TFormBrowse::UpdateRow(TMeterList list, int row)
     if (!item || row >= MeterCount(list))
         return;
     const TMeter &meter = MeterAt(list, row);
-    item->setText(ColType, DisplayName(meter.MeterType));
-    item->setText(ColAddress, AddressText(meter));
-    item->setText(ColBaud, QString::number(meter.CommParams.Baud));
+    SetRowTexts(item, meter, AddressText(meter));
+    FitListColumns(list);
+}
+
+void TFormBrowse::FitListColumns(TMeterList list)
+{
+    QTreeWidget *lv = MeterListView(list);
+    FitColumnsToContents(lv, lv->header());
 }
 
 QTreeWidget *TFormBrowse::MeterListView(TMeterList list) const
@@ -641,6 +700,20 @@ void TFormBrowse::showEvent(QShowEvent *event)
         m_startTimer.setProperty("done", true);
         m_startTimer.start();
     }
+}
+
+void TFormBrowse::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ClampOutputHeight();
+}
+
+void TFormBrowse::ClampOutputHeight()
+{
+    // The output window may grow to a share of the window, never over the
+    // panels' and the status bar's room; its separator can always be dragged
+    // back.
+    dpOutput->setMaximumHeight(std::max(dpOutput->minimumHeight(), height() * kOutputMaxPercent / 100));
 }
 
 void TFormBrowse::OnStartTimer()
@@ -760,6 +833,9 @@ void TFormBrowse::UpdateActions()
     acSetPort->setEnabled(idle);
     acLanguage->setEnabled(idle);
     acOptions->setEnabled(idle);
+    // Switched between operations only: the running one reads it.
+    acDebugMode->setEnabled(idle);
+    acDebugMode->setChecked(m_driver.DebugMode());
     AcStatusBar->setChecked(statusBar()->isVisible() || !isVisible());
     acMeters->setChecked(!dpMeters->isHidden());
     acCommands->setChecked(!dpCommands->isHidden());
@@ -1146,6 +1222,7 @@ void TFormBrowse::StartReadout()
                 if (!self || row >= self->MeterCount(list))
                     return;
                 self->MeterAt(list, row) = *copy;
+                self->UpdateRow(list, row);
                 if (!final) {
                     // The refresh after each telegram swallows its failures; the readout goes on.
                     try {
@@ -1401,10 +1478,13 @@ void TFormBrowse::ApplyDesignedSizes()
     // only take once the window has its own size, so this runs when shown.
     const int w = width();
     const int h = height();
-    resizeDocks({dpMeters}, {320}, Qt::Horizontal);
-    resizeDocks({dpCommands, dpResults}, {190, std::max(200, w - 320 - 190)}, Qt::Horizontal);
+    // The meter list wide enough for its five columns where the window allows.
+    const int meters = std::clamp(w * 36 / 100, 320, 520);
+    resizeDocks({dpMeters}, {meters}, Qt::Horizontal);
+    resizeDocks({dpCommands, dpResults}, {190, std::max(200, w - meters - 190)}, Qt::Horizontal);
     resizeDocks({dpMeters, dpMeterInfo}, {h * 45 / 100, h * 20 / 100}, Qt::Vertical);
-    resizeDocks({dpOutput}, {std::max(70, h / 4)}, Qt::Vertical);
+    ClampOutputHeight();
+    resizeDocks({dpOutput}, {std::max(70, h / 5)}, Qt::Vertical);
 }
 
 QAction *TFormBrowse::Action(const QString &name) const { return findChild<QAction *>(name); }
@@ -1429,8 +1509,11 @@ QRect FitOntoScreen(const QRect &frame, const QRect &available)
 
 QRect FirstStartGeometry(const QRect &available, const QSize &minimum)
 {
+    // Two thirds of a large screen; on a laptop screen as much as the panels
+    // need to show their contents side by side.
+    const QSize comfortable(1100, 660);
     QSize size(available.width() * 2 / 3, available.height() * 2 / 3);
-    size = size.expandedTo(minimum).boundedTo(available.size());
+    size = size.expandedTo(comfortable).expandedTo(minimum).boundedTo(available.size());
     QRect r(QPoint(0, 0), size);
     r.moveCenter(available.center());
     return r;
@@ -1530,11 +1613,14 @@ void TFormBrowse::LoadLayouts()
     TOptions options(m_store);
     for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned}) {
         QTreeWidget *lv = MeterListView(list);
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < kColumnCount; ++c) {
             const int w = options.ListColumnWidth(lv->objectName(), c, kColumnWidths[c]);
             if (w > 0 && w < 2000)
                 lv->setColumnWidth(c, w);
         }
+        // A stored width too narrow for the rows (another font, a longer
+        // address) is widened again.
+        FitListColumns(list);
     }
 }
 
@@ -1544,7 +1630,7 @@ void TFormBrowse::SaveLayouts()
     TOptions options(m_store);
     for (TMeterList list : {TMeterList::Supported, TMeterList::Scanned}) {
         QTreeWidget *lv = MeterListView(list);
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < kColumnCount; ++c)
             options.SetListColumnWidth(lv->objectName(), c, lv->columnWidth(c));
     }
 }

@@ -62,8 +62,9 @@ struct TBrowseSession {
 // area: moved inside it, and made smaller first where it is larger (a window
 // stored on another monitor, or at another scale factor).
 QRect FitOntoScreen(const QRect &frame, const QRect &available);
-// The first-start placement: about two thirds of the available area, centred,
-// never below the minimum size.
+// The first-start placement, centred: about two thirds of the available area,
+// but at least what the panels need side by side (1100 × 660) and the
+// minimum size, never beyond the available area.
 QRect FirstStartGeometry(const QRect &available, const QSize &minimum);
 
 class TFormBrowse : public QMainWindow {
@@ -135,6 +136,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -146,6 +148,11 @@ private:
     void FillSupportedList();
     void AddRow(TMeterList list, const TMeter &meter);
     void UpdateRow(TMeterList list, int row);
+    // Widens the list's columns to their titles and rows (after rows change).
+    void FitListColumns(TMeterList list);
+    // Keeps the output window low enough that the panels above it and the
+    // status bar keep their room, however its separator was dragged.
+    void ClampOutputHeight();
     static QString AddressText(const TMeter &meter);
     void OnStartTimer();
     void OnSelectionTimer();
@@ -221,6 +228,7 @@ private:
     QDockWidget *dpOutput = nullptr;
     QMenu *m_menuFile = nullptr;
     QMenu *m_menuView = nullptr;
+    QMenu *m_menuCommands = nullptr;
     QMenu *m_menuTools = nullptr;
     QMenu *m_menuHelp = nullptr;
     QToolBar *m_tbFile = nullptr;
@@ -250,6 +258,7 @@ private:
     QAction *acSetPort = nullptr;
     QAction *acOptions = nullptr;
     QAction *acLanguage = nullptr;
+    QAction *acDebugMode = nullptr;
     QAction *AcExportResults = nullptr;
     QAction *acHelpContents = nullptr;
     QAction *AcAbout = nullptr;

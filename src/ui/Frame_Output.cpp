@@ -70,6 +70,15 @@ TFrameOutput::TFrameOutput(QWidget *parent) : QWidget(parent)
     m_view->setItemDelegate(m_delegate);
     m_view->setModel(m_model);
     layout->addWidget(m_view);
+    // The view follows the newest line while it shows the end: also when the
+    // panel is made lower, which would otherwise leave the newest lines below
+    // the visible part. Scrolled up by the user, it stays where it is.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_followEnd = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd)
+            bar->setValue(maximum);
+    });
 
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);

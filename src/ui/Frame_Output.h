@@ -82,5 +82,6 @@ private:
     QAction *m_acSelectAll = nullptr;
     QAction *m_acSave = nullptr;
     int m_shownMaxLength = 0;
+    bool m_followEnd = true;  // the view shows the newest line
     std::unique_ptr<files::TAppendFile> m_sessionLog;
 };

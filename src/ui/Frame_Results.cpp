@@ -1,5 +1,7 @@
 #include "ui/Frame_Results.h"
 
+#include "ui/view_fit.h"
+
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
 #include "ui/Frame_History.h"
@@ -174,6 +176,8 @@ TFrameResults::TFrameResults(QWidget *parent) : QWidget(parent)
     auto modelChanged = [this] {
         updateDetails();
         updateFooter();
+        // Values, units and titles shown whole, whatever the language.
+        FitColumnsToContents(m_viewReading, m_viewReading->horizontalHeader());
     };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, modelChanged);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, modelChanged);

@@ -1,5 +1,7 @@
 #include "ui/view_accelerators.h"
 
+#include "ui/view_fit.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
@@ -141,10 +143,14 @@ bool TDialogAccelerators::eventFilter(QObject *watched, QEvent *event)
         // Only the program's own dialogs: Qt's message boxes and file
         // dialogs have their own keys.
         auto *dialog = qobject_cast<QDialog *>(watched);
-        if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox *>(dialog)
-            && QLatin1String(dialog->metaObject()->className()).startsWith(QLatin1Char('T'))) {
-            AssignBuddiesAndAccessibleNames(dialog);
-            AssignAccelerators(dialog);
+        if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox *>(dialog)) {
+            if (QLatin1String(dialog->metaObject()->className()).startsWith(QLatin1Char('T'))) {
+                AssignBuddiesAndAccessibleNames(dialog);
+                AssignAccelerators(dialog);
+            }
+            // Every dialog wide enough for its title (a message box sizes
+            // itself as it is shown).
+            FitWidthToTitle(dialog);
         }
     }
     return QObject::eventFilter(watched, event);

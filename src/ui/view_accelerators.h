@@ -23,7 +23,8 @@ void AssignBuddiesAndAccessibleNames(QWidget *window);
 
 // Gives each of the program's own dialogs, whenever it is shown, its
 // buddies, accessible names and accelerators (after a change of language
-// too), so dialogs built in code need not each remember to.
+// too), so dialogs built in code need not each remember to; and makes every
+// dialog but the message boxes wide enough for its title (FitWidthToTitle).
 class TDialogAccelerators : public QObject {
 public:
     using QObject::QObject;

@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QDir>
+#include <QStatusBar>
 
 using namespace gui;
 
@@ -155,11 +157,14 @@ TEST(WindowPlacement, FitsAStoredFrameOntoTheScreen)
     // A second monitor to the left (negative coordinates).
     EXPECT_EQ(FitOntoScreen(QRect(100, 100, 800, 600), QRect(-1920, 0, 1920, 1080)), QRect(-800, 100, 800, 600));
 
-    const QRect first = FirstStartGeometry(QRect(0, 0, 1600, 1000), QSize(600, 400));
-    EXPECT_EQ(first.size(), QSize(1066, 666));
-    EXPECT_EQ(first.center(), QRect(0, 0, 1600, 1000).center());
-    // A small screen: the minimum size, never beyond the screen.
-    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 640, 480), QSize(600, 400)).size(), QSize(600, 400));
+    const QRect first = FirstStartGeometry(QRect(0, 0, 2400, 1500), QSize(600, 400));
+    EXPECT_EQ(first.size(), QSize(1600, 1000));
+    EXPECT_EQ(first.center(), QRect(0, 0, 2400, 1500).center());
+    // A laptop screen: what the panels need side by side, within the screen.
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 1600, 1000), QSize(600, 400)).size(), QSize(1100, 666));
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 1280, 690), QSize(600, 400)).size(), QSize(1100, 660));
+    // A small screen: never beyond it.
+    EXPECT_EQ(FirstStartGeometry(QRect(0, 0, 640, 480), QSize(600, 400)).size(), QSize(640, 480));
 }
 
 TEST_F(TWindowTest, OpensAtTwoThirdsOfTheScreenAndBringsAStoredPlaceBackOntoIt)
@@ -304,4 +309,40 @@ TEST_F(TWindowTest, ScreenshotsOfTheDesktopWindow)
     base->MainWindow()->Action(QStringLiteral("acHelpContents"))->trigger();
     QTest::qWait(300);
     base->MainWindow()->HelpWindow()->grab().save(dir + QStringLiteral("/help_de.png"));
+}
+
+// Pictures of the window at a service laptop's 1280×720 and at 1600×1000, in
+// English and German, on the virtual X server (build/screenshots/), to be
+// looked at after a change of the layout; the status bar is checked there too.
+TEST_F(TWindowTest, ScreenshotsAtLaptopAndDesktopSizes)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "taken under a window manager (run-under-x.sh)";
+    const QString dir = QStringLiteral(QUILLON_SCREENSHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    TFormBrowse *w = Start(Scenario(TwoMeters()));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
+    ASSERT_TRUE(Select(w, TMeterList::Scanned, 1));
+    ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
+    auto shoot = [&dir](TFormBrowse *window, const QString &language) {
+        for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+            window->resize(size);
+            QTest::qWait(300);
+            window->RestorePanels();
+            QTest::qWait(300);
+            const QString name = QStringLiteral("%1/window_%2_%3x%4.png")
+                                     .arg(dir, language)
+                                     .arg(window->width())
+                                     .arg(window->height());
+            EXPECT_TRUE(window->grab().save(name)) << name.toStdString();
+            EXPECT_TRUE(window->rect().contains(window->statusBar()->geometry())) << name.toStdString();
+        }
+    };
+    shoot(w, QStringLiteral("en"));
+    QSignalSpy shown(base.get(), &TfoBaseQuillon3::MainWindowShown);
+    base->ChangeLanguage(QStringLiteral("de"));
+    ASSERT_TRUE(shown.wait(10000));
+    QTest::qWait(500);
+    shoot(base->MainWindow(), QStringLiteral("de"));
 }
