@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -43,8 +44,10 @@ protected:
             for (QAbstractButton *b : box->buttons())
                 if (m_yes && b->text() == QStringLiteral("&Yes"))
                     box->setDefaultButton(qobject_cast<QPushButton *>(b));
+            // The box sets up its check box as it shows: ticked right after.
             if (m_tick && box->checkBox())
-                box->checkBox()->setChecked(true);
+                QMetaObject::invokeMethod(box->checkBox(), [cb = box->checkBox()] { cb->setChecked(true); },
+                                          Qt::QueuedConnection);
         }
         return false;
     }
@@ -74,7 +77,8 @@ TEST_F(TWindowTest, ScanAsksBeforeItEmptiesTheScannedList)
     ASSERT_EQ(w->MeterCount(TMeterList::Scanned), 2);
     ASSERT_TRUE(Select(w, TMeterList::Scanned, 1));
     ASSERT_TRUE(RunAndWait(w, [w] { w->StartReadout(); }));
-    ASSERT_FALSE(w->MeterAt(TMeterList::Scanned, 1).Readout.isEmpty());
+    const TDateTime readAt = w->MeterAt(TMeterList::Scanned, 1).LastReadTime;
+    ASSERT_NE(readAt, 0);
 
     // "No" (the default): nothing runs, the meters and the readings stay.
     boxes.Texts.clear();
@@ -85,7 +89,7 @@ TEST_F(TWindowTest, ScanAsksBeforeItEmptiesTheScannedList)
     EXPECT_TRUE(w->IsIdle());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(w->MeterCount(TMeterList::Scanned), 2);
-    EXPECT_FALSE(w->MeterAt(TMeterList::Scanned, 1).Readout.isEmpty());
+    EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).LastReadTime, readAt);
     EXPECT_FALSE(w->FindReadingValue(QStringLiteral("Volume"), 1).isEmpty());
 
     // "Yes" with "Do not ask again": the scan runs and the question is off.
@@ -95,7 +99,8 @@ TEST_F(TWindowTest, ScanAsksBeforeItEmptiesTheScannedList)
         EXPECT_EQ(yes.Shown, 1);
     }
     EXPECT_FALSE(Options().AskBeforeScan());
-    EXPECT_TRUE(w->MeterAt(TMeterList::Scanned, 1).Readout.isEmpty());
+    // The list is new: the meter read before is found again, not read.
+    EXPECT_NE(w->MeterAt(TMeterList::Scanned, 1).LastReadTime, readAt);
 
     // Off: the next scan does not ask.
     boxes.Texts.clear();
