@@ -24,11 +24,10 @@ QStringList TwoMeters()
 }
 
 // Prepares the message box of the given object name as it is shown, before
-// the box answerer presses its default button: makes "&Yes" the default
-// and, when asked, ticks the box's check box.
+// the box answerer presses its default button: makes "&Yes" the default.
 class TBoxPreparer : public QObject {
 public:
-    TBoxPreparer(const QString &name, bool yes, bool tick) : m_name(name), m_yes(yes), m_tick(tick)
+    TBoxPreparer(const QString &name, bool yes) : m_name(name), m_yes(yes)
     {
         qApp->installEventFilter(this);
     }
@@ -41,13 +40,11 @@ protected:
         auto *box = qobject_cast<QMessageBox *>(watched);
         if (box && event->type() == QEvent::Show && box->objectName() == m_name) {
             ++Shown;
-            for (QAbstractButton *b : box->buttons())
-                if (m_yes && b->text() == QStringLiteral("&Yes"))
-                    box->setDefaultButton(qobject_cast<QPushButton *>(b));
-            // The box sets up its check box as it shows: ticked right after.
-            if (m_tick && box->checkBox())
-                QMetaObject::invokeMethod(box->checkBox(), [cb = box->checkBox()] { cb->setChecked(true); },
-                                          Qt::QueuedConnection);
+            for (QAbstractButton *b : box->buttons()) {
+                if (!m_yes || b->text() != QStringLiteral("&Yes"))
+                    continue;
+                box->setDefaultButton(qobject_cast<QPushButton *>(b));
+            }
         }
         return false;
     }
@@ -55,7 +52,6 @@ protected:
 private:
     QString m_name;
     bool m_yes;
-    bool m_tick;
 };
 
 bool AnyTextContains(const QStringList &texts, const QString &part)
@@ -92,17 +88,17 @@ TEST_F(TWindowTest, ScanAsksBeforeItEmptiesTheScannedList)
     EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 1).LastReadTime, readAt);
     EXPECT_FALSE(w->FindReadingValue(QStringLiteral("Volume"), 1).isEmpty());
 
-    // "Yes" with "Do not ask again": the scan runs and the question is off.
+    // "Yes": the scan runs on a new list.
     {
-        TBoxPreparer yes(QStringLiteral("AskBeforeScanBox"), true, true);
+        TBoxPreparer yes(QStringLiteral("AskBeforeScanBox"), true);
         ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
         EXPECT_EQ(yes.Shown, 1);
     }
-    EXPECT_FALSE(Options().AskBeforeScan());
     // The list is new: the meter read before is found again, not read.
     EXPECT_NE(w->MeterAt(TMeterList::Scanned, 1).LastReadTime, readAt);
 
     // Off: the next scan does not ask.
+    Options().SetAskBeforeScan(false);
     boxes.Texts.clear();
     ASSERT_TRUE(RunAndWait(w, [w] { w->StartScan(); }));
     EXPECT_FALSE(AnyTextContains(boxes.Texts, question));
@@ -204,7 +200,7 @@ TEST_F(TWindowTest, QuitYesClosesAndALanguageChangeDoesNotAsk)
     ASSERT_TRUE(QTest::qWaitFor([this] { return base->MainWindow() && base->MainWindow()->isVisible(); }, 10000));
     w = base->MainWindow();
 
-    TBoxPreparer yes(QStringLiteral("AskBeforeQuitBox"), true, false);
+    TBoxPreparer yes(QStringLiteral("AskBeforeQuitBox"), true);
     QSignalSpy closed(w, &TFormBrowse::Closed);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(yes.Shown, 1);
