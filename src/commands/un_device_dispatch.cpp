@@ -1,5 +1,6 @@
 #include "commands/un_device_dispatch.h"
 
+#include "mbus/un_mbus.h"
 #include "mbus/un_mbus_display_utils.h"
 
 #include <algorithm>
@@ -55,6 +56,21 @@ void ReadMeterOfItsType(TFormCommunication &form, TMeter &meter, TReadLog log)
         return;
     }
     form.ReadoutMeter(meter, SndNkeOf(meter), log, -1, TClearFirst::Clear);
+}
+
+bool SeveralMetersProbablyAnswered(const TMeter &meter, const std::exception_ptr &failure)
+{
+    if (!failure || meter.UseSecondaryAddress || meter.Address != mbus::AddrAny || HasOwnReadout(meter.MeterType))
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EMBusException &) {
+        return true;
+    } catch (const EComException &e) {
+        return e.ReplyIncomplete;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool HasDeviceConfigurationFlow(int type)

@@ -19,6 +19,13 @@ void ReadMeterOfItsType(TFormCommunication &form, TMeter &meter, TReadLog log = 
 // Whether a type has a readout of its own (not the M-Bus readout).
 bool HasOwnReadout(int type);
 
+// Whether a failed readout of meter points to several meters answering at
+// once: the meter is asked at address 254, which every meter on the bus
+// answers, and what came back was no valid answer (damaged, cut off, or
+// answers run into each other). Silence, a cancel and other failures do not
+// count.
+bool SeveralMetersProbablyAnswered(const TMeter &meter, const std::exception_ptr &failure);
+
 // Whether "Device configuration" has a flow for a type (modules, first
 // modules, service devices).
 bool HasDeviceConfigurationFlow(int type);

@@ -104,6 +104,8 @@ void TDialogOptions::BuildUi()
     laRetryCount->setBuddy(seRetryCount);
     cbScanOnStartup = new QCheckBox(tsScan);
     cbScanWithOptions = new QCheckBox(tsScan);
+    cbAskBeforeScan = new QCheckBox(tsScan);
+    cbAskBeforeScan->setObjectName(QStringLiteral("cbAskBeforeScan"));
 
     gbBaudRates = new QGroupBox(tsScan);
     lvBaudRates = new QListWidget(gbBaudRates);
@@ -131,6 +133,7 @@ void TDialogOptions::BuildUi()
     left->addLayout(retry);
     left->addWidget(cbScanOnStartup);
     left->addWidget(cbScanWithOptions);
+    left->addWidget(cbAskBeforeScan);
     left->addStretch(1);
     auto *scan = new QHBoxLayout(tsScan);
     scan->addLayout(left, 3);
@@ -216,6 +219,7 @@ void TDialogOptions::RetranslateUi()
     laRetryCount->setText(tr("Repeat request count"));
     cbScanOnStartup->setText(tr("Start meter scan on startup"));
     cbScanWithOptions->setText(tr("Show these options when starting meter scan"));
+    cbAskBeforeScan->setText(tr("Ask before a scan empties the Scanned list"));
     gbBaudRates->setTitle(tr("Scanned baudrates"));
     buMoveUp->setText(tr("Move up"));
     buMoveDown->setText(tr("Move down"));
@@ -252,6 +256,7 @@ void TDialogOptions::LoadOptions()
     seRetryCount->setValue(m_options.RetryCount());
     cbScanOnStartup->setChecked(m_options.ScanOnStartup());
     cbScanWithOptions->setChecked(m_options.ScanStartWithOptions());
+    cbAskBeforeScan->setChecked(m_options.AskBeforeScan());
     SetBaudRateList(ScanBaudRateList(m_options.ScanBaudRates()));
     seFirstReaction->setValue(m_options.FirstReaction());
     tbTimeoutScale->setValue(m_options.TimeoutScl());
@@ -376,6 +381,7 @@ void TDialogOptions::accept()
     m_options.SetRetryCount(seRetryCount->value());
     m_options.SetScanOnStartup(cbScanOnStartup->isChecked());
     m_options.SetScanStartWithOptions(cbScanWithOptions->isChecked());
+    m_options.SetAskBeforeScan(cbAskBeforeScan->isChecked());
     m_options.SetScanBaudRates(ScanBaudRatesText(BaudRateList()));
     m_options.SetFirstReaction(seFirstReaction->value());
     m_options.SetTimeoutScl(tbTimeoutScale->value());

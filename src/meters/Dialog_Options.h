@@ -53,6 +53,7 @@ public:
     QLabel *PrimaryNote() const { return laPrimaryNote; }
     QCheckBox *BroadcastBox() const { return cbBroadcast; }
     QSpinBox *RetryCountField() const { return seRetryCount; }
+    QCheckBox *AskBeforeScanBox() const { return cbAskBeforeScan; }
     QCheckBox *ScanOnStartupBox() const { return cbScanOnStartup; }
     QCheckBox *ScanWithOptionsBox() const { return cbScanWithOptions; }
     QListWidget *BaudRateListWidget() const { return lvBaudRates; }
@@ -103,6 +104,7 @@ private:
     QLabel *laRetryCount = nullptr;
     QSpinBox *seRetryCount = nullptr;
     QCheckBox *cbScanOnStartup = nullptr;
+    QCheckBox *cbAskBeforeScan = nullptr;
     QCheckBox *cbScanWithOptions = nullptr;
     QGroupBox *gbBaudRates = nullptr;
     QListWidget *lvBaudRates = nullptr;

@@ -600,6 +600,7 @@ constexpr std::array<TOptionKeyRow, OptionKeyCount> kOptionKeys{{
     {K::ShowStatusBar, kFormBrowse, "ShowStatusBar", V::Boolean, 1, nullptr},
     {K::ShowResults, kFormBrowse, "ShowResults", V::Boolean, 1, nullptr},
     {K::ShowMeterInfo, kFormBrowse, "ShowMeterInfo", V::Boolean, 1, nullptr},
+    {K::AskBeforeScan, kFormBrowse, "AskBeforeScan", V::Boolean, 1, nullptr},
     {K::AppendLogFile, kOptions, "AppendLogFile", V::Boolean, 0, nullptr},
     // Placeholder codes that name no real maker; the demo bus uses them too.
     {K::MakerCodeA, kTypeDetection, "MakerCodeA", V::String, 0, "QXA"},
@@ -731,6 +732,8 @@ void TOptions::SetShowDetails(bool value) { WriteBool(K::ShowDetails, value); }
 void TOptions::SetShowStatusBar(bool value) { WriteBool(K::ShowStatusBar, value); }
 void TOptions::SetShowResults(bool value) { WriteBool(K::ShowResults, value); }
 void TOptions::SetShowMeterInfo(bool value) { WriteBool(K::ShowMeterInfo, value); }
+bool TOptions::AskBeforeScan() const { return ReadBool(K::AskBeforeScan); }
+void TOptions::SetAskBeforeScan(bool value) { WriteBool(K::AskBeforeScan, value); }
 QString TOptions::MakerCodeA() const { return ReadText(K::MakerCodeA); }
 QString TOptions::MakerCodeB() const { return ReadText(K::MakerCodeB); }
 QString TOptions::MakerCodeC() const { return ReadText(K::MakerCodeC); }

@@ -169,6 +169,7 @@ enum class TOptionKey {
     ShowStatusBar,
     ShowResults,
     ShowMeterInfo,
+    AskBeforeScan,
     AppendLogFile,
     MakerCodeA,
     MakerCodeB,
@@ -274,6 +275,9 @@ public:
     void SetShowStatusBar(bool value);  // written when toggled, never read
     void SetShowResults(bool value);
     void SetShowMeterInfo(bool value);
+    // Ask before a scan empties the "Scanned" list that holds meters.
+    bool AskBeforeScan() const;
+    void SetAskBeforeScan(bool value);
     // Type detection: the manufacturer codes of the supported makers.
     QString MakerCodeA() const;
     QString MakerCodeB() const;

@@ -29,7 +29,11 @@ TFormCommunicationView::TFormCommunicationView(TFormCommunication &driver, QWidg
     laAttemptValue->setObjectName(QStringLiteral("laAttemptValue"));
     buCancel = new QPushButton(this);
     buCancel->setObjectName(QStringLiteral("buCancel"));
-    buCancel->setDefault(true);
+    // Cancel is the active control but never the default button: Enter,
+    // pressed out of habit during a long scan, must not end it. Escape,
+    // F7 and a click still cancel.
+    buCancel->setDefault(false);
+    buCancel->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
     grid->addWidget(laBaudRate, 0, 0);

@@ -573,7 +573,7 @@ void TCommunicator::WaitForAnswer()
         const QString what = empty ? QCoreApplication::translate("un_cmm", "Device is not responding.")
                                    : QCoreApplication::translate("un_cmm", "Response is invalid or incomplete.");
         RaiseError(QCoreApplication::translate("un_cmm", "Timeout expired.") + QLatin1Char(' ') + what,
-                   TErrorSetUp::With, EComException::TKind::Timeout);
+                   TErrorSetUp::With, empty ? EComException::TKind::Timeout : EComException::TKind::IncompleteReply);
     }
 }
 

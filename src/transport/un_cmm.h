@@ -27,13 +27,20 @@
 // A line failure: reply timeout, cancel, port or connection failure.
 class EComException : public EQuillonException {
 public:
-    enum class TKind { Failure, Timeout };
+    // Timeout: nothing came within the reply budget; IncompleteReply: the
+    // budget expired while bytes had come that made no whole reply.
+    enum class TKind { Failure, Timeout, IncompleteReply };
     explicit EComException(QString message, TKind kind = TKind::Failure)
-        : EQuillonException(std::move(message)), IsTimeout(kind == TKind::Timeout) {}
+        : EQuillonException(std::move(message)),
+          IsTimeout(kind != TKind::Failure),
+          ReplyIncomplete(kind == TKind::IncompleteReply) {}
 
     // True only for an expired reply budget ("Timeout expired." texts); callers
     // that retry an exchange on a timeout test it.
     bool IsTimeout = false;
+    // The expired budget had received bytes (a damaged or cut answer, or
+    // several meters answering at once), not silence.
+    bool ReplyIncomplete = false;
 };
 
 // An event that wakes one waiter and resets itself when the wait consumes it.

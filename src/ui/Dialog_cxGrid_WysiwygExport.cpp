@@ -268,8 +268,8 @@ void TGridExport::ShowError(const QString &message)
     QMessageBox::critical(m_parent, ApplicationInfo().ProductName, message);
 }
 
-void ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
-                QWidget *parent)
+QString ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
+                   QWidget *parent)
 {
-    TGridExport(store, parent).Run(grid, gridName, title);
+    return TGridExport(store, parent).Run(grid, gridName, title);
 }

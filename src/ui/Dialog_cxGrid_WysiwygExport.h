@@ -118,6 +118,7 @@ private:
     QWidget *m_parent;
 };
 
-// The window's "Export" of a grid with the settings store's choices for it.
-void ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
-                QWidget *parent);
+// The window's "Export" of a grid with the settings store's choices for it;
+// the file written, empty when nothing was.
+QString ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
+                   QWidget *parent);

@@ -14,6 +14,7 @@
 #include "ui/view_accelerators.h"
 #include "ui/view_commands_menu.h"
 #include "ui/view_fit.h"
+#include "ui/view_lost_work.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
 #include "ui/ui_history_commands.h"
@@ -283,7 +284,11 @@ void TFormBrowse::CreateActions()
     });
 
     connect(AcExit, &QAction::triggered, this, &QWidget::close);
-    connect(AcSaveLog, &QAction::triggered, this, [this] { m_output->SaveLogAs(); });
+    // A saved log holds every readout's dump: what is on hand counts as kept.
+    connect(AcSaveLog, &QAction::triggered, this, [this] {
+        if (m_output->SaveLogAs())
+            m_keptResults.MarkKept(ResultsOnHand());
+    });
     connect(AcStatusBar, &QAction::triggered, this, [this](bool on) {
         statusBar()->setVisible(on);
         TOptions(m_store).SetShowStatusBar(on);
@@ -939,6 +944,8 @@ void TFormBrowse::StartScan()
         return;
     if (TOptions(m_store).ScanStartWithOptions() && !ShowOptions(this, TOptionsPage::Scan))
         return;
+    if (!ConfirmScanLosesResults(this, m_store, ResultsOnHand()))
+        return;
     m_cancelAsked = false;
     m_scanned.clear();
     lvMetersScanned->clear();
@@ -1234,8 +1241,10 @@ void TFormBrowse::StartReadout()
             Qt::QueuedConnection);
     };
     TFormCommunication *driver = &m_driver;
+    // Set when the readout at 254 got no valid answer: several meters answered.
+    auto crowded = std::make_shared<bool>(false);
     m_runner.Start(
-        [driver, work, handBack] {
+        [driver, work, handBack, crowded] {
             TCommunicator &com = driver->Communicator();
             auto previous = com.OnProgress;
             com.OnProgress = [work, handBack](int, int) { handBack(*work, false); };
@@ -1247,12 +1256,22 @@ void TFormBrowse::StartReadout()
             try {
                 ReadMeterOfItsType(*driver, *work);
             } catch (...) {
+                *crowded = SeveralMetersProbablyAnswered(*work, std::current_exception());
                 handBack(*work, true);
                 throw;
             }
             handBack(*work, true);
         },
-        [this, list, row](const QString &error) {
+        [this, list, row, crowded](const QString &error) {
+            if (!error.isEmpty() && *crowded && !m_cancelAsked && !m_driver.IsCancelRequested()) {
+                UpdateActions();
+                SetIndicator();
+                const bool scan = OfferScanAfterCollision(this, error);
+                emit OperationFinished(error);
+                if (scan)
+                    StartScan();
+                return;
+            }
             QString failure = error;
             if (failure.isEmpty()) {
                 try {
@@ -1452,7 +1471,8 @@ void TFormBrowse::OnExport()
     if (!grid)
         return;
     const TResultTab tab = m_results->ActiveTab();
-    ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), this);
+    if (!ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), this).isEmpty())
+        m_keptResults.MarkKept(ResultsOnHand());
 }
 
 void TFormBrowse::OnAbout()
@@ -1635,12 +1655,34 @@ void TFormBrowse::SaveLayouts()
     }
 }
 
+TResultsState TFormBrowse::ResultsOnHand() const { return ResultsState(m_supported, m_scanned); }
+
+bool TFormBrowse::CloseForHandOver()
+{
+    m_handingOver = true;
+    const bool closed = close();
+    m_handingOver = false;
+    return closed;
+}
+
 void TFormBrowse::closeEvent(QCloseEvent *event)
 {
     SaveLayouts();
     if (!IsIdle() || m_driver.IsBusy()) {
+        // Refused while an operation runs; the user learns why.
         event->ignore();
+        if (!m_handingOver)
+            ShowWhyQuitWaits(this);
         return;
+    }
+    if (!m_handingOver) {
+        const TResultsState results = ResultsOnHand();
+        if (m_keptResults.MustAskOnQuit(results) && !ConfirmQuitLosesResults(this, results)) {
+            // Asked once: the same results do not ask again.
+            m_keptResults.MarkDeclined(results);
+            event->ignore();
+            return;
+        }
     }
     m_closing = true;
     m_store.WriteBinaryStream(TOptions::FormStorageSection(kFormStorage), kGeometryValue, saveGeometry());

@@ -11,6 +11,7 @@
 // the GUI thread never reads a meter while the operation thread writes it.
 
 #include "operations/un_commands.h"
+#include "operations/un_unsaved_results.h"
 #include "transport/un_cmm.h"
 
 #include <QMainWindow>
@@ -97,6 +98,11 @@ public:
     void StartDeviceConfiguration();
     // Moves the panels back to the designed layout.
     void RestorePanels();
+    // Closes the window to hand its work over to the next one (a change of
+    // language): nothing is lost, so nothing is asked. False while busy.
+    bool CloseForHandOver();
+    // The results in both meter lists now (what a scan or quitting could lose).
+    TResultsState ResultsOnHand() const;
 
     // Hands the meters, the selection and the log over to the next window
     // (a change of language); the window is empty afterwards.
@@ -206,6 +212,8 @@ private:
     bool m_layoutRestored = false;  // a stored panel layout was applied
     bool m_sessionRestored = false;  // built again after a change of language
     bool m_cancelAsked = false;      // the user stopped the running operation
+    bool m_handingOver = false;      // closing for a change of language
+    TKeptResults m_keptResults;      // results exported or saved, or left once on quitting
 
     QTimer m_startTimer;
     QTimer m_selectionTimer;

@@ -2,7 +2,10 @@
 
 #include "meters/Unit_BrennUtils.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -68,13 +73,14 @@ TFormHelp::TFormHelp(const QString &folder, QWidget *parent)
     leftLayout->addWidget(searchLabel);
     leftLayout->addWidget(m_search);
     leftLayout->addWidget(m_results, 1);
-    auto *splitter = new QSplitter;
-    splitter->addWidget(left);
-    splitter->addWidget(m_browser);
-    splitter->setStretchFactor(1, 3);
+    m_splitter = new QSplitter;
+    m_splitter->setObjectName(QStringLiteral("spHelp"));
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(m_browser);
+    m_splitter->setStretchFactor(1, 3);
+    m_splitter->setChildrenCollapsible(false);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(splitter);
-    resize(900, 620);
+    layout->addWidget(m_splitter);
 
     LoadPages();
     for (const TPage &page : std::as_const(m_pages)) {
@@ -95,14 +101,43 @@ TFormHelp::TFormHelp(const QString &folder, QWidget *parent)
             ShowPage(m_results->item(0)->data(Qt::UserRole).toString());
     });
     // The page's title in the window caption.
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
-        setWindowTitle(ApplicationInfo().ProductName + QStringLiteral(" - ") + m_browser->documentTitle());
-    });
+    connect(m_browser, &QTextBrowser::sourceChanged, this,
+            [this] { setWindowTitle(CaptionFor(m_browser->documentTitle())); });
     // The help labels' texts; the pages are in the folder's own language.
     contentsLabel->setText(tr("&Contents"));
     searchLabel->setText(tr("&Search"));
     RetranslateUi();
     ShowPage(QStringLiteral("index.html"));
+    QScreen *screen = parent ? parent->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    FitInto(screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720));
+}
+
+QString TFormHelp::CaptionFor(const QString &pageTitle)
+{
+    // The caption ends with the product name, as the window system would
+    // otherwise add it (the application's display name) a second time.
+    const QString product = ApplicationInfo().ProductName;
+    const QString page = pageTitle.isEmpty() || pageTitle.contains(product) ? tr("Help") : pageTitle;
+    return page + QStringLiteral(" - ") + product;
+}
+
+void TFormHelp::FitInto(const QRect &available)
+{
+    // The longest title whole, with the list's frame and a scroll bar
+    // should the list grow longer than the window.
+    const int listWidth = m_contents->sizeHintForColumn(0) + 2 * m_contents->frameWidth() +
+                          m_contents->verticalScrollBar()->sizeHint().width() + 8;
+    // Room for the window frame the window system adds.
+    const int maxWidth = std::max(400, available.width() - 40);
+    const int maxHeight = std::max(300, available.height() - 60);
+    const int left = std::min(listWidth, maxWidth / 2);
+    const int width = std::min(maxWidth, std::max(900, left + 640));
+    const int height = std::min(maxHeight, 680);
+    m_contents->setMinimumWidth(std::min(listWidth, maxWidth / 2));
+    resize(width, height);
+    m_splitter->setSizes({left, width - left});
 }
 
 QString TFormHelp::FolderFor(const QString &language)
@@ -147,6 +182,7 @@ void TFormHelp::RetranslateUi()
     m_contents->setAccessibleName(tr("Contents"));
     m_results->setAccessibleName(tr("Pages found"));
     m_browser->setAccessibleName(tr("Help page"));
+    setWindowTitle(CaptionFor(m_browser->documentTitle()));
 }
 
 void TFormHelp::changeEvent(QEvent *event)

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QTextBrowser;
 
 class TFormHelp : public QDialog {
@@ -25,6 +26,12 @@ public:
     void ShowPage(const QString &name);
     // The pages whose text holds every word of the query, in contents order.
     QStringList Search(const QString &query) const;
+    // Sizes the window for a screen's available area: the contents list as
+    // wide as its longest title, the page beside it, all inside the area.
+    void FitInto(const QRect &available);
+    // The caption for a page title: the page and the product, the product
+    // named once (a title that already names it gives "Help").
+    static QString CaptionFor(const QString &pageTitle);
 
     QTextBrowser *Browser() const { return m_browser; }
     QListWidget *ContentsList() const { return m_contents; }
@@ -50,4 +57,5 @@ private:
     QLineEdit *m_search = nullptr;
     QListWidget *m_results = nullptr;
     QTextBrowser *m_browser = nullptr;
+    QSplitter *m_splitter = nullptr;
 };

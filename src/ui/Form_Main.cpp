@@ -288,7 +288,7 @@ void TfoBaseQuillon3::ChangeLanguage(const QString &code)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (m_browse) {
         TFormBrowse *old = m_browse;
-        if (!old->close()) {
+        if (!old->CloseForHandOver()) {
             m_restarting = false;
             QGuiApplication::setQuitOnLastWindowClosed(*m_quitOnLastWindowClosed);
             m_quitOnLastWindowClosed.reset();

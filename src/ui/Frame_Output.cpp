@@ -233,7 +233,7 @@ bool TFrameOutput::SaveLog(const QString &path, QString *error) const
     }
 }
 
-void TFrameOutput::SaveLogAs()
+bool TFrameOutput::SaveLogAs()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString name = QStringLiteral("quillon3-log-%1.txt")
@@ -241,10 +241,13 @@ void TFrameOutput::SaveLogAs()
     const QString path = QFileDialog::getSaveFileName(this, tr("Save log as"), QDir(folder).filePath(name),
                                                       tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
-        return;
+        return false;
     QString error;
-    if (!SaveLog(path, &error))
+    if (!SaveLog(path, &error)) {
         QMessageBox::critical(this, tr("Save log as"), error);
+        return false;
+    }
+    return true;
 }
 
 bool TFrameOutput::SetSessionLogFile(const QString &path, QString *error)

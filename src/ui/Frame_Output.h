@@ -51,8 +51,9 @@ public:
     // Writes the whole log to a text file (UTF-8, one line a line); false with
     // the reason in error when it cannot, leaving an older file whole.
     bool SaveLog(const QString &path, QString *error = nullptr) const;
-    // "Save log as...": asks for the file and saves the log there.
-    void SaveLogAs();
+    // "Save log as...": asks for the file and saves the log there; true when
+    // it was saved.
+    bool SaveLogAs();
     // Appends every line from now on to the file as well (the session log);
     // an empty path stops it. False with the reason when it cannot be opened.
     bool SetSessionLogFile(const QString &path, QString *error = nullptr);
