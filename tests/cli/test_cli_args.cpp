@@ -76,8 +76,9 @@ TEST(CliArgs, HelpOnEveryLevelPrintsThatLevelsUsage)
     // The tool's help lists the commands.
     const TRun top = Cli({"--help"});
     for (const QStringList &level : kLevels) {
-        if (level.size() == 1)
+        if (level.size() == 1) {
             EXPECT_TRUE(top.out.contains("\n  " + level.first().toUtf8() + ' ')) << level.first().toStdString();
+        }
     }
 }
 
