@@ -57,8 +57,10 @@ std::string readJsonObject(const TMeter &meter, int telegrams, const std::option
 // Reads the meters one after another (all telegrams) in the session, each
 // printed as it is read (with --json each document appended to stdout,
 // separated by commas); a failure is told on stderr and the next meter
-// read. Returns ExitOk, ExitFailed when any failed, or ExitInterrupted.
-int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json);
+// read. The meters read, when read is given, are appended to it. Returns
+// ExitOk, ExitFailed when any failed, or ExitInterrupted.
+int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json,
+                  QList<TMeter> *read = nullptr);
 
 // The address of a target as the log names it ("5", "12345678-FFFF-FF-FF").
 QString targetText(const MeterTarget &target);

@@ -1375,7 +1375,15 @@ void TFormBrowse::OnExport()
     if (!grid)
         return;
     const TResultTab tab = m_results->ActiveTab();
-    ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), this);
+    // The results show the selected meter: its identity heads the file.
+    std::optional<TExportMeter> meter;
+    if (const TMeter *selected = SelectedMeter())
+        meter = ExportMeterOf(*selected);
+    ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), meter, this,
+               [this](const QString &note) {
+                   AppendLog(note, TLogColour::WindowText);
+                   statusBar()->showMessage(note);
+               });
 }
 
 void TFormBrowse::OnAbout()
