@@ -264,8 +264,9 @@ TEST_F(ExportDialogTest, TheMetersIdentityNamesAndHeadsTheFile)
         const QString text = QString::fromUtf8(f.readAll());
         EXPECT_EQ(text.contains("12345678"), c.identityInFile) << c.file;
         EXPECT_EQ(text.contains("2026-12-18"), c.identityInFile) << c.file;
-        if (c.format == TExportFormat::Text && c.metaLines)
+        if (c.format == TExportFormat::Text && c.metaLines) {
             EXPECT_TRUE(text.contains("# meter_id: 12345678\r\n# manufacturer: QXA\r\n")) << text.toStdString();
+        }
     }
 }
 
