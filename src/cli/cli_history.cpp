@@ -11,6 +11,8 @@
 #include "cli/cli_meter.h"
 
 #include "devices/fw2/un_fw2_history_flows.h"
+#include "devices/fw2/un_fw2_history_model.h"
+#include "meters/Unit_GridExport.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_MeterType.h"
 #include "meters/Unit_Registry.h"
@@ -39,6 +41,7 @@ enum class TOutput { Text, Json, Csv };
 
 struct HistoryOptions {
     TOutput output = TOutput::Text;
+    bool meta = false;  // --csv: the meter's identity as '#' lines first
     std::optional<int> count;  // 0: all available
     bool baudSwitch = false;
     bool yes = false;
@@ -59,6 +62,9 @@ void addHistoryOptions(CommandLine &commandLine, bool logger)
     options << QCommandLineOption(QStringLiteral("csv"),
                                   logger ? QStringLiteral("one header line, one row per entry")
                                          : QStringLiteral("index,date,value,unit"))
+            << QCommandLineOption(QStringLiteral("meta"),
+                                  QStringLiteral("with --csv: the meter's identity (meter_id, manufacturer, meter_type,\n"
+                                                 "type_name, address, read_time) as '#' lines before the header"))
             << QCommandLineOption(QStringLiteral("yes"),
                                   QStringLiteral("switch a meter in compatibility mode out of it without asking"));
     commandLine.addOptions(QStringLiteral("Output options"), options);
@@ -99,10 +105,40 @@ std::optional<int> parseHistoryCommand(CommandLine &commandLine, const QStringLi
     } else if (p.line.json) {
         o.output = TOutput::Json;
     }
+    o.meta = commandLine.isSet(QStringLiteral("meta"));
+    if (o.meta && o.output != TOutput::Csv)
+        return commandLine.usageError(QStringLiteral("--meta needs --csv"));
     return std::nullopt;
 }
 
 QString IsoOf(TDateTime t) { return t == 0 ? QString() : SerialToDateTime(t).toString(Qt::ISODate); }
+
+// Whose history it is and when it was read: the document's "meter" (the
+// fields of read's "meter" that the history commands know) and, with --csv
+// --meta, the '#' lines before the header.
+TExportMeter IdentityOf(const TMeter &meter, const QDateTime &readTime)
+{
+    TExportMeter identity = ExportMeterOf(meter);
+    identity.ReadTime = readTime;
+    return identity;
+}
+
+QJsonObject MeterJson(const TMeter &meter, const TExportMeter &identity)
+{
+    return QJsonObject{{QStringLiteral("type"), identity.Type},
+                       {QStringLiteral("type_name"), identity.TypeName},
+                       {QStringLiteral("address"), identity.Address},
+                       {QStringLiteral("secondary_address"), FormatSecondaryAddress(meter.SelectionAddress())},
+                       {QStringLiteral("id"), identity.Id},
+                       {QStringLiteral("manufacturer"), identity.Manufacturer},
+                       {QStringLiteral("read_time"), identity.ReadTime.toString(Qt::ISODate)}};
+}
+
+void PutMetaLines(const TExportMeter &identity)
+{
+    for (const QString &line : ExportMetaLines({identity}))
+        out() << line << '\n';
+}
 QString NumberText(double v) { return QString::number(v, 'g', 15); }
 
 // Progress on a terminal only, so that scripts reading stderr see the messages alone.
@@ -116,9 +152,11 @@ std::function<void(int, int)> TerminalProgress(const char *what)
     };
 }
 
-// The columns of a logger entry, named as the record's fields.
+// The columns of a logger entry, named as the record's fields; Field gives
+// the CSV header its unit.
 struct TEntryColumn {
     const char *Name;
+    TLoggerField Field;
     std::function<QJsonValue(const TFw2LoggerEntry &)> Value;
 };
 
@@ -129,31 +167,31 @@ const QVector<TEntryColumn> &EntryColumns()
         auto real = [](double TFw2LoggerEntry::*f) {
             return [f](const TFw2LoggerEntry &e) { return QJsonValue(e.*f); };
         };
-        c.append({"DateTime", [](const TFw2LoggerEntry &e) {
+        c.append({"DateTime", TLoggerField::None, [](const TFw2LoggerEntry &e) {
                       return e.DateTime == 0 ? QJsonValue() : QJsonValue(IsoOf(e.DateTime));
                   }});
-        c.append({"Energy", real(&TFw2LoggerEntry::Energy)});
-        c.append({"Volume", real(&TFw2LoggerEntry::Volume)});
-        c.append({"EnergyTariff", real(&TFw2LoggerEntry::EnergyTariff)});
-        c.append({"EnergyCooling", real(&TFw2LoggerEntry::EnergyCooling)});
-        c.append({"Counter1", real(&TFw2LoggerEntry::Counter1)});
-        c.append({"Counter2", real(&TFw2LoggerEntry::Counter2)});
-        c.append({"T1", real(&TFw2LoggerEntry::T1)});
-        c.append({"T2", real(&TFw2LoggerEntry::T2)});
-        c.append({"Td", real(&TFw2LoggerEntry::Td)});
-        c.append({"Flow", real(&TFw2LoggerEntry::Flow)});
-        c.append({"Power", real(&TFw2LoggerEntry::Power)});
-        c.append({"ErrorMask", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.ErrorMask)); }});
-        c.append({"FailureTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.FailureTime)); }});
-        c.append({"PowerFailureTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.PowerFailureTime)); }});
-        c.append({"IdleTime", [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.IdleTime)); }});
-        c.append({"Mass", real(&TFw2LoggerEntry::Mass)});
-        c.append({"MassFlow", real(&TFw2LoggerEntry::MassFlow)});
-        c.append({"Aux1", real(&TFw2LoggerEntry::Aux1)});
-        c.append({"Aux2", real(&TFw2LoggerEntry::Aux2)});
-        c.append({"Aux3", real(&TFw2LoggerEntry::Aux3)});
-        c.append({"Aux4", real(&TFw2LoggerEntry::Aux4)});
-        c.append({"Aux5", real(&TFw2LoggerEntry::Aux5)});
+        c.append({"Energy", TLoggerField::Energy, real(&TFw2LoggerEntry::Energy)});
+        c.append({"Volume", TLoggerField::Volume, real(&TFw2LoggerEntry::Volume)});
+        c.append({"EnergyTariff", TLoggerField::EnergyTariff, real(&TFw2LoggerEntry::EnergyTariff)});
+        c.append({"EnergyCooling", TLoggerField::EnergyCooling, real(&TFw2LoggerEntry::EnergyCooling)});
+        c.append({"Counter1", TLoggerField::Counter1, real(&TFw2LoggerEntry::Counter1)});
+        c.append({"Counter2", TLoggerField::Counter2, real(&TFw2LoggerEntry::Counter2)});
+        c.append({"T1", TLoggerField::T1, real(&TFw2LoggerEntry::T1)});
+        c.append({"T2", TLoggerField::T2, real(&TFw2LoggerEntry::T2)});
+        c.append({"Td", TLoggerField::Td, real(&TFw2LoggerEntry::Td)});
+        c.append({"Flow", TLoggerField::Flow, real(&TFw2LoggerEntry::Flow)});
+        c.append({"Power", TLoggerField::Power, real(&TFw2LoggerEntry::Power)});
+        c.append({"ErrorMask", TLoggerField::ErrorMask, [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.ErrorMask)); }});
+        c.append({"FailureTime", TLoggerField::FailureTime, [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.FailureTime)); }});
+        c.append({"PowerFailureTime", TLoggerField::PowerFailureTime, [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.PowerFailureTime)); }});
+        c.append({"IdleTime", TLoggerField::IdleTime, [](const TFw2LoggerEntry &e) { return QJsonValue(int(e.IdleTime)); }});
+        c.append({"Mass", TLoggerField::Mass, real(&TFw2LoggerEntry::Mass)});
+        c.append({"MassFlow", TLoggerField::MassFlow, real(&TFw2LoggerEntry::MassFlow)});
+        c.append({"Aux1", TLoggerField::Aux1, real(&TFw2LoggerEntry::Aux1)});
+        c.append({"Aux2", TLoggerField::Aux2, real(&TFw2LoggerEntry::Aux2)});
+        c.append({"Aux3", TLoggerField::Aux3, real(&TFw2LoggerEntry::Aux3)});
+        c.append({"Aux4", TLoggerField::Aux4, real(&TFw2LoggerEntry::Aux4)});
+        c.append({"Aux5", TLoggerField::Aux5, real(&TFw2LoggerEntry::Aux5)});
         return c;
     }();
     return columns;
@@ -218,6 +256,7 @@ int runDaily(const QStringList &args)
                 [&] { commands.ReadDailyConsumption(meter, TerminalProgress("Reading daily consumption values...")); });
         }
         // The values read before a failure are written as well.
+        const TExportMeter identity = IdentityOf(meter, QDateTime::currentDateTime());
         const TDailyConsumption &d = meter.DailyConsumption;
         auto dateOf = [&d](int i) { return SerialToDate(d.NewestDate).addDays(-i).toString(Qt::ISODate); };
         if (p.history.output == TOutput::Json) {
@@ -226,11 +265,14 @@ int runDaily(const QStringList &args)
                 values.append(QJsonObject{{QStringLiteral("index"), i},
                                           {QStringLiteral("date"), dateOf(i)},
                                           {QStringLiteral("value"), d.Values[i]}});
+            report.meter() = MeterJson(meter, identity);
             report.result() =
                 QJsonObject{{QStringLiteral("NewestDate"), d.Values.isEmpty() ? QJsonValue() : QJsonValue(dateOf(0))},
                             {QStringLiteral("IndexUnit"), meter.IndexUnit},
                             {QStringLiteral("Values"), values}};
         } else {
+            if (p.history.meta)
+                PutMetaLines(identity);
             if (p.history.output == TOutput::Csv)
                 out() << "index,date,value,unit\n";
             for (int i = 0; i < d.Values.size(); ++i) {
@@ -327,6 +369,7 @@ int runLogger(const QStringList &args)
             return report.fail(noLogger, TMessage::Shown);
 
         // The entries read before a failure are written as well.
+        const TExportMeter identity = IdentityOf(meter, QDateTime::currentDateTime());
         const QVector<TFw2LoggerEntry> &entries = meter.Loggers[size_t(kind)].Values;
         const QVector<TEntryColumn> &columns = EntryColumns();
         if (p.history.output == TOutput::Json) {
@@ -358,12 +401,19 @@ int runLogger(const QStringList &args)
                                           {QStringLiteral("DailyPointer"), lp.DailyPointer},
                                           {QStringLiteral("DailyFlags"), lp.DailyFlags},
                                           {QStringLiteral("DailyHighestIndex"), lp.DailyHighestIndex}});
+            report.meter() = MeterJson(meter, identity);
             report.result() = result;
         } else {
             const QString separator = p.history.output == TOutput::Csv ? QStringLiteral(",") : QStringLiteral("  ");
+            if (p.history.meta)
+                PutMetaLines(identity);
+            // Each value's unit as the window's grid names it: "Energy [kWh]".
             QStringList header{QStringLiteral("index")};
-            for (const TEntryColumn &c : columns)
-                header << QLatin1String(c.Name);
+            for (const TEntryColumn &c : columns) {
+                const QString unit = LoggerFieldUnit(meter, int(kind), c.Field);
+                header << (unit.isEmpty() ? QString::fromLatin1(c.Name)
+                                          : QStringLiteral("%1 [%2]").arg(QLatin1String(c.Name), unit));
+            }
             for (int n = 1; n <= 9; ++n)
                 header << QStringLiteral("ErrorTrack%1DateTime").arg(n) << QStringLiteral("ErrorTrack%1Code").arg(n);
             out() << header.join(separator) << '\n';

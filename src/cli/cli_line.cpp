@@ -344,6 +344,8 @@ int CommandReport::finish(bool ok, const QString &error, int code, TMessage show
         if (!m_outcome.isEmpty())
             doc.insert(QStringLiteral("outcome"), m_outcome);
         doc.insert(QStringLiteral("log"), m_log);
+        if (!m_meter.isEmpty())
+            doc.insert(QStringLiteral("meter"), m_meter);
         doc.insert(QStringLiteral("result"), m_result);
         out().flush();
         const QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';

@@ -110,7 +110,7 @@ private:
 enum class TMessage { ToShow, Shown };
 
 // How a meter command ends: its exit code and, with --json, its one JSON
-// document {"command", "caption", "ok", "error", "outcome", "log", "result"}
+// document {"command", "caption", "ok", "error", "outcome", "log", "meter", "result"}
 // on stdout. Every meter command (set-commands, device configuration, FW2,
 // histories) ends through its report, so that a script gets exactly one
 // document whatever happens (success, a refusal, a failure, an interrupt)
@@ -126,6 +126,9 @@ public:
     QJsonArray &log() { return m_log; }
     // What the command read or set, kept also when it fails.
     QJsonObject &result() { return m_result; }
+    // The meter's identity and when its values were read (history commands),
+    // written as "meter" when it is not empty.
+    QJsonObject &meter() { return m_meter; }
     // The outcome of a write: "done" or "unconfirmed".
     void setOutcome(const QString &outcome) { m_outcome = outcome; }
     bool finished() const { return m_finished; }
@@ -155,6 +158,7 @@ int reportFlowOutcome(CommandReport &report, TFlowOutcome outcome, const QString
     QString m_caption, m_outcome;
     QJsonArray m_log;
     QJsonObject m_result;
+    QJsonObject m_meter;
     bool m_json = false;
     bool m_finished = false;
 };

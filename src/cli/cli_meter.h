@@ -59,8 +59,10 @@ std::string readJsonObject(const TMeter &meter, int telegrams, const std::option
 // Reads the meters one after another (all telegrams) in the session, each
 // printed as it is read (with --json each document appended to stdout,
 // separated by commas); a failure is told on stderr and the next meter
-// read. Returns ExitOk, ExitFailed when any failed, or ExitInterrupted.
-int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json);
+// read. The meters read, when read is given, are appended to it. Returns
+// ExitOk, ExitFailed when any failed, or ExitInterrupted.
+int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json,
+                  QList<TMeter> *read = nullptr);
 
 // Before a meter command that was given no --type: reads the meter (on a
 // copy, as the identity check does) and takes its type from its

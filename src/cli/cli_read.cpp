@@ -32,6 +32,12 @@ std::string readJsonObject(const TMeter &m, int telegrams, const std::optional<Q
     doc += ",\"baud\":" + std::to_string(m.CommParams.Baud);
     doc += std::string(",\"fixed\":") + (m.FixedStructure ? "true" : "false");
     doc += std::string(",\"mode2\":") + (m.Mode2 ? "true" : "false");
+    // The identity a record of the reading needs: the ID and the maker as the meter reported them.
+    const TExportMeter identity = ExportMeterOf(m);
+    doc += ",\"id\":";
+    AppendJsonString(doc, identity.Id);
+    doc += ",\"manufacturer\":";
+    AppendJsonString(doc, identity.Manufacturer);
     doc += ",\"read_time\":";
     if (m.HasBeenRead())
         AppendJsonString(doc, SerialToDateTime(m.LastReadTime).toString(Qt::ISODate));
@@ -68,24 +74,44 @@ std::optional<TTextDelimiter> parseDelimiter(const QString &text)
     return std::nullopt;
 }
 
-// The readings of the meter as the window's "Readings" grid holds them, all
-// rows and columns in the grid's designed order.
-void exportReadings(const TMeter &meter, const QString &fileName, const TExportFileKind &kind)
+// The readings of a meter as the window's "Readings" grid holds them, all
+// rows and columns in the grid's designed order, with the meter's identity.
+TExportTable readingsTable(const TMeter &meter)
 {
     TReadingsModel model;
     model.SetRows(BuildReadingRows(meter), TKeepRows::Clear);
     TExportTable table = ExportTableFromModel(model);
     table.GridName = QStringLiteral("gridReadout");
     table.Title = QCoreApplication::translate("TFrameResults", "Readings");
-    if (fileName == QLatin1String("-"))
-        putText(ExportToBytes(table, kind.Format, kind.Delimiter).toStdString());
-    else
-        ExportToFile(table, fileName, kind.Format, kind.Delimiter);
+    table.Meters = {ExportMeterOf(meter)};
+    return table;
 }
 
-}  // namespace
+// The export of the meters read: one meter's readings as the grid, several
+// in one table led by the meter's columns (a workbook: a sheet per meter).
+struct ExportRequest {
+    QString fileName;
+    TExportFileKind kind;
+    TMetaLines meta = TMetaLines::Off;
+};
 
-namespace {
+void exportReadings(const QList<TMeter> &meters, const ExportRequest &request)
+{
+    QVector<TExportTable> tables;
+    for (const TMeter &meter : meters)
+        tables << readingsTable(meter);
+    const TExportFileKind &kind = request.kind;
+    if (request.fileName == QLatin1String("-")) {
+        const QByteArray bytes = tables.size() == 1
+                                     ? ExportToBytes(tables.front(), kind.Format, kind.Delimiter, request.meta)
+                                     : ExportMetersToBytes(tables, kind.Format, kind.Delimiter, request.meta);
+        putText(bytes.toStdString());
+    } else if (tables.size() == 1) {
+        ExportToFile(tables.front(), request.fileName, kind.Format, kind.Delimiter, request.meta);
+    } else {
+        ExportMetersToFile(tables, request.fileName, kind.Format, kind.Delimiter, request.meta);
+    }
+}
 
 // A meter read without a type takes the one its identification detects by
 // the meter-type rules, as the window's scan gives it.
@@ -95,9 +121,10 @@ void TakeDetectedType(TMeter &meter)
         meter.MeterType = DetectTypeOf(meter);
 }
 
-}  // namespace
+int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options,
+               const std::optional<ExportRequest> &exportRequest);
 
-int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options);
+}  // namespace
 
 int runRead(const QStringList &args)
 {
@@ -113,7 +140,10 @@ int runRead(const QStringList &args)
                        "one after another with one opening of the port, each printed as it is read; one\n"
                        "meter's failure does not stop the others, and the exit code is 1 if any failed.\n"
                        "With --json the output is {\"meters\":[...]}, each entry as a single read's\n"
-                       "document with an \"error\" field (null when the meter was read)."));
+                       "document with an \"error\" field (null when the meter was read).\n\n"
+                       "--export of several meters writes one file: a table whose rows start with the\n"
+                       "meter's ID and address (a workbook: one sheet per meter, named by its ID), with\n"
+                       "the meters read; one that failed is left out."));
     addMeterOptions(commandLine, MeterCount::Many);
     commandLine.addOptions(
         QStringLiteral("Export"),
@@ -125,7 +155,11 @@ int runRead(const QStringList &args)
                             QStringLiteral("FILE")),
          QCommandLineOption(QStringLiteral("delimiter"),
                             QStringLiteral("text files only: none (fixed width), comma, semicolon, tab"),
-                            QStringLiteral("D"))});
+                            QStringLiteral("D")),
+         QCommandLineOption(QStringLiteral("meta"),
+                            QStringLiteral("text files only: the meter's identity (meter_id, manufacturer,\n"
+                                           "meter_type, type_name, address, read_time) as '#' lines above\n"
+                                           "the table; HTML, XML and workbooks always carry it"))});
     addLineOptions(commandLine);
     LineOptions line;
     MeterOptions meterOptions;
@@ -156,12 +190,15 @@ int runRead(const QStringList &args)
         return commandLine.usageError(QStringLiteral("--delimiter needs --export with a .csv, .txt or .tsv file"));
     if (delimiter)
         exportKind->Delimiter = *delimiter;
+    const bool meta = commandLine.isSet(QStringLiteral("meta"));
+    if (meta && (!exportKind || exportKind->Format != TExportFormat::Text))
+        return commandLine.usageError(QStringLiteral("--meta needs --export with a .csv, .txt or .tsv file or -"));
+    std::optional<ExportRequest> exportRequest;
+    if (exportKind)
+        exportRequest = ExportRequest{exportFile, *exportKind, meta ? TMetaLines::On : TMetaLines::Off};
     // A file that cannot be written is told before the meter is read.
     if (exportKind)
         CheckExportTarget(exportFile);
-
-    if (exportKind && meterOptions.targets.size() > 1)
-        return commandLine.usageError(QStringLiteral("--export takes one meter"));
 
     LineSession session(line);
     QVector<int> bauds;
@@ -169,7 +206,7 @@ int runRead(const QStringList &args)
         bauds << makeMeter(meterOptions, target).CommParams.Baud;
     session.warnShortReplyWindow(bauds);
     if (meterOptions.targets.size() > 1)
-        return readMeters(session, line, meterOptions);
+        return readMeters(session, line, meterOptions, exportRequest);
 
     TMeter meter = makeMeter(meterOptions);
     try {
@@ -185,15 +222,16 @@ int runRead(const QStringList &args)
     }
     CheckMeterType(meter);
     TakeDetectedType(meter);
-    if (exportKind)
-        exportReadings(meter, exportFile, *exportKind);
+    if (exportRequest)
+        exportReadings({meter}, *exportRequest);
 
     if (line.json)
         putText(readJsonObject(meter, session.telegrams(), std::nullopt) + '\n');
     return interrupted() ? ExitInterrupted : ExitOk;
 }
 
-int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json)
+int readMeterList(LineSession &session, const LineOptions &line, const QList<TMeter> &meters, std::string &json,
+                  QList<TMeter> *read)
 {
     TFormCommunication &form = session.form();
     bool failed = false;
@@ -217,6 +255,8 @@ int readMeterList(LineSession &session, const LineOptions &line, const QList<TMe
             CheckMeterType(meter);
             TakeDetectedType(meter);
             ++done;
+            if (read)
+                read->append(meter);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
             failed = true;
@@ -236,7 +276,10 @@ int readMeterList(LineSession &session, const LineOptions &line, const QList<TMe
     return failed ? ExitFailed : ExitOk;
 }
 
-int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options)
+namespace {
+
+int readMeters(LineSession &session, const LineOptions &line, const MeterOptions &options,
+               const std::optional<ExportRequest> &exportRequest)
 {
     QList<TMeter> meters;
     for (const MeterTarget &target : options.targets)
@@ -244,10 +287,16 @@ int readMeters(LineSession &session, const LineOptions &line, const MeterOptions
     std::string json;
     if (line.json)
         putText("{\"meters\":[");
-    const int code = readMeterList(session, line, meters, json);
+    QList<TMeter> read;
+    const int code = readMeterList(session, line, meters, json, &read);
     if (line.json)
         putText("]}\n");
+    // The meters read go into the file, also when another one failed.
+    if (exportRequest && !read.isEmpty())
+        exportReadings(read, *exportRequest);
     return code;
 }
+
+}  // namespace
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 #include "meters/Unit_GridExport.h"
 
 #include "files/un_safe_file.h"
+#include "meters/Unit_Meter.h"
+#include "meters/Unit_MeterType.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
@@ -239,17 +242,70 @@ QString csvField(const QString &text, QChar delimiter)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+// ---------------------------------------------------------------------------
+// The header part: who the values belong to
+
+// A meter's identity as fields: the machine key (XML attributes, "#" lines
+// of text files, as the CLI's JSON names them), the caption people read
+// (HTML, workbook) and the value (dates ISO 8601, no locale).
+struct TMetaField {
+    const char *Key;
+    const char *Caption;
+    QString Value;
+};
+
+QString isoDateTime(const QDateTime &t) { return t.isValid() ? t.toString(Qt::ISODate) : QString(); }
+
+QVector<TMetaField> metaFields(const TExportMeter &m)
+{
+    return {
+        {"meter_id", QT_TRANSLATE_NOOP("Unit_GridExport", "Meter ID"), m.Id},
+        {"manufacturer", QT_TRANSLATE_NOOP("Unit_GridExport", "Manufacturer"), m.Manufacturer},
+        {"meter_type", QT_TRANSLATE_NOOP("Unit_GridExport", "Type"), QString::number(m.Type)},
+        {"type_name", QT_TRANSLATE_NOOP("Unit_GridExport", "Type name"), m.TypeName},
+        {"address", QT_TRANSLATE_NOOP("Unit_GridExport", "Primary address"),
+         m.Address >= 0 ? QString::number(m.Address) : QString()},
+        {"read_time", QT_TRANSLATE_NOOP("Unit_GridExport", "Read at"), isoDateTime(m.ReadTime)},
+    };
+}
+
+QString captionOf(const TMetaField &f) { return Unit_GridExport::tr(f.Caption); }
+
+// People read the time with a blank instead of ISO's "T".
+QString shownValue(const TMetaField &f)
+{
+    return qstrcmp(f.Key, "read_time") == 0 ? QString(f.Value).replace(QLatin1Char('T'), QLatin1Char(' ')) : f.Value;
+}
+
+}  // namespace
+
+QStringList ExportMetaLines(const QVector<TExportMeter> &meters)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < meters.size(); ++i) {
+        if (i)
+            lines << QStringLiteral("#");
+        for (const TMetaField &f : metaFields(meters[i]))
+            lines << QStringLiteral("# %1: %2").arg(QLatin1String(f.Key), oneLine(f.Value));
+    }
+    return lines;
+}
+
+namespace {
+
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QLatin1String kLineEnd("\r\n");
 
 // ---------------------------------------------------------------------------
 // Writers
 
-QByteArray textBytes(const TExportTable &table, TTextDelimiter delimiter)
+QByteArray textBytes(const TExportTable &table, TTextDelimiter delimiter, TMetaLines meta)
 {
     const qsizetype columns = table.Columns.size();
     QStringList lines;
     lines.reserve(table.Rows.size() + 1);
+    if (meta == TMetaLines::On)
+        lines << ExportMetaLines(table.Meters);
     if (delimiter == TTextDelimiter::None) {
         QVector<int> widths(columns, 0);
         for (qsizetype c = 0; c < columns; ++c)
@@ -308,21 +364,50 @@ QByteArray htmlBytes(const TExportTable &table)
         " white-space: pre-wrap; }\n"
         "th { background: #e8e8e8; }\n"
         "td.n { text-align: right; }\n"
+        "h1 { font-size: 12pt; margin: 0 0 6px 0; }\n"
+        "table.meters { margin-bottom: 10px; }\n"
+        "tr.group th { text-align: left; background: #f4f4f4; }\n"
         "thead { display: table-header-group; }\n"
         "tr { page-break-inside: avoid; break-inside: avoid; }\n"
         "@media print { body { font-size: 8pt; } th { background: none; border-bottom: 2px solid #000; } }\n"
-        "</style>\n</head>\n<body>\n<table>\n");
-    h += QStringLiteral("<caption>%1</caption>\n<thead>\n<tr>").arg(htmlText(table.Title));
+        "</style>\n</head>\n<body>\n");
+    // The heading: the grid's title and the meters' identities.
+    h += QStringLiteral("<h1>%1</h1>\n").arg(htmlText(table.Title));
+    if (!table.Meters.isEmpty()) {
+        h += QStringLiteral("<table class=\"meters\">\n<thead>\n<tr>");
+        for (const TMetaField &f : metaFields(table.Meters.front()))
+            h += QStringLiteral("<th>%1</th>").arg(htmlText(captionOf(f)));
+        h += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
+        for (const TExportMeter &m : table.Meters) {
+            h += QStringLiteral("<tr>");
+            for (const TMetaField &f : metaFields(m))
+                h += QStringLiteral("<td>%1</td>").arg(htmlText(shownValue(f)));
+            h += QStringLiteral("</tr>\n");
+        }
+        h += QStringLiteral("</tbody>\n</table>\n");
+    }
+    h += QStringLiteral("<table>\n<caption>%1</caption>\n<thead>\n<tr>").arg(htmlText(table.Title));
     for (const TExportColumn &column : table.Columns)
         h += QStringLiteral("<th>%1</th>").arg(htmlText(column.Title));
     h += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
-    for (const auto &row : table.Rows) {
+    // The grid's group rows as headings across the table, where the grid shows them.
+    qsizetype group = 0;
+    auto groupsBefore = [&](qsizetype row) {
+        for (; group < table.Groups.size() && table.Groups[group].BeforeRow <= row; ++group)
+            h += QStringLiteral("<tr class=\"group\"><th colspan=\"%1\">%2</th></tr>\n")
+                     .arg(std::max<qsizetype>(1, table.Columns.size()))
+                     .arg(htmlText(table.Groups[group].Text));
+    };
+    for (qsizetype r = 0; r < table.Rows.size(); ++r) {
+        const auto &row = table.Rows[r];
+        groupsBefore(r);
         h += QStringLiteral("<tr>");
         for (const TExportCell &cell : row)
             h += (cell.AlignRight ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + htmlText(cell.Text) +
                  QStringLiteral("</td>");
         h += QStringLiteral("</tr>\n");
     }
+    groupsBefore(table.Rows.size());
     h += QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n");
     return h.toUtf8();
 }
@@ -371,6 +456,21 @@ QByteArray xmlBytes(const TExportTable &table)
     w.writeStartElement(QStringLiteral("grid"));
     w.writeAttribute(QStringLiteral("name"), xmlSafe(table.GridName));
     w.writeAttribute(QStringLiteral("title"), xmlSafe(table.Title));
+    // One meter: its identity on the root; several: one element each.
+    auto writeMeter = [&w](const TExportMeter &m) {
+        for (const TMetaField &f : metaFields(m))
+            w.writeAttribute(QLatin1String(f.Key), xmlSafe(f.Value));
+    };
+    if (table.Meters.size() == 1) {
+        writeMeter(table.Meters.front());
+    } else if (table.Meters.size() > 1) {
+        w.writeStartElement(QStringLiteral("meters"));
+        for (const TExportMeter &m : table.Meters) {
+            w.writeEmptyElement(QStringLiteral("meter"));
+            writeMeter(m);
+        }
+        w.writeEndElement();
+    }
     w.writeStartElement(QStringLiteral("columns"));
     for (qsizetype c = 0; c < table.Columns.size(); ++c) {
         w.writeStartElement(QStringLiteral("column"));
@@ -514,7 +614,25 @@ QString numberFormat(const TExportCell &cell)
     return format;
 }
 
-QByteArray excelBytes(const TExportTable &table)
+// The sheet names of the tables: a meter's ID where the tables are several
+// meters', else the title; each name once in the workbook.
+QVector<QByteArray> sheetNames(const QVector<TExportTable> &tables)
+{
+    QVector<QByteArray> names;
+    QSet<QString> used;
+    for (const TExportTable &table : tables) {
+        const bool byMeter = tables.size() > 1 && table.Meters.size() == 1;
+        const QString base = QString::fromUtf8(sheetName(byMeter ? table.Meters.front().Id : table.Title));
+        QString name = base;
+        for (int n = 2; used.contains(name.toLower()); ++n)
+            name = QString::fromUtf8(sheetName(base.left(25) + QStringLiteral(" (%1)").arg(n)));
+        used.insert(name.toLower());
+        names << name.toUtf8();
+    }
+    return names;
+}
+
+QByteArray excelBytes(const QVector<TExportTable> &tables)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -522,79 +640,120 @@ QByteArray excelBytes(const TExportTable &table)
     const QString path = folder.filePath(QStringLiteral("export.xlsx"));
     {
         TWorkbook book(path, folder.path());
-        lxw_worksheet *sheet = workbook_add_worksheet(book.Book(), sheetName(table.Title).constData());
-        if (!sheet)
-            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("out of memory")));
-
         lxw_format *header = workbook_add_format(book.Book());
         format_set_bold(header);
         format_set_bottom(header, LXW_BORDER_THIN);
         format_set_bg_color(header, 0xE8E8E8);
+        lxw_format *caption = workbook_add_format(book.Book());
+        format_set_bold(caption);
 
         const QLocale locale;
         const QString dateFormat = ExcelDateTimeFormat(locale.dateFormat(QLocale::ShortFormat));
         const QString timeFormat = ExcelDateTimeFormat(timeFormatOf(locale));
         const QString dateTimeFormat = dateFormat + QLatin1Char(' ') + timeFormat;
+        auto dateTimeOf = [](const QDate &date, const QTime &time) {
+            lxw_datetime when{};
+            when.year = date.year();
+            when.month = date.month();
+            when.day = date.day();
+            when.hour = time.hour();
+            when.min = time.minute();
+            when.sec = time.second() + time.msec() / 1000.0;
+            return when;
+        };
 
-        const auto columns = static_cast<lxw_col_t>(table.Columns.size());
-        QVector<int> contentWidths(table.Columns.size(), 0);
-        for (lxw_col_t c = 0; c < columns; ++c) {
-            check(worksheet_write_string(sheet, 0, c, cellUtf8(table.Columns[c].Title).constData(), header));
-            contentWidths[c] = widthOf(table.Columns[c].Title);
-        }
-        if (table.Rows.size() >= LXW_ROW_MAX)
-            throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("too many rows")));
-        for (qsizetype r = 0; r < table.Rows.size(); ++r) {
-            const auto row = static_cast<lxw_row_t>(r + 1);
-            const auto &cells = table.Rows[r];
+        const QVector<QByteArray> names = sheetNames(tables);
+        for (qsizetype t = 0; t < tables.size(); ++t) {
+            const TExportTable &table = tables[t];
+            lxw_worksheet *sheet = workbook_add_worksheet(book.Book(), names[t].constData());
+            if (!sheet)
+                throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("out of memory")));
+            const auto columns = static_cast<lxw_col_t>(table.Columns.size());
+            QVector<int> contentWidths(table.Columns.size(), 0);
+
+            // The header block: one line per meter field (captions down the
+            // first column, a meter per column beside them), a blank line,
+            // then the table.
+            lxw_row_t top = 0;
+            if (!table.Meters.isEmpty()) {
+                const QVector<TMetaField> first = metaFields(table.Meters.front());
+                for (qsizetype f = 0; f < first.size(); ++f) {
+                    const auto row = static_cast<lxw_row_t>(f);
+                    check(worksheet_write_string(sheet, row, 0, cellUtf8(captionOf(first[f])).constData(), caption));
+                    if (!contentWidths.isEmpty())
+                        contentWidths[0] = std::max(contentWidths[0], widthOf(captionOf(first[f])));
+                    for (qsizetype m = 0; m < table.Meters.size(); ++m) {
+                        const TExportMeter &meter = table.Meters[m];
+                        const TMetaField field = metaFields(meter)[f];
+                        const auto col = static_cast<lxw_col_t>(m + 1);
+                        if (qstrcmp(field.Key, "read_time") == 0 && meter.ReadTime.isValid()) {
+                            lxw_datetime when = dateTimeOf(meter.ReadTime.date(), meter.ReadTime.time());
+                            check(worksheet_write_datetime(sheet, row, col, &when, book.NumberFormat(dateTimeFormat)));
+                        } else if ((qstrcmp(field.Key, "meter_type") == 0 || qstrcmp(field.Key, "address") == 0) &&
+                                   !field.Value.isEmpty()) {
+                            check(worksheet_write_number(sheet, row, col, field.Value.toDouble(), nullptr));
+                        } else if (!field.Value.isEmpty()) {
+                            check(worksheet_write_string(sheet, row, col, cellUtf8(field.Value).constData(), nullptr));
+                        }
+                        if (col < columns)
+                            contentWidths[col] = std::max(contentWidths[col], widthOf(shownValue(field)));
+                    }
+                }
+                top = static_cast<lxw_row_t>(first.size() + 1);
+            }
+
             for (lxw_col_t c = 0; c < columns; ++c) {
-                const TExportCell &cell = cells[c];
-                contentWidths[c] = std::max(contentWidths[c], widthOf(cell.Text));
-                lxw_datetime when{};
-                when.year = cell.Date.year();
-                when.month = cell.Date.month();
-                when.day = cell.Date.day();
-                when.hour = cell.Time.hour();
-                when.min = cell.Time.minute();
-                when.sec = cell.Time.second() + cell.Time.msec() / 1000.0;
-                // Excel's calendar starts in 1900; earlier dates stay text.
-                const bool dateInRange = cell.Date.isValid() && cell.Date.year() >= 1900 && cell.Date.year() <= 9999;
-                switch (cell.Kind) {
-                case TExportCellKind::Empty:
-                    break;
-                case TExportCellKind::Number:
-                    check(worksheet_write_number(sheet, row, c, cell.Number, book.NumberFormat(numberFormat(cell))));
-                    break;
-                case TExportCellKind::Time:
-                    when.year = when.month = when.day = 0;
-                    check(worksheet_write_datetime(sheet, row, c, &when, book.NumberFormat(timeFormat)));
-                    break;
-                case TExportCellKind::Date:
-                case TExportCellKind::DateTime:
-                    if (dateInRange) {
-                        if (cell.Kind == TExportCellKind::Date)
-                            when.hour = when.min = 0, when.sec = 0;
-                        check(worksheet_write_datetime(
-                            sheet, row, c, &when,
-                            book.NumberFormat(cell.Kind == TExportCellKind::Date ? dateFormat : dateTimeFormat)));
+                check(worksheet_write_string(sheet, top, c, cellUtf8(table.Columns[c].Title).constData(), header));
+                contentWidths[c] = std::max(contentWidths[c], widthOf(table.Columns[c].Title));
+            }
+            if (table.Rows.size() + top >= LXW_ROW_MAX)
+                throw EExportException(Unit_GridExport::tr("The workbook could not be made: %1").arg(Unit_GridExport::tr("too many rows")));
+            for (qsizetype r = 0; r < table.Rows.size(); ++r) {
+                const auto row = static_cast<lxw_row_t>(top + r + 1);
+                const auto &cells = table.Rows[r];
+                for (lxw_col_t c = 0; c < columns; ++c) {
+                    const TExportCell &cell = cells[c];
+                    contentWidths[c] = std::max(contentWidths[c], widthOf(cell.Text));
+                    lxw_datetime when = dateTimeOf(cell.Date, cell.Time);
+                    // Excel's calendar starts in 1900; earlier dates stay text.
+                    const bool dateInRange = cell.Date.isValid() && cell.Date.year() >= 1900 && cell.Date.year() <= 9999;
+                    switch (cell.Kind) {
+                    case TExportCellKind::Empty:
+                        break;
+                    case TExportCellKind::Number:
+                        check(worksheet_write_number(sheet, row, c, cell.Number, book.NumberFormat(numberFormat(cell))));
+                        break;
+                    case TExportCellKind::Time:
+                        when.year = when.month = when.day = 0;
+                        check(worksheet_write_datetime(sheet, row, c, &when, book.NumberFormat(timeFormat)));
+                        break;
+                    case TExportCellKind::Date:
+                    case TExportCellKind::DateTime:
+                        if (dateInRange) {
+                            if (cell.Kind == TExportCellKind::Date)
+                                when.hour = when.min = 0, when.sec = 0;
+                            check(worksheet_write_datetime(
+                                sheet, row, c, &when,
+                                book.NumberFormat(cell.Kind == TExportCellKind::Date ? dateFormat : dateTimeFormat)));
+                            break;
+                        }
+                        [[fallthrough]];
+                    case TExportCellKind::Text:
+                        check(worksheet_write_string(sheet, row, c, cellUtf8(cell.Text).constData(), nullptr));
                         break;
                     }
-                    [[fallthrough]];
-                case TExportCellKind::Text:
-                    check(worksheet_write_string(sheet, row, c, cellUtf8(cell.Text).constData(), nullptr));
-                    break;
                 }
             }
+            for (lxw_col_t c = 0; c < columns; ++c) {
+                const int pixels = table.Columns[c].WidthPixels;
+                if (pixels > 0)
+                    check(worksheet_set_column_pixels(sheet, c, c, static_cast<uint32_t>(pixels), nullptr));
+                else
+                    check(worksheet_set_column(sheet, c, c, std::min(contentWidths[c], kMaxContentWidth) + 2, nullptr));
+            }
+            // The table's header row stays in sight while scrolling.
+            worksheet_freeze_panes(sheet, top + 1, 0);
         }
-        for (lxw_col_t c = 0; c < columns; ++c) {
-            const int pixels = table.Columns[c].WidthPixels;
-            if (pixels > 0)
-                check(worksheet_set_column_pixels(sheet, c, c, static_cast<uint32_t>(pixels), nullptr));
-            else
-                check(worksheet_set_column(sheet, c, c, std::min(contentWidths[c], kMaxContentWidth) + 2, nullptr));
-        }
-        // The header row stays in sight while scrolling.
-        worksheet_freeze_panes(sheet, 1, 0);
         book.Close();
     }
     QFile file(path);
@@ -694,15 +853,66 @@ TExportTable ExportTableFromModel(const QAbstractItemModel &model)
     return ExportTableFromModel(model, columns, rows);
 }
 
-QByteArray ExportToBytes(const TExportTable &table, TExportFormat format, TTextDelimiter delimiter)
+TExportMeter ExportMeterOf(const TMeter &meter)
+{
+    TExportMeter m;
+    m.Id = QString::number(meter.SecondaryAddress.Id, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    m.Manufacturer = meter.SecondaryAddress.ManufacturerText;
+    m.Type = meter.MeterType;
+    m.TypeName = DisplayName(meter.MeterType);
+    m.Address = meter.Address;
+    if (meter.HasBeenRead())
+        m.ReadTime = SerialToDateTime(meter.LastReadTime);
+    return m;
+}
+
+TExportTable JoinMeterTables(const QVector<TExportTable> &tables)
+{
+    TExportTable joined;
+    if (tables.isEmpty())
+        return joined;
+    joined.GridName = tables.front().GridName;
+    joined.Title = tables.front().Title;
+    joined.Columns = {{Unit_GridExport::tr("Meter ID"), 0}, {Unit_GridExport::tr("Address"), 0}};
+    joined.Columns += tables.front().Columns;
+    for (const TExportTable &table : tables) {
+        joined.Meters += table.Meters;
+        const TExportMeter meter = table.Meters.isEmpty() ? TExportMeter() : table.Meters.front();
+        TExportCell id;
+        id.Kind = meter.Id.isEmpty() ? TExportCellKind::Empty : TExportCellKind::Text;
+        id.Text = meter.Id;
+        TExportCell address;
+        if (meter.Address >= 0) {
+            address.Kind = TExportCellKind::Number;
+            address.Text = QString::number(meter.Address);
+            address.Number = meter.Address;
+            address.AlignRight = true;
+        }
+        for (const TExportGroup &g : table.Groups)
+            joined.Groups.append({g.BeforeRow + joined.Rows.size(), g.Text});
+        for (const auto &row : table.Rows)
+            joined.Rows.append(QVector<TExportCell>{id, address} + row);
+    }
+    return joined;
+}
+
+QByteArray ExportToBytes(const TExportTable &table, TExportFormat format, TTextDelimiter delimiter, TMetaLines meta)
 {
     switch (format) {
     case TExportFormat::Html: return htmlBytes(table);
     case TExportFormat::Xml: return xmlBytes(table);
-    case TExportFormat::Excel: return excelBytes(table);
+    case TExportFormat::Excel: return excelBytes({table});
     case TExportFormat::Text: break;
     }
-    return textBytes(table, delimiter);
+    return textBytes(table, delimiter, meta);
+}
+
+QByteArray ExportMetersToBytes(const QVector<TExportTable> &tables, TExportFormat format, TTextDelimiter delimiter,
+                               TMetaLines meta)
+{
+    if (format == TExportFormat::Excel)
+        return excelBytes(tables);
+    return ExportToBytes(JoinMeterTables(tables), format, delimiter, meta);
 }
 
 void CheckExportTarget(const QString &fileName)
@@ -711,10 +921,40 @@ void CheckExportTarget(const QString &fileName)
         files::CheckWriteTarget(fileName);
 }
 
-void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format, TTextDelimiter delimiter)
+void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format, TTextDelimiter delimiter,
+                  TMetaLines meta)
 {
     CheckExportTarget(fileName);
-    files::WriteFileWhole(fileName, ExportToBytes(table, format, delimiter));
+    files::WriteFileWhole(fileName, ExportToBytes(table, format, delimiter, meta));
+}
+
+void ExportMetersToFile(const QVector<TExportTable> &tables, const QString &fileName, TExportFormat format,
+                        TTextDelimiter delimiter, TMetaLines meta)
+{
+    CheckExportTarget(fileName);
+    files::WriteFileWhole(fileName, ExportMetersToBytes(tables, format, delimiter, meta));
+}
+
+QString ProposedExportFileName(const QString &meterId, const QString &title, const QDate &day, TExportFormat format)
+{
+    QStringList parts;
+    for (const QString &part : {meterId, title, day.isValid() ? day.toString(Qt::ISODate) : QString()}) {
+        QString safe;
+        for (const QChar c : part.trimmed())
+            safe += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') ? c : QLatin1Char('_');
+        // No hidden file, no run of blanks made into underscores.
+        static const QRegularExpression runs(QStringLiteral("_+"));
+        safe.replace(runs, QStringLiteral("_"));
+        while (safe.startsWith(QLatin1Char('.')) || safe.startsWith(QLatin1Char('_')))
+            safe.remove(0, 1);
+        while (safe.endsWith(QLatin1Char('_')))
+            safe.chop(1);
+        if (!safe.isEmpty())
+            parts << safe;
+    }
+    if (parts.isEmpty())
+        parts << QStringLiteral("export");
+    return parts.join(QLatin1Char('_')) + QLatin1Char('.') + QLatin1String(ExportFormatInfo(format).Extension);
 }
 
 QString ExcelDateTimeFormat(const QString &qtFormat)

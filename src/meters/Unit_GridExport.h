@@ -19,6 +19,7 @@
 #include <QAbstractItemModel>
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -81,12 +82,48 @@ struct TExportColumn {
     int WidthPixels = 0;  // the grid's column width; 0 sizes the column by its content
 };
 
+class TMeter;
+
+// Whose values a file holds and when they were read: the header part of
+// every export (an HTML heading, a block above a workbook's table, the XML
+// root's attributes, "#" lines of a text file when asked for).
+struct TExportMeter {
+    QString Id;            // identification number as the meter sends it, "12345678"
+    QString Manufacturer;  // "ABC"
+    int Type = 0;          // meter type number and name
+    QString TypeName;
+    int Address = -1;      // primary address
+    QDateTime ReadTime;    // the meter's last readout; invalid when it was not read
+};
+TExportMeter ExportMeterOf(const TMeter &meter);
+// The identities as a text file's "#" lines ("# meter_id: 12345678"; keys as
+// the XML attributes, ISO 8601 times), a "#" line between meters.
+QStringList ExportMetaLines(const QVector<TExportMeter> &meters);
+
+// A group row of the grid (a month of the daily consumption): HTML shows it
+// as a heading before the data row BeforeRow; data formats leave it out.
+struct TExportGroup {
+    qsizetype BeforeRow = 0;
+    QString Text;
+};
+
 struct TExportTable {
     QString GridName;  // "gridReadout"
     QString Title;     // the grid's caption, "Readings"
     QVector<TExportColumn> Columns;
     QVector<QVector<TExportCell>> Rows;  // one cell per column
+    QVector<TExportGroup> Groups;        // in the order of their rows
+    QVector<TExportMeter> Meters;        // the meters the rows are of; empty: not told
 };
+
+// Text files: whether the meters' identities go above the table as "#"
+// lines (plain delimited text stays plain for programs that read it).
+enum class TMetaLines { Off, On };
+
+// One table of several meters' tables of one grid: each row led by the
+// columns "Meter ID" and "Address" of its meter, the meters in the header
+// part. The tables have the same columns; each names its meter in Meters.
+TExportTable JoinMeterTables(const QVector<TExportTable> &tables);
 
 // The cells of `rows` x `columns` of a model (its own row and column
 // numbers, in export order), the column titles from its horizontal header.
@@ -108,7 +145,12 @@ public:
 // The file content of a table in a format (the delimiter counts for Text
 // only). Throws EExportException when a workbook cannot be made.
 QByteArray ExportToBytes(const TExportTable &table, TExportFormat format,
-                         TTextDelimiter delimiter = TTextDelimiter::Comma);
+                         TTextDelimiter delimiter = TTextDelimiter::Comma, TMetaLines meta = TMetaLines::Off);
+// The file content of several meters' tables of one grid: a workbook with
+// one sheet per meter named by its ID, every other format one table made by
+// JoinMeterTables.
+QByteArray ExportMetersToBytes(const QVector<TExportTable> &tables, TExportFormat format,
+                               TTextDelimiter delimiter = TTextDelimiter::Comma, TMetaLines meta = TMetaLines::Off);
 // Throws EFileException when fileName cannot be an export's target: its
 // folder does not exist, or something other than a regular file is there.
 // "-" (standard output, written by the caller) passes.
@@ -117,7 +159,15 @@ void CheckExportTarget(const QString &fileName);
 // EExportException or EFileException with a message for the user and leaves
 // an earlier file of that name as it was.
 void ExportToFile(const TExportTable &table, const QString &fileName, TExportFormat format,
-                  TTextDelimiter delimiter = TTextDelimiter::Comma);
+                  TTextDelimiter delimiter = TTextDelimiter::Comma, TMetaLines meta = TMetaLines::Off);
+void ExportMetersToFile(const QVector<TExportTable> &tables, const QString &fileName, TExportFormat format,
+                        TTextDelimiter delimiter = TTextDelimiter::Comma, TMetaLines meta = TMetaLines::Off);
+
+// The name an export proposes: the meter's ID, the grid's title and the
+// day, joined by "_", with every character outside letters, digits, "-"
+// and "." replaced ("12345678_Readings_2026-12-18.xlsx").
+QString ProposedExportFileName(const QString &meterId, const QString &title, const QDate &day,
+                               TExportFormat format);
 
 // The Excel number format of a Qt date/time format ("dd.MM.yyyy" gives
 // "dd\.mm\.yyyy").

@@ -793,7 +793,9 @@ void TOptions::SetExportExpand(const QString &gridName, bool value)
 }
 bool TOptions::ExportOpen(const QString &gridName) const
 {
-    return m_store.ReadBool(ExportGridSection(gridName), QStringLiteral("WysiwygOpen"), true);
+    // Off unless the user chose it: a machine without a viewer for the type
+    // would otherwise meet a failure after every export.
+    return m_store.ReadBool(ExportGridSection(gridName), QStringLiteral("WysiwygOpen"), false);
 }
 void TOptions::SetExportOpen(const QString &gridName, bool value)
 {
@@ -806,6 +808,22 @@ int TOptions::ExportDelimiter(const QString &gridName) const
 void TOptions::SetExportDelimiter(const QString &gridName, int value)
 {
     m_store.WriteInteger(ExportGridSection(gridName), QStringLiteral("xRadioGroupDelimiter"), value);
+}
+bool TOptions::ExportMeta(const QString &gridName) const
+{
+    return m_store.ReadBool(ExportGridSection(gridName), QStringLiteral("WysiwygMeta"), false);
+}
+void TOptions::SetExportMeta(const QString &gridName, bool value)
+{
+    m_store.WriteBool(ExportGridSection(gridName), QStringLiteral("WysiwygMeta"), value);
+}
+QString TOptions::ExportFolder() const
+{
+    return m_store.ReadString(S(kExportGrid), QStringLiteral("WYSIWYG_LastDir"), QString());
+}
+void TOptions::SetExportFolder(const QString &folder)
+{
+    m_store.WriteString(S(kExportGrid), QStringLiteral("WYSIWYG_LastDir"), folder);
 }
 
 QString TOptions::BillingDays(const QString &internalTypeName) const

@@ -314,10 +314,17 @@ public:
     void SetExportGroupSaveAll(const QString &gridName, int value);
     bool ExportExpand(const QString &gridName) const;  // "WysiwygExpand", true
     void SetExportExpand(const QString &gridName, bool value);
-    bool ExportOpen(const QString &gridName) const;  // "WysiwygOpen", true
+    bool ExportOpen(const QString &gridName) const;  // "WysiwygOpen", false
     void SetExportOpen(const QString &gridName, bool value);
     int ExportDelimiter(const QString &gridName) const;  // "xRadioGroupDelimiter", 1
     void SetExportDelimiter(const QString &gridName, int value);
+    // Text files: the meter's identity as "#" lines above the table.
+    bool ExportMeta(const QString &gridName) const;  // "WysiwygMeta", false
+    void SetExportMeta(const QString &gridName, bool value);
+    // The folder of the last export of any grid ("ExportGrid", "WYSIWYG_LastDir"),
+    // the save dialog's first folder for every grid; empty before the first.
+    QString ExportFolder() const;
+    void SetExportFolder(const QString &folder);
 
     // Billing days remembered per module type ("Meters" + internal name,
     // value "BillingDays"), a comma list, empty by default.

@@ -64,15 +64,23 @@ TExportTable ExportTableOfView(const QTableView &view, TExportRows rows)
         for (const QModelIndex &index : view.selectionModel()->selectedIndexes())
             selected.insert(index.row());
     }
+    const auto *groups = qobject_cast<const TMonthGroupProxy *>(model);
     QVector<int> shown;
+    QVector<TExportGroup> groupRows;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (view.isRowHidden(row))
             continue;
+        if (groups && groups->IsGroupRow(row)) {
+            if (rows == TExportRows::All)
+                groupRows.append({shown.size(), model->index(row, 0).data(Qt::DisplayRole).toString()});
+            continue;
+        }
         if (rows == TExportRows::Selected && !selected.count(row))
             continue;
         shown << row;
     }
     table = ExportTableFromModel(*model, columns, shown);
+    table.Groups = groupRows;
     for (qsizetype c = 0; c < table.Columns.size(); ++c)
         table.Columns[c].WidthPixels = widths[c];
     return table;
@@ -108,7 +116,7 @@ TDialogcxGridWysiwygExport::~TDialogcxGridWysiwygExport() = default;
 void TDialogcxGridWysiwygExport::LoadSettings()
 {
     int type = 0, saveAll = 1, delimiter = 1;
-    bool expand = true, open = true;
+    bool expand = true, open = false, meta = false;
     if (m_store && !m_gridName.isEmpty()) {
         const TOptions options(*m_store);
         type = storedIndex(options.ExportGroupType(m_gridName), kExportFormatCount, 0);
@@ -116,13 +124,18 @@ void TDialogcxGridWysiwygExport::LoadSettings()
         delimiter = storedIndex(options.ExportDelimiter(m_gridName), kTextDelimiterCount, 1);
         expand = options.ExportExpand(m_gridName);
         open = options.ExportOpen(m_gridName);
-        m_lastFolder = options.ExportLastDir(m_gridName);
+        meta = options.ExportMeta(m_gridName);
+        // One folder for every grid: a technician's exports of a day go together.
+        m_lastFolder = options.ExportFolder();
+        if (m_lastFolder.isEmpty())
+            m_lastFolder = options.ExportLastDir(m_gridName);
     }
     m_types->button(type)->setChecked(true);
     m_rows->button(saveAll)->setChecked(true);
     m_delimiters->button(delimiter)->setChecked(true);
     ui->WysiwygExpand->setChecked(expand);
     ui->WysiwygOpen->setChecked(open);
+    ui->WysiwygMeta->setChecked(meta);
 }
 
 void TDialogcxGridWysiwygExport::SaveSettings(const QString &fileName)
@@ -136,12 +149,15 @@ void TDialogcxGridWysiwygExport::SaveSettings(const QString &fileName)
     options.SetExportDelimiter(m_gridName, m_delimiters->checkedId());
     options.SetExportExpand(m_gridName, ui->WysiwygExpand->isChecked());
     options.SetExportOpen(m_gridName, ui->WysiwygOpen->isChecked());
+    options.SetExportMeta(m_gridName, ui->WysiwygMeta->isChecked());
     options.SetExportLastDir(m_gridName, m_lastFolder);
+    options.SetExportFolder(m_lastFolder);
 }
 
 void TDialogcxGridWysiwygExport::UpdateDelimiterGroup()
 {
     ui->xRadioGroupDelimiter->setEnabled(Format() == TExportFormat::Text);
+    ui->WysiwygMeta->setEnabled(Format() == TExportFormat::Text);
 }
 
 TExportFormat TDialogcxGridWysiwygExport::Format() const { return static_cast<TExportFormat>(m_types->checkedId()); }
@@ -178,6 +194,13 @@ QAbstractButton *TDialogcxGridWysiwygExport::ExpandBox() const { return ui->Wysi
 
 QAbstractButton *TDialogcxGridWysiwygExport::OpenBox() const { return ui->WysiwygOpen; }
 
+QAbstractButton *TDialogcxGridWysiwygExport::MetaBox() const { return ui->WysiwygMeta; }
+
+TMetaLines TDialogcxGridWysiwygExport::MetaLines() const
+{
+    return ui->WysiwygMeta->isChecked() ? TMetaLines::On : TMetaLines::Off;
+}
+
 QGroupBox *TDialogcxGridWysiwygExport::DelimiterGroup() const { return ui->xRadioGroupDelimiter; }
 
 QPushButton *TDialogcxGridWysiwygExport::ExportButton() const { return ui->buExport; }
@@ -206,13 +229,16 @@ QStringList TGridExport::FileFilters(TExportFormat format)
             TDialogcxGridWysiwygExport::tr("All Files (*.*)")};
 }
 
-QString TGridExport::Run(const QTableView &grid, const QString &gridName, const QString &title)
+QString TGridExport::Run(const QTableView &grid, const QString &gridName, const QString &title,
+                         const std::optional<TExportMeter> &meter)
 {
     TDialogcxGridWysiwygExport dialog(m_store, gridName, m_parent);
     if (!ShowDialog(dialog))
         return {};
     const TExportFormat format = dialog.Format();
-    const QString fileName = ChooseFile(dialog.LastFolder(), format);
+    const QString proposed =
+        ProposedExportFileName(meter ? meter->Id : QString(), title, QDate::currentDate(), format);
+    const QString fileName = ChooseFile(dialog.LastFolder(), proposed, format);
     if (fileName.isEmpty())
         return {};
     dialog.SaveSettings(fileName);
@@ -225,20 +251,23 @@ QString TGridExport::Run(const QTableView &grid, const QString &gridName, const 
         TExportTable table = ExportTableOfView(grid, dialog.Rows());
         table.GridName = gridName;
         table.Title = title;
+        if (meter)
+            table.Meters = {*meter};
         TWaitCursor wait;
-        ExportToFile(table, fileName, format, dialog.Delimiter());
+        ExportToFile(table, fileName, format, dialog.Delimiter(), dialog.MetaLines());
     } catch (const EQuillonException &e) {
         ShowError(e.Message());
         return {};
     }
+    // The file is there: a desktop without a program for its type is no failure.
     if (dialog.OpenAfterExport() && !OpenFile(fileName))
-        ShowError(TDialogcxGridWysiwygExport::tr("The file \"%1\" could not be opened.").arg(QDir::toNativeSeparators(fileName)));
+        ShowNote(TDialogcxGridWysiwygExport::tr("The file was written; no program to open it was found."));
     return fileName;
 }
 
 bool TGridExport::ShowDialog(TDialogcxGridWysiwygExport &dialog) { return dialog.exec() == QDialog::Accepted; }
 
-QString TGridExport::ChooseFile(const QString &folder, TExportFormat format)
+QString TGridExport::ChooseFile(const QString &folder, const QString &proposedName, TExportFormat format)
 {
     // The grid's last folder, else the documents folder; one that is gone
     // (a removed stick) falls back, rather than the dialog taking the
@@ -256,6 +285,7 @@ QString TGridExport::ChooseFile(const QString &folder, TExportFormat format)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QLatin1String(ExportFormatInfo(format).Extension));
     dialog.setNameFilters(FileFilters(format));
+    dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -268,8 +298,17 @@ void TGridExport::ShowError(const QString &message)
     QMessageBox::critical(m_parent, ApplicationInfo().ProductName, message);
 }
 
-QString ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
-                   QWidget *parent)
+void TGridExport::ShowNote(const QString &message)
 {
-    return TGridExport(store, parent).Run(grid, gridName, title);
+    if (OnNote)
+        OnNote(message);
+}
+
+QString ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
+                   const std::optional<TExportMeter> &meter, QWidget *parent,
+                   const std::function<void(const QString &)> &onNote)
+{
+    TGridExport run(store, parent);
+    run.OnNote = onNote;
+    return run.Run(grid, gridName, title, meter);
 }

@@ -2,15 +2,19 @@
 
 // The export of a result grid from the window: the dialog "WYSIWYG Export"
 // (format, rows, options, text delimiter; its choices remembered per grid in
-// the settings store under "ExportGrid\<grid name>"), the save dialog, the
+// the settings store under "ExportGrid\<grid name>"), the save dialog (in
+// the folder of the last export of any grid, with a proposed name), the
 // file written by the core exporter (meters/Unit_GridExport) from the grid
-// as shown, and opening the file with the desktop's application for its type.
+// as shown with the meter's identity in its header part, and opening the
+// file with the desktop's application for its type when asked.
 
 #include "meters/Unit_GridExport.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -29,8 +33,8 @@ enum class TExportRows { Selected, All };
 // The table of a grid as the user sees it: its visible columns in their
 // order and widths, its rows as sorted and filtered (all of them or the
 // selected ones, in the order shown), its cells as the grid shows them.
-// The grids show no groups and no collapsed rows, so the dialog's "Include
-// hidden rows within collapsed groups" choice is kept but changes nothing.
+// Group rows (the months of a grouped grid) are no data: they become the
+// table's Groups, which only HTML shows, as headings.
 TExportTable ExportTableOfView(const QTableView &view, TExportRows rows);
 
 class TDialogcxGridWysiwygExport : public QDialog {
@@ -48,7 +52,10 @@ public:
     bool ExpandGroups() const;
     bool OpenAfterExport() const;
     TTextDelimiter Delimiter() const;
-    // The folder of the last file exported from this grid; empty the first time.
+    // Text files: the meter's identity as "#" lines above the table.
+    TMetaLines MetaLines() const;
+    // The folder of the last file exported from any grid (before the first
+    // such export, this grid's own last folder); empty the first time.
     QString LastFolder() const { return m_lastFolder; }
 
     // Stores the choices and the folder of the chosen file.
@@ -60,6 +67,7 @@ public:
     QAbstractButton *DelimiterButton(TTextDelimiter delimiter) const;
     QAbstractButton *ExpandBox() const;
     QAbstractButton *OpenBox() const;
+    QAbstractButton *MetaBox() const;
     QGroupBox *DelimiterGroup() const;
     QPushButton *ExportButton() const;
     QPushButton *CancelButton() const;
@@ -82,11 +90,14 @@ private:
 
 // One export of a grid as the window's "Export" runs it: the dialog; on
 // "Export" the save dialog (title "Select file to export", the type's
-// extension and filter, starting in the grid's last folder); when a file is
+// extension and filter, starting in the last export's folder with a name
+// made of the meter's ID, the grid's title and the day); when a file is
 // chosen the choices are saved, the file is written and, when asked, opened.
 // Cancelling either dialog writes nothing and changes no setting; a failure
-// is shown in an error box and the settings already saved stay saved. The
-// steps that meet the user are virtual so tests can answer them.
+// to write is shown in an error box and the settings already saved stay
+// saved. A file written that no program opens is only a note: the export
+// did its work. The steps that meet the user are virtual so tests can
+// answer them.
 class TGridExport {
 public:
     explicit TGridExport(TRegCurrentUser *store, QWidget *parent = nullptr);
@@ -95,21 +106,30 @@ public:
     TGridExport &operator=(const TGridExport &) = delete;
 
     // Exports the grid (its choices kept under gridName; the title names the
-    // table in the file). Returns the file written, empty when cancelled or failed.
-    QString Run(const QTableView &grid, const QString &gridName, const QString &title);
+    // table in the file; meter, when given, is whose values the grid shows).
+    // Returns the file written, empty when cancelled or failed.
+    QString Run(const QTableView &grid, const QString &gridName, const QString &title,
+                const std::optional<TExportMeter> &meter = std::nullopt);
 
     // The save dialog's filters for a format ("HTML files (*.html)", then
     // "All Files (*.*)").
     static QStringList FileFilters(TExportFormat format);
 
+    // Where notes go (the window's output log); nowhere when not set.
+    std::function<void(const QString &)> OnNote;
+
 protected:
     // Shows the dialog; true on "Export".
     virtual bool ShowDialog(TDialogcxGridWysiwygExport &dialog);
-    // The save dialog; an empty name when cancelled.
-    virtual QString ChooseFile(const QString &folder, TExportFormat format);
-    // Opens the file with the desktop's application for its type.
+    // The save dialog, starting in folder with the proposed file name; an
+    // empty name when cancelled.
+    virtual QString ChooseFile(const QString &folder, const QString &proposedName, TExportFormat format);
+    // Opens the file with the desktop's application for its type; false
+    // when no program took it.
     virtual bool OpenFile(const QString &fileName);
     virtual void ShowError(const QString &message);
+    // A remark that needs no answer: to OnNote.
+    virtual void ShowNote(const QString &message);
 
     QWidget *Parent() const { return m_parent; }
 
@@ -119,6 +139,7 @@ private:
 };
 
 // The window's "Export" of a grid with the settings store's choices for it;
-// the file written, empty when nothing was.
+// notes go to onNote. The file written, empty when nothing was.
 QString ExportGrid(const QTableView &grid, TRegCurrentUser *store, const QString &gridName, const QString &title,
-                   QWidget *parent);
+                   const std::optional<TExportMeter> &meter, QWidget *parent,
+                   const std::function<void(const QString &)> &onNote = {});

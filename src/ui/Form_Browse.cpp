@@ -1471,7 +1471,16 @@ void TFormBrowse::OnExport()
     if (!grid)
         return;
     const TResultTab tab = m_results->ActiveTab();
-    if (!ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab), this).isEmpty())
+    // The results show the selected meter: its identity heads the file.
+    std::optional<TExportMeter> meter;
+    if (const TMeter *selected = SelectedMeter())
+        meter = ExportMeterOf(*selected);
+    const QString written = ExportGrid(*grid, &m_store, TFrameResults::GridName(tab), m_results->TabCaption(tab),
+                                       meter, this, [this](const QString &note) {
+                                           AppendLog(note, TLogColour::WindowText);
+                                           statusBar()->showMessage(note);
+                                       });
+    if (!written.isEmpty())
         m_keptResults.MarkKept(ResultsOnHand());
 }
 

@@ -5,6 +5,7 @@
 #include "ui/ui_operation_runner.h"
 
 #include "devices/service/Unit_Nimbra.h"
+#include "mbus/un_mbustypes.h"
 #include "meters/Unit_BrennUtils.h"
 #include "meters/Unit_Meter.h"
 #include "meters/Unit_Registry.h"
@@ -157,24 +158,39 @@ QStringList TfoBaseQuillon3::TranslationFolders()
     return folders;
 }
 
+QLocale TfoBaseQuillon3::InterfaceLocale(const QString &code, const QLocale &system)
+{
+    const QLocale wanted(code.isEmpty() ? QStringLiteral("en") : code);
+    const bool englishC = system.language() == QLocale::C && wanted.language() == QLocale::English;
+    if (system.language() == wanted.language() || englishC)
+        return system;
+    return wanted;
+}
+
 bool TfoBaseQuillon3::InstallLanguage(const QString &code)
 {
     QCoreApplication::removeTranslator(&m_translator);
     QCoreApplication::removeTranslator(&m_qtTranslator);
     m_language = QStringLiteral("en");
-    if (code.isEmpty() || code == QLatin1String("en"))
-        return true;
-    for (const QString &folder : TranslationFolders()) {
-        if (m_translator.load(QStringLiteral("quillon_") + code, folder)) {
-            QCoreApplication::installTranslator(&m_translator);
-            // Qt's own texts (the buttons of message boxes) in the same language.
-            if (m_qtTranslator.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-                QCoreApplication::installTranslator(&m_qtTranslator);
-            m_language = code;
-            return true;
+    bool installed = code.isEmpty() || code == QLatin1String("en");
+    if (!installed) {
+        for (const QString &folder : TranslationFolders()) {
+            if (m_translator.load(QStringLiteral("quillon_") + code, folder)) {
+                QCoreApplication::installTranslator(&m_translator);
+                // Qt's own texts (the buttons of message boxes) in the same language.
+                if (m_qtTranslator.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                    QCoreApplication::installTranslator(&m_qtTranslator);
+                m_language = code;
+                installed = true;
+                break;
+            }
         }
     }
-    return false;
+    // Month names, dates and decimal separators in the language of the texts;
+    // the windows are made after this, so each formats with it.
+    QLocale::setDefault(InterfaceLocale(m_language, QLocale::system()));
+    RefreshNumberFormat();
+    return installed;
 }
 
 void TfoBaseQuillon3::OnStartTimer()

@@ -8,6 +8,7 @@
 #include "operations/un_communication.h"
 #include "ui/Form_Browse.h"
 
+#include <QLocale>
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -72,6 +73,11 @@ public:
 
     // The folders searched for the compiled translations.
     static QStringList TranslationFolders();
+    // The locale that dates and numbers shown to people take for an
+    // interface language: the system's own when it speaks that language
+    // (de_AT, en_GB keep their conventions; the neutral C locale counts as
+    // English), else the language's main one (de -> de_DE).
+    static QLocale InterfaceLocale(const QString &code, const QLocale &system);
 
 signals:
     // The main window is shown (after start-up and after each change of language).

@@ -123,6 +123,10 @@ TDailyChart::TDailyChart(QWidget *parent) : QWidget(parent)
     m_chart = new QChart;
     m_chart->legend()->hide();
     m_chart->setAnimationOptions(QChart::NoAnimation);
+    // Dates and numbers of the axes in the interface language (a chart
+    // otherwise takes the system's locale).
+    m_chart->setLocale(QLocale());
+    m_chart->setLocalizeNumbers(true);
     m_axisX = new QDateTimeAxis(m_chart);
     m_axisX->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_axisY = new QValueAxis(m_chart);

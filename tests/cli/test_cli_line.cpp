@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -259,23 +260,32 @@ TEST_F(CliLine, ReadExportWritesTheReadingsInEveryFormat)
         EXPECT_EQ(record.value(4), "m3");
     }
 
-    // The workbook: numbers as numeric cells in the shown format, the meter ID a text.
+    // The workbook: the meter's identity in a block above the table (six
+    // lines and a blank one), numbers as numeric cells in the shown format,
+    // the meter ID a text.
     const QString book = out.filePath("readings.xlsx");
     TRun r = Cli({"read", "--address", "5", "--baud", "9600", "--export", book, "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.Json()[QStringLiteral("records")].toArray().size(), 1) << "--json still prints the document";
     const TXlsxSheet sheet = ReadXlsx(book);
     ASSERT_TRUE(sheet.Error.isEmpty()) << sheet.Error.toStdString();
-    EXPECT_EQ(sheet.Cells.value("D1").Text, "Value");
-    EXPECT_TRUE(sheet.Cells.value("D2").IsText);
-    EXPECT_EQ(sheet.Cells.value("D2").Text, "12345678");
-    const TXlsxCell value = sheet.Cells.value("D8");
+    EXPECT_EQ(sheet.Cells.value("A1").Text, "Meter ID");
+    EXPECT_EQ(sheet.Cells.value("B1").Text, "12345678");
+    EXPECT_EQ(sheet.Cells.value("B2").Text, "QXA");
+    EXPECT_EQ(sheet.Cells.value("A5").Text, "Primary address");
+    EXPECT_EQ(sheet.Cells.value("B5").Number, 5);
+    EXPECT_EQ(sheet.Cells.value("A6").Text, "Read at");
+    EXPECT_FALSE(sheet.Cells.value("B6").IsText) << "the read time is a date cell";
+    EXPECT_EQ(sheet.Cells.value("D8").Text, "Value");
+    EXPECT_TRUE(sheet.Cells.value("D9").IsText);
+    EXPECT_EQ(sheet.Cells.value("D9").Text, "12345678");
+    const TXlsxCell value = sheet.Cells.value("D15");
     EXPECT_FALSE(value.IsText);
     EXPECT_DOUBLE_EQ(value.Number, 12.345);
     EXPECT_EQ(value.NumberFormat, "0.000");
-    EXPECT_FALSE(sheet.Cells.value("A8").IsText);
-    EXPECT_EQ(sheet.Cells.value("A8").Number, 1);
-    EXPECT_EQ(sheet.Cells.value("B8").Text, "Volume");
+    EXPECT_FALSE(sheet.Cells.value("A15").IsText);
+    EXPECT_EQ(sheet.Cells.value("A15").Number, 1);
+    EXPECT_EQ(sheet.Cells.value("B15").Text, "Volume");
 
     // XML: the record's value cell typed as a number.
     const QString xml = out.filePath("readings.xml");
@@ -284,14 +294,17 @@ TEST_F(CliLine, ReadExportWritesTheReadingsInEveryFormat)
     QFile xf(xml);
     ASSERT_TRUE(xf.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&xf);
-    QString gridName, recordValue;
+    QString gridName, recordValue, meterId, readTime;
     int rowIndex = 0;
     while (!reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement())
             continue;
-        if (reader.name() == QLatin1String("grid"))
+        if (reader.name() == QLatin1String("grid")) {
             gridName = reader.attributes().value("name").toString();
+            meterId = reader.attributes().value("meter_id").toString();
+            readTime = reader.attributes().value("read_time").toString();
+        }
         else if (reader.name() == QLatin1String("row"))
             rowIndex = reader.attributes().value("index").toInt();
         else if (reader.name() == QLatin1String("cell") && rowIndex == recordRow + 1 &&
@@ -303,6 +316,8 @@ TEST_F(CliLine, ReadExportWritesTheReadingsInEveryFormat)
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(gridName, "gridReadout");
+    EXPECT_EQ(meterId, "12345678");
+    EXPECT_TRUE(QDateTime::fromString(readTime, Qt::ISODate).isValid()) << readTime.toStdString();
     EXPECT_EQ(recordValue, "number:12.345:12.345");
 
     // HTML: a page with the value right-aligned.
@@ -314,6 +329,70 @@ TEST_F(CliLine, ReadExportWritesTheReadingsInEveryFormat)
     const QByteArray page = hf.readAll();
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(page.contains("<td class=\"n\">12.345</td>")) << page.constData();
+    EXPECT_TRUE(page.contains("<h1>Readings</h1>"));
+    EXPECT_TRUE(page.contains("<th>Meter ID</th>"));
+    EXPECT_TRUE(page.contains("<td>12345678</td><td>QXA</td>")) << page.constData();
+}
+
+// Several meters into one file: a table led by each row's meter, or a
+// workbook with a sheet per meter named by its ID; --meta adds the
+// identities to a CSV as '#' lines, and the JSON names each meter.
+TEST_F(CliLine, ReadExportOfSeveralMetersWritesOneFile)
+{
+    Start({Meter(1, QStringLiteral("11111111"), 9600, Telegram(111)),
+           Meter(2, QStringLiteral("22222222"), 9600, Telegram(222))});
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+
+    const QString csv = out.filePath("meters.csv");
+    TRun r = Cli({"read", "--address", "1,2", "--baud", "9600", "--export", csv, "--meta", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonArray docs = r.Json()[QStringLiteral("meters")].toArray();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[1].toObject()["meter"].toObject()["id"].toString(), "22222222");
+    EXPECT_EQ(docs[1].toObject()["meter"].toObject()["manufacturer"].toString(), "QXA");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF# meter_id: 11111111\r\n")) << "the '#' lines come first, after the byte order mark";
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QStringList comments, data;
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        (line.startsWith('#') ? comments : data) << line;
+    EXPECT_TRUE(comments.contains("# meter_id: 11111111")) << text.toStdString();
+    EXPECT_TRUE(comments.contains("# meter_id: 22222222")) << text.toStdString();
+    EXPECT_TRUE(comments.contains("# address: 2")) << text.toStdString();
+    QString error;
+    const QList<QStringList> rows = ReadCsv(data.join(QStringLiteral("\r\n")), QLatin1Char(','), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(rows.size(), 1 + 2 * 7);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"Meter ID", "Address", "#", "Name"}));
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"11111111", "1"}));
+    EXPECT_EQ(rows[7].value(5), "0.111") << rows[7].join('|').toStdString();
+    EXPECT_EQ(rows[14].mid(0, 2), (QStringList{"22222222", "2"}));
+    EXPECT_EQ(rows[14].value(5), "0.222") << rows[14].join('|').toStdString();
+
+    const QString book = out.filePath("meters.xlsx");
+    r = Cli({"read", "--address", "1,2", "--baud", "9600", "--export", book});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray workbook = ZipEntry(book, QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(workbook.contains("name=\"11111111\"")) << workbook.constData();
+    EXPECT_TRUE(workbook.contains("name=\"22222222\"")) << workbook.constData();
+    for (const auto &[number, id] : {std::pair{1, "11111111"}, std::pair{2, "22222222"}}) {
+        const TXlsxSheet sheet = ReadXlsx(book, number);
+        ASSERT_TRUE(sheet.Error.isEmpty()) << sheet.Error.toStdString();
+        EXPECT_EQ(sheet.Cells.value("B1").Text, id);
+        EXPECT_EQ(sheet.Cells.value("B5").Number, number) << "the primary address";
+        EXPECT_EQ(sheet.Cells.value("B8").Text, "Name");
+    }
+
+    // A text file of plain CSV keeps no '#' lines; --meta wants a text file.
+    r = Cli({"read", "--address", "1,2", "--baud", "9600", "--export", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QFile plain(csv);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(plain.readAll().contains("\n#"));
+    EXPECT_EQ(Cli({"read", "--address", "1", "--baud", "9600", "--export", book, "--meta"}).exitCode, 2);
 }
 
 TEST_F(CliLine, ReadExportIntoAMissingFolderFailsBeforeTheRead)

@@ -321,7 +321,7 @@ TEST_F(CliSession, AddressListsAreCheckedAndOtherCommandsTakeOneMeter)
 {
     for (const QStringList &args :
          {QStringList{"read", "--address", "5-2"}, QStringList{"read", "--address", "1,,2"},
-          QStringList{"read", "--address", "1-300"}, QStringList{"read", "--address", "1", "--address", "2", "--export", "a.csv"},
+          QStringList{"read", "--address", "1-300"}, QStringList{"read", "--address", "1,2", "--export", "a.xlsx", "--meta"},
           QStringList{"fw2", "identify", "--address", "1,2"}, QStringList{"scan", "--timing", "fast"}}) {
         const TRun r = Cli(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << ": " << r.err.constData();

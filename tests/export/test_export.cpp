@@ -11,6 +11,7 @@
 #include "xlsx_reader.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -458,6 +459,111 @@ TEST(ExportKindOfFile, TheExtensionChoosesTheFormat)
             EXPECT_EQ(kind->Delimiter, c.delimiter) << c.name;
         }
     }
+}
+
+TEST(ProposedExportFileName, MeterGridAndDayInSafeCharacters)
+{
+    const QDate day(2026, 12, 18);
+    const struct {
+        const char *id;
+        const char *title;
+        TExportFormat format;
+        const char *expected;
+    } cases[] = {
+        {"12345678", "Readings", TExportFormat::Excel, "12345678_Readings_2026-12-18.xlsx"},
+        {"12345678", "Daily Consumption", TExportFormat::Text, "12345678_Daily_Consumption_2026-12-18.txt"},
+        {"", "Hourly Logger", TExportFormat::Html, "Hourly_Logger_2026-12-18.html"},
+        {"../x", "a/b:c*?", TExportFormat::Xml, "x_a_b_c_2026-12-18.xml"},
+        {"", "Tägliche Werte", TExportFormat::Xml, "Tägliche_Werte_2026-12-18.xml"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposedExportFileName(QString::fromUtf8(c.id), QString::fromUtf8(c.title), day, c.format),
+                  QString::fromUtf8(c.expected))
+            << c.title;
+}
+
+namespace {
+
+// Two meters' one-row tables of one grid, the first with a month heading.
+QVector<TExportTable> twoMeters()
+{
+    QVector<TExportTable> tables;
+    for (int n = 1; n <= 2; ++n) {
+        TExportTable t;
+        t.GridName = QStringLiteral("GridDailyCns");
+        t.Title = QStringLiteral("Daily Consumption");
+        t.Columns = {{QStringLiteral("#"), 0}, {QStringLiteral("Value"), 0}};
+        TExportCell index, value;
+        index.Kind = value.Kind = TExportCellKind::Number;
+        index.Text = QStringLiteral("1");
+        index.Number = 1;
+        value.Text = QString::number(n * 1.5);
+        value.Number = n * 1.5;
+        value.Decimals = 1;
+        t.Rows = {{index, value}};
+        if (n == 1)
+            t.Groups = {{0, QStringLiteral("Date: December 2026 (1)")}};
+        TExportMeter m;
+        m.Id = QStringLiteral("1000000%1").arg(n);
+        m.Manufacturer = QStringLiteral("QXA");
+        m.Type = 7;
+        m.TypeName = QStringLiteral("Heat meter");
+        m.Address = n;
+        m.ReadTime = QDateTime(QDate(2026, 12, 18), QTime(10, n));
+        t.Meters = {m};
+        tables << t;
+    }
+    return tables;
+}
+
+}  // namespace
+
+// Several meters in one table: each row led by its meter; the month rows
+// only as HTML headings; the identities in the header part of each format.
+TEST(ExportOfSeveralMeters, OneTableLedByTheMeter)
+{
+    QLocale::setDefault(QLocale::c());
+    const QVector<TExportTable> tables = twoMeters();
+
+    const QString csv = QString::fromUtf8(ExportMetersToBytes(tables, TExportFormat::Text).mid(3));
+    EXPECT_EQ(csv, QStringLiteral("Meter ID,Address,#,Value\r\n10000001,1,1,1.5\r\n10000002,2,1,3\r\n"));
+    const QString meta =
+        QString::fromUtf8(ExportMetersToBytes(tables, TExportFormat::Text, TTextDelimiter::Comma, TMetaLines::On).mid(3));
+    EXPECT_TRUE(meta.startsWith(QStringLiteral(
+        "# meter_id: 10000001\r\n# manufacturer: QXA\r\n# meter_type: 7\r\n# type_name: Heat meter\r\n"
+        "# address: 1\r\n# read_time: 2026-12-18T10:01:00\r\n#\r\n# meter_id: 10000002\r\n")))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.endsWith(csv));
+
+    const QByteArray html = ExportMetersToBytes(tables, TExportFormat::Html);
+    EXPECT_TRUE(html.contains("<h1>Daily Consumption</h1>"));
+    EXPECT_TRUE(html.contains("<td>10000002</td><td>QXA</td><td>7</td><td>Heat meter</td><td>2</td>"
+                              "<td>2026-12-18 10:02:00</td>"))
+        << html.constData();
+    EXPECT_TRUE(html.contains("<tr class=\"group\"><th colspan=\"4\">Date: December 2026 (1)</th></tr>\n<tr><td>10000001"))
+        << html.constData();
+
+    // XML: one meter's identity on the root, several as elements.
+    QXmlStreamReader one(ExportToBytes(tables[0], TExportFormat::Xml));
+    while (!one.atEnd() && !(one.readNext() == QXmlStreamReader::StartElement && one.name() == QLatin1String("grid"))) {
+    }
+    EXPECT_EQ(one.attributes().value("meter_id"), QLatin1String("10000001"));
+    EXPECT_EQ(one.attributes().value("address"), QLatin1String("1"));
+    EXPECT_EQ(one.attributes().value("read_time"), QLatin1String("2026-12-18T10:01:00"));
+    QXmlStreamReader several(ExportMetersToBytes(tables, TExportFormat::Xml));
+    QStringList ids;
+    int rows = 0;
+    while (!several.atEnd()) {
+        if (several.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (several.name() == QLatin1String("meter"))
+            ids << several.attributes().value("meter_id").toString();
+        rows += several.name() == QLatin1String("row");
+    }
+    ASSERT_FALSE(several.hasError()) << several.errorString().toStdString();
+    EXPECT_EQ(ids, (QStringList{"10000001", "10000002"}));
+    EXPECT_EQ(rows, 2) << "the month is no row of data";
+    QLocale::setDefault(QLocale::system());
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "sim_simulator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +87,14 @@ TEST_F(CliHistory, DailyAsCsvAndJson)
     EXPECT_EQ(result.value("NewestDate").toString().toLatin1(), yesterday);
     EXPECT_EQ(result.value("Values").toArray().size(), 400);
     EXPECT_GT(result.value("Values").toArray().at(0).toObject().value("value").toDouble(), 0);
+    // Whose values these are and when they were read.
+    const QJsonObject meter = doc.value("meter").toObject();
+    EXPECT_EQ(meter.value("id").toString(), "20260007");
+    EXPECT_EQ(meter.value("manufacturer").toString(), "QXA");
+    EXPECT_EQ(meter.value("address").toInt(), 7);
+    EXPECT_EQ(meter.value("type").toInt(), 7);
+    EXPECT_TRUE(QDateTime::fromString(meter.value("read_time").toString(), Qt::ISODate).isValid())
+        << meter.value("read_time").toString().toStdString();
 }
 
 // A type the meter at the address is not: nothing is read as its history.
@@ -125,10 +134,27 @@ TEST_F(CliHistory, LoggerBlocksAsCsv)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QList<QByteArray> lines = r.Lines();
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].startsWith("index,DateTime,Energy,Volume,")) << lines[0].constData();
+    // The units as the window's grid shows them; the field names stay.
+    EXPECT_TRUE(lines[0].startsWith("index,DateTime,Energy [")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].contains("],Volume [m3],")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].contains(",T1 [C],")) << lines[0].constData();
     EXPECT_EQ(lines[0].count(','), lines[1].count(','));
     EXPECT_TRUE(lines[1].startsWith("1,20")) << lines[1].constData();
     EXPECT_FALSE(lines[1].contains(';'));
+
+    // --meta: the meter's identity as '#' lines before the header; plain CSV has none.
+    EXPECT_FALSE(r.out.contains("# "));
+    const TRun meta = Cli({"logger", "hourly", "--address", "5", "--type", "5", "--count", "2", "--csv", "--meta"});
+    ASSERT_EQ(meta.exitCode, 0) << meta.err.constData();
+    const QList<QByteArray> metaLines = meta.Lines();
+    ASSERT_GE(metaLines.size(), 6 + 3);
+    EXPECT_EQ(metaLines[0], "# meter_id: 20260005");
+    EXPECT_EQ(metaLines[1], "# manufacturer: QXA");
+    EXPECT_EQ(metaLines[2], "# meter_type: 5");
+    EXPECT_EQ(metaLines[4], "# address: 5");
+    EXPECT_TRUE(metaLines[5].startsWith("# read_time: 20")) << metaLines[5].constData();
+    EXPECT_TRUE(metaLines[6].startsWith("index,DateTime,")) << metaLines[6].constData();
+    EXPECT_EQ(Cli({"daily", "--address", "1", "--type", "1", "--json", "--meta"}).exitCode, 2);
 }
 
 TEST_F(CliHistory, EntriesReadBeforeAFailureAreWritten)

@@ -39,14 +39,14 @@ QString Header(const TLoggerModel &m, int valueColumn)
 
 }  // namespace
 
-TEST(DailyConsumptionModel, RowsNumberedFromZeroBackwardsInDays)
+TEST(DailyConsumptionModel, RowsNumberedFromOneBackwardsInDays)
 {
     TLocaleScope locale;
     TDailyConsumptionModel model;
     model.SetConsumption({DateToSerial(QDate(2026, 3, 10)), {1.5, 2, 1234567.25}}, QStringLiteral("kWh"));
     ASSERT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("0"));
-    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("3"));
     EXPECT_EQ(model.index(0, 1).data(ExportValueRole).toDate(), QDate(2026, 3, 10));
     EXPECT_EQ(model.index(2, 1).data(ExportValueRole).toDate(), QDate(2026, 3, 8));
     EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("1,234,567.250"));

@@ -609,3 +609,26 @@ TEST_F(TWindowTest, DeviceConfigurationRetryAfterAStoredPasswordTheModuleIgnores
     TMeter m = w->MeterAt(TMeterList::Scanned, 0);
     EXPECT_EQ(ReadModuleConfig(*base->Driver(), m, 0x5678).BillingDay, 9);
 }
+
+// Dates and numbers shown to people take the interface language's locale:
+// the system's own where it speaks that language, else the language's main one.
+TEST(InterfaceLocale, FollowsTheLanguageAndKeepsTheSystemsVariant)
+{
+    const struct {
+        const char *code;
+        QLocale system;
+        QLocale expected;
+    } cases[] = {
+        {"de", QLocale::c(), QLocale(QLocale::German, QLocale::Germany)},
+        {"de", QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::German, QLocale::Germany)},
+        {"de", QLocale(QLocale::German, QLocale::Austria), QLocale(QLocale::German, QLocale::Austria)},
+        {"en", QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::English, QLocale::UnitedKingdom)},
+        {"en", QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"en", QLocale::c(), QLocale::c()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfoBaseQuillon3::InterfaceLocale(QLatin1String(c.code), c.system).name(), c.expected.name())
+            << c.code << " on " << c.system.name().toStdString();
+    EXPECT_EQ(TfoBaseQuillon3::InterfaceLocale(QStringLiteral("de"), QLocale::c()).toString(QDate(2026, 12, 1), QStringLiteral("MMMM yyyy")),
+              QStringLiteral("Dezember 2026"));
+}

@@ -10,6 +10,7 @@
 #include "ui/view_month_groups.h"
 
 #include <QChart>
+#include <QDateTimeAxis>
 #include <QCheckBox>
 #include <QLegend>
 #include <QRadioButton>
@@ -83,13 +84,13 @@ TEST(FrameHistory, DailyConsumptionNewestFirstWithFooterAndFilter)
     EXPECT_FALSE(frame.IsTabVisible(TResultTab::DataLogger));
     QTableView *grid = frame.ResultGrid(TResultTab::DailyConsumption);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(Column(grid, 0), (QStringList{"1", "2", "3"})) << "counted from 1, as the loggers";
     EXPECT_EQ(Column(grid, 3), (QStringList{"MWh", "MWh", "MWh"}));
     THistoryGrid *h = frame.HistoryGrid(TResultTab::DailyConsumption);
     EXPECT_EQ(h->FooterText(), QStringLiteral("Count: 3"));
     // Sorting by value, then filtering.
     grid->sortByColumn(2, Qt::AscendingOrder);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"2", "1", "0"}));
+    EXPECT_EQ(Column(grid, 0), (QStringList{"3", "2", "1"}));
     h->FilterEdit()->setText(QStringLiteral("3.000"));
     EXPECT_EQ(h->FooterText(), QStringLiteral("Count: 1"));
 }
@@ -109,8 +110,8 @@ TEST(FrameHistory, DailyConsumptionGroupedByMonthNewestFirst)
     ASSERT_NE(h->Groups(), nullptr);
     const QStringList rows = Rows(grid);
     ASSERT_EQ(rows.size(), 33 + 3);
-    EXPECT_EQ(rows.mid(0, 4), (QStringList{"[Date: March 2026 (2)]", "0", "1", "[Date: February 2026 (28)]"}));
-    EXPECT_EQ(rows.at(4), QStringLiteral("2"));
+    EXPECT_EQ(rows.mid(0, 4), (QStringList{"[Date: March 2026 (2)]", "1", "2", "[Date: February 2026 (28)]"}));
+    EXPECT_EQ(rows.at(4), QStringLiteral("3"));
     EXPECT_EQ(rows.at(32), QStringLiteral("[Date: January 2026 (3)]"));
     EXPECT_EQ(h->FooterText(), QStringLiteral("Count: 33")) << "the footer counts days, not groups";
     // A group row spans the grid and shows whether its days are shown.
@@ -121,10 +122,10 @@ TEST(FrameHistory, DailyConsumptionGroupedByMonthNewestFirst)
 
     // Sorting by value sorts inside each month; the newest month stays first.
     grid->sortByColumn(TDailyConsumptionModel::Value, Qt::DescendingOrder);
-    EXPECT_EQ(Rows(grid).mid(0, 3), (QStringList{"[Date: March 2026 (2)]", "1", "0"}));
+    EXPECT_EQ(Rows(grid).mid(0, 3), (QStringList{"[Date: March 2026 (2)]", "2", "1"}));
     // Sorting by date ascending puts the oldest month first.
     grid->sortByColumn(TDailyConsumptionModel::Date, Qt::AscendingOrder);
-    EXPECT_EQ(Rows(grid).mid(0, 2), (QStringList{"[Date: January 2026 (3)]", "32"}));
+    EXPECT_EQ(Rows(grid).mid(0, 2), (QStringList{"[Date: January 2026 (3)]", "33"}));
     grid->sortByColumn(TDailyConsumptionModel::Date, Qt::DescendingOrder);
 
     // Enter on a month collapses it, again expands it; the filter keeps only
@@ -139,6 +140,36 @@ TEST(FrameHistory, DailyConsumptionGroupedByMonthNewestFirst)
     h->FilterEdit()->clear();
     emit grid->activated(grid->model()->index(3, 0));
     EXPECT_EQ(grid->model()->rowCount(), rowsBefore);
+    QLocale::setDefault(QLocale::system());
+}
+
+// Month names, dates and numbers follow the interface language's locale (the
+// program sets it as the default when the language is chosen).
+TEST(FrameHistory, DatesAndNumbersInTheInterfaceLanguage)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    TFrameResults frame;
+    TMeter meter = MeterWithHistory();
+    meter.DailyConsumption = {DateToSerial(QDate(2026, 12, 17)), {1234.5, 2}};
+    frame.ShowDailyConsumption(meter);
+    frame.ShowDailyConsumptionChart(meter);
+    QTableView *grid = frame.ResultGrid(TResultTab::DailyConsumption);
+    ASSERT_NE(grid, nullptr);
+    const QStringList rows = Rows(grid);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front(), QStringLiteral("[Date: Dezember 2026 (2)]"));
+    EXPECT_EQ(Column(grid, TDailyConsumptionModel::Date).value(0), QStringLiteral("17.12.26"));
+    EXPECT_EQ(Column(grid, TDailyConsumptionModel::Value).value(0), QStringLiteral("1.234,500"));
+    // The chart's axes: the German short date, German numbers.
+    QChart *chart = frame.DailyChart()->Chart();
+    EXPECT_EQ(chart->locale(), german);
+    EXPECT_TRUE(chart->localizeNumbers());
+    const auto axes = chart->axes(Qt::Horizontal);
+    ASSERT_FALSE(axes.isEmpty());
+    auto *dates = qobject_cast<QDateTimeAxis *>(axes.front());
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->format(), german.dateFormat(QLocale::ShortFormat));
     QLocale::setDefault(QLocale::system());
 }
 

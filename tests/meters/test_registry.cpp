@@ -48,7 +48,9 @@ TEST_F(Registry, FirstStartReadsEveryOptionDefaultAndCreatesNothing)
               "QXAQXBQXCQXDQXEQXF");
     EXPECT_EQ(o.ListColumnWidth("lvMetersSupported", 2, 75), 75);
     EXPECT_EQ(o.ExportGroupSaveAll("gridReadout"), 1);
-    EXPECT_TRUE(o.ExportOpen("gridReadout"));
+    EXPECT_FALSE(o.ExportOpen("gridReadout"));
+    EXPECT_FALSE(o.ExportMeta("gridReadout"));
+    EXPECT_EQ(o.ExportFolder(), "");
     EXPECT_EQ(o.NimbraPassword(), 0u);
     QByteArray bytes;
     EXPECT_EQ(m_store->ReadBinaryStream("MetersSorrel", "WakeupStr", bytes), 0);

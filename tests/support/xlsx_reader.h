@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads back the first worksheet of an .xlsx workbook for tests: the zip
+// Reads back a worksheet (the first unless told) of an .xlsx workbook for tests: the zip
 // entries come out through the unzip tool, the sheet, shared strings and
 // styles are parsed with QXmlStreamReader, so a workbook that is not
 // well-formed fails the reading.
@@ -59,13 +59,13 @@ inline QString Check(const QXmlStreamReader &r, const char *what)
 
 }  // namespace xlsx_detail
 
-inline TXlsxSheet ReadXlsx(const QString &file)
+inline TXlsxSheet ReadXlsx(const QString &file, int number = 1)
 {
     TXlsxSheet sheet;
     bool ok = false;
-    sheet.SheetXml = ZipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"), &ok);
+    sheet.SheetXml = ZipEntry(file, QStringLiteral("xl/worksheets/sheet%1.xml").arg(number), &ok);
     if (!ok) {
-        sheet.Error = QStringLiteral("no sheet1.xml (is unzip installed?)");
+        sheet.Error = QStringLiteral("no sheet%1.xml (is unzip installed?)").arg(number);
         return sheet;
     }
     const QByteArray stringsXml = ZipEntry(file, QStringLiteral("xl/sharedStrings.xml"));

@@ -51,6 +51,19 @@ QString DateTimeText(TDateTime t)
 
 }  // namespace
 
+QString LoggerFieldUnit(const TMeter &meter, int n, TLoggerField field)
+{
+    for (const TLoggerColumn &c : LoggerColumns(meter, n)) {
+        if (c.Field != field || !c.Caption.endsWith(QLatin1Char(']')))
+            continue;
+        const qsizetype open = c.Caption.lastIndexOf(QLatin1String(" ["));
+        const QString unit = open < 0 ? QString() : c.Caption.mid(open + 2, c.Caption.size() - open - 3);
+        // "-" marks a column without a unit.
+        return unit == QLatin1String("-") ? QString() : unit;
+    }
+    return {};
+}
+
 QVector<TLoggerColumn> LoggerColumns(const TMeter &m, int n)
 {
     const QString u = m.IndexUnit, u1 = m.Counter1Unit, u2 = m.Counter2Unit;
@@ -178,14 +191,15 @@ QVariant TDailyConsumptionModel::data(const QModelIndex &index, int role) const
     const QDate date = m_newest.addDays(-i);
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case Number: return QString::number(i);
+        // Counted from 1, as the loggers' rows are.
+        case Number: return QString::number(i + 1);
         case Date: return QLocale().toString(date, QLocale::ShortFormat);
         case Value: return QLocale().toString(value, 'f', 3);
         case Unit: return m_unit;
         }
     } else if (role == kHistorySortRole || role == ExportValueRole) {
         switch (index.column()) {
-        case Number: return i;
+        case Number: return i + 1;
         case Date: return role == ExportValueRole ? QVariant(date) : QVariant(qlonglong(date.toJulianDay()));
         case Value: return value;
         case Unit: return m_unit;

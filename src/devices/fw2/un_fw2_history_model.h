@@ -40,6 +40,9 @@ struct TLoggerColumn {
 // The value columns (without "#" and "DT") of logger n (0 data logger, 1
 // hourly, 2 daily) for a meter.
 QVector<TLoggerColumn> LoggerColumns(const TMeter &meter, int n);
+// The unit of a field in logger n of the meter as its column shows it
+// ("kWh", "m3/h"); empty when the field has none or no column there.
+QString LoggerFieldUnit(const TMeter &meter, int n, TLoggerField field);
 // The number of error-track pairs a row of that layout shows (8 or 9).
 int LoggerTrackPairs(const TMeter &meter, int n);
 
