@@ -1002,6 +1002,10 @@
         <source>Standard (EN 13757-2)</source>
         <translation>Norm (EN 13757-2)</translation>
     </message>
+    <message>
+        <source>Ask before a scan empties the Scanned list</source>
+        <translation>Vor einer Suche fragen, die die Liste „Gefunden“ leert</translation>
+    </message>
 </context>
 <context>
     <name>TDialogPortList</name>
@@ -1655,68 +1659,12 @@
         <translation>Exporttyp</translation>
     </message>
     <message>
-        <source>HTML</source>
-        <translation>HTML</translation>
-    </message>
-    <message>
-        <source>XML</source>
-        <translation>XML</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>Text</translation>
-    </message>
-    <message>
         <source>Rows</source>
         <translation>Zeilen</translation>
     </message>
     <message>
-        <source>Only selected rows</source>
-        <translation>Nur ausgewählte Zeilen</translation>
-    </message>
-    <message>
-        <source>All rows</source>
-        <translation>Alle Zeilen</translation>
-    </message>
-    <message>
-        <source>Include hidden rows within collapsed groups. Requires group and master records to be expanded prior to exporting data.</source>
-        <translation>Verborgene Zeilen in zugeklappten Gruppen einschließen. Gruppen- und Masterdatensätze müssen dazu vor dem Export aufgeklappt sein.</translation>
-    </message>
-    <message>
-        <source>Open the file after export</source>
-        <translation>Datei nach dem Export öffnen</translation>
-    </message>
-    <message>
         <source>Column delimiter</source>
         <translation>Spaltentrennzeichen</translation>
-    </message>
-    <message>
-        <source>None (fixed width text file)</source>
-        <translation>Keines (Textdatei mit fester Breite)</translation>
-    </message>
-    <message>
-        <source>Comma [,]</source>
-        <translation>Komma [,]</translation>
-    </message>
-    <message>
-        <source>Semicolon [;]</source>
-        <translation>Semikolon [;]</translation>
-    </message>
-    <message>
-        <source>Tab</source>
-        <translation>Tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>%1 files (*.%2)</source>
@@ -1731,8 +1679,68 @@
         <translation>Datei für den Export wählen</translation>
     </message>
     <message>
-        <source>The file &quot;%1&quot; could not be opened.</source>
-        <translation>Die Datei „%1“ konnte nicht geöffnet werden.</translation>
+        <source>&amp;HTML</source>
+        <translation>&amp;HTML</translation>
+    </message>
+    <message>
+        <source>&amp;XML</source>
+        <translation>&amp;XML</translation>
+    </message>
+    <message>
+        <source>Exce&amp;l</source>
+        <translation>Exce&amp;l</translation>
+    </message>
+    <message>
+        <source>&amp;Text</source>
+        <translation>&amp;Text</translation>
+    </message>
+    <message>
+        <source>Only &amp;selected rows</source>
+        <translation>&amp;Nur ausgewählte Zeilen</translation>
+    </message>
+    <message>
+        <source>&amp;All rows</source>
+        <translation>&amp;Alle Zeilen</translation>
+    </message>
+    <message>
+        <source>&amp;Include hidden rows within collapsed groups. Requires group and master records to be expanded prior to exporting data.</source>
+        <translation>&amp;Verborgene Zeilen in zugeklappten Gruppen einschließen. Gruppen- und Masterdatensätze müssen dazu vor dem Export aufgeklappt sein.</translation>
+    </message>
+    <message>
+        <source>&amp;Open the file after export</source>
+        <translation>&amp;Datei nach dem Export öffnen</translation>
+    </message>
+    <message>
+        <source>None (&amp;fixed width text file)</source>
+        <translation>&amp;Keines (Textdatei mit fester Breite)</translation>
+    </message>
+    <message>
+        <source>&amp;Comma [,]</source>
+        <translation>K&amp;omma [,]</translation>
+    </message>
+    <message>
+        <source>Se&amp;micolon [;]</source>
+        <translation>&amp;Semikolon [;]</translation>
+    </message>
+    <message>
+        <source>Ta&amp;b</source>
+        <translation>Ta&amp;bulator</translation>
+    </message>
+    <message>
+        <source>Meter i&amp;dentity as # comment lines</source>
+        <translation>&amp;Zählerkennung als #-Kommentarzeilen</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Ca&amp;ncel</source>
+        <translation>Abb&amp;rechen</translation>
+    </message>
+    <message>
+        <source>The file was written; no program to open it was found.</source>
+        <translation>Die Datei wurde geschrieben; es wurde kein Programm gefunden, das sie öffnet.</translation>
     </message>
 </context>
 <context>
@@ -2013,6 +2021,26 @@
         <source>The help pages were not found.</source>
         <translation>Die Hilfeseiten wurden nicht gefunden.</translation>
     </message>
+    <message>
+        <source>Debug mode</source>
+        <translation>Debug-Modus</translation>
+    </message>
+    <message>
+        <source>Show the frames sent and received in the output window</source>
+        <translation>Die gesendeten und empfangenen Telegramme im Ausgabefenster zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Commands</source>
+        <translation>&amp;Befehle</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation>Hersteller</translation>
+    </message>
 </context>
 <context>
     <name>TFormCommunicationView</name>
@@ -2062,6 +2090,10 @@
     <message>
         <source>Help page</source>
         <translation>Hilfeseite</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
     </message>
 </context>
 <context>
@@ -2165,6 +2197,10 @@
     <message>
         <source>Give a device path such as /dev/ttyUSB0 or a gateway as tcp://host:port.</source>
         <translation>Geben Sie einen Gerätepfad wie /dev/ttyUSB0 oder ein Gateway als tcp://host:port an.</translation>
+    </message>
+    <message>
+        <source>Show &amp;all ports</source>
+        <translation>&amp;Alle Anschlüsse anzeigen</translation>
     </message>
 </context>
 <context>
@@ -2337,6 +2373,34 @@
     <message>
         <source>too many rows</source>
         <translation>zu viele Zeilen</translation>
+    </message>
+    <message>
+        <source>Meter ID</source>
+        <translation>Zähler-ID</translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Type name</source>
+        <translation>Typname</translation>
+    </message>
+    <message>
+        <source>Primary address</source>
+        <translation>Primäradresse</translation>
+    </message>
+    <message>
+        <source>Read at</source>
+        <translation>Ausgelesen am</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
     </message>
 </context>
 <context>
@@ -2886,6 +2950,74 @@
         <source>Ardentia meter is in compatability mode.</source>
         <translation>Der Ardentia-Zähler ist im Kompatibilitätsmodus.</translation>
     </message>
+    <message>
+        <source>Meter type: %1 (%2)</source>
+        <translation>Zählertyp: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Layout variant: %1</source>
+        <translation>Layout-Variante: %1</translation>
+    </message>
+    <message>
+        <source>Configuration blocks: %1</source>
+        <translation>Konfigurationsblöcke: %1</translation>
+    </message>
+    <message>
+        <source>used</source>
+        <translation>verwendet</translation>
+    </message>
+    <message>
+        <source>not used</source>
+        <translation>nicht verwendet</translation>
+    </message>
+    <message>
+        <source>Main register: %1 %2</source>
+        <translation>Hauptzählwerk: %1 %2</translation>
+    </message>
+    <message>
+        <source>Energy unit: %1, scale factor %2</source>
+        <translation>Energieeinheit: %1, Skalierungsfaktor %2</translation>
+    </message>
+    <message>
+        <source>Firmware version: %1</source>
+        <translation>Firmwareversion: %1</translation>
+    </message>
+    <message>
+        <source>Fabrication number: %1</source>
+        <translation>Fabrikationsnummer: %1</translation>
+    </message>
+    <message>
+        <source>System: %1</source>
+        <translation>System: %1</translation>
+    </message>
+    <message>
+        <source>Seal: %1</source>
+        <translation>Plombe: %1</translation>
+    </message>
+    <message>
+        <source>open for programming</source>
+        <translation>zur Programmierung geöffnet</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>geschlossen</translation>
+    </message>
+    <message>
+        <source>Compiler version: %1</source>
+        <translation>Compilerversion: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>System flags: %1</source>
+        <translation>Systemflags: %1</translation>
+    </message>
+    <message>
+        <source>Scaling: %1</source>
+        <translation>Skalierung: %1</translation>
+    </message>
 </context>
 <context>
     <name>cli_history</name>
@@ -2911,6 +3043,40 @@
     <message>
         <source>Communication canceled</source>
         <translation>Kommunikation abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>cli_meter</name>
+    <message>
+        <source>primary address %1</source>
+        <translation>Primäradresse %1</translation>
+    </message>
+    <message>
+        <source>secondary address %1</source>
+        <translation>Sekundäradresse %1</translation>
+    </message>
+    <message>
+        <source>Meter type detected: %1 (%2).</source>
+        <translation>Zählertyp erkannt: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>The type of the meter at %1 could not be detected from its identification; --type N names it (quillon-cli types lists the types).</source>
+        <translation>Der Typ des Zählers an %1 ließ sich aus seiner Identifikation nicht erkennen; --type N gibt ihn an (quillon-cli types listet die Typen).</translation>
+    </message>
+    <message>
+        <source>The meter at %1 is of type %2 (%3) by its identification; quillon-cli types lists the commands of each type.</source>
+        <translation>Der Zähler an %1 ist nach seiner Identifikation vom Typ %2 (%3); quillon-cli types listet die Befehle jedes Typs.</translation>
+    </message>
+    <message>
+        <source>--type %1 (%2) does not offer it; quillon-cli types lists the commands of each type.</source>
+        <translation>--type %1 (%2) bietet ihn nicht an; quillon-cli types listet die Befehle jedes Typs.</translation>
+    </message>
+</context>
+<context>
+    <name>cli_ports</name>
+    <message>
+        <source>No serial port was found; &apos;quillon-cli ports --all&apos; lists every number, and the settings section PortBindings binds one to a device path.</source>
+        <translation>Keine serielle Schnittstelle gefunden; &apos;quillon-cli ports --all&apos; listet alle Nummern, und der Einstellungsabschnitt PortBindings bindet eine an einen Gerätepfad.</translation>
     </message>
 </context>
 <context>
@@ -2962,6 +3128,17 @@
     <message>
         <source>--new: %1 is outside the years a meter&apos;s date can carry (%2 to %3)</source>
         <translation>--new: %1 liegt außerhalb der Jahre, die ein Zählerdatum tragen kann (%2 bis %3)</translation>
+    </message>
+</context>
+<context>
+    <name>cli_types</name>
+    <message>
+        <source>hidden</source>
+        <translation>verborgen</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
     </message>
 </context>
 <context>
@@ -3145,6 +3322,10 @@
     <message>
         <source>The reply window of %1 ms at %2 baud is shorter than the %3 ms in which EN 13757-2 lets a meter answer (330 bit times + 50 ms after the request): meters may be missed.</source>
         <translation>Das Antwortfenster von %1 ms bei %2 Baud ist kürzer als die %3 ms, in denen ein Zähler nach EN 13757-2 antworten darf (330 Bitzeiten + 50 ms nach der Anfrage): Zähler können übersehen werden.</translation>
+    </message>
+    <message>
+        <source>(no device node: bind COM%1 to one in the settings section PortBindings)</source>
+        <translation>(kein Geräteknoten: COM%1 im Einstellungsabschnitt PortBindings an einen Gerätepfad binden)</translation>
     </message>
 </context>
 <context>
@@ -3589,6 +3770,14 @@
     <message>
         <source>Checking the identity of the meter...</source>
         <translation>Identität des Zählers wird geprüft...</translation>
+    </message>
+    <message>
+        <source>primary address %1</source>
+        <translation>Primäradresse %1</translation>
+    </message>
+    <message>
+        <source>No answer to the identity check of the meter at %1 (the readout before the command):</source>
+        <translation>Keine Antwort auf die Identitätsprüfung des Zählers an %1 (die Auslesung vor dem Befehl):</translation>
     </message>
 </context>
 <context>
@@ -5567,6 +5756,22 @@
         <source>The module does not show the new telegram selection: it did not take the change.</source>
         <translation>Das Modul zeigt die neue Telegrammauswahl nicht: Es hat die Änderung nicht übernommen.</translation>
     </message>
+    <message>
+        <source>No answer at the step &quot;%1&quot;:</source>
+        <translation>Keine Antwort im Schritt &quot;%1&quot;:</translation>
+    </message>
+    <message>
+        <source>reading the telegram selection</source>
+        <translation>Lesen der Telegrammauswahl</translation>
+    </message>
+    <message>
+        <source>writing the telegram selection</source>
+        <translation>Schreiben der Telegrammauswahl</translation>
+    </message>
+    <message>
+        <source>reading the telegram selection back</source>
+        <translation>Zurücklesen der Telegrammauswahl</translation>
+    </message>
 </context>
 <context>
     <name>un_module_config</name>
@@ -5589,6 +5794,14 @@
     <message>
         <source>The register value %1 m3 does not fit into the %2 digits of the module&apos;s register: with %3 l per rotation the largest register value is %4 m3.</source>
         <translation>Der Zählwerksstand %1 m3 passt nicht in die %2 Stellen des Zählwerks des Moduls: bei %3 l pro Umdrehung ist der größte Zählwerksstand %4 m3.</translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
     </message>
 </context>
 <context>
@@ -6117,6 +6330,57 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>view_lost_work</name>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>The scan empties the &quot;Scanned&quot; list. The meters in it (%1) and everything read from them (readings, daily consumption, logger data) will be lost.</source>
+        <translation>Die Suche leert die Liste „Gefunden“. Die Zähler darin (%1) und alles, was von ihnen gelesen wurde (Messwerte, Tagesverbrauch, Loggerdaten), gehen verloren.</translation>
+    </message>
+    <message>
+        <source>Start the scan anyway?</source>
+        <translation>Die Suche trotzdem starten?</translation>
+    </message>
+    <message>
+        <source>Do not ask again</source>
+        <translation>Nicht mehr fragen</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>Results that were neither exported nor saved will be lost: meters in the &quot;Scanned&quot; list: %1; meters with readings, daily consumption or logger data: %2.</source>
+        <translation>Ergebnisse, die weder exportiert noch gespeichert wurden, gehen verloren: Zähler in der Liste „Gefunden“: %1; Zähler mit Messwerten, Tagesverbrauch oder Loggerdaten: %2.</translation>
+    </message>
+    <message>
+        <source>Quit and lose them?</source>
+        <translation>Beenden und sie verwerfen?</translation>
+    </message>
+    <message>
+        <source>An operation is running. Abort it first (F7, &quot;Abort communication&quot;) or wait until it has ended, then quit.</source>
+        <translation>Ein Vorgang läuft. Brechen Sie ihn zuerst ab (F7, „Kommunikation abbrechen“) oder warten Sie, bis er beendet ist, und beenden Sie dann.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Every meter on the bus answers at address 254: several meters probably answered at once. A scan finds each meter at its own address.</source>
+        <translation>Auf Adresse 254 antwortet jeder Zähler am Bus: Wahrscheinlich haben mehrere Zähler gleichzeitig geantwortet. Eine Suche findet jeden Zähler unter seiner eigenen Adresse.</translation>
+    </message>
+    <message>
+        <source>Scan the bus now?</source>
+        <translation>Den Bus jetzt absuchen?</translation>
     </message>
 </context>
 <context>
