@@ -827,7 +827,14 @@ void TFlow::SelectReadoutTelegrams()
     // The modules have a telegram selection of their own (types 16 and 19
     // are told to use the device configuration).
     if (group == TTypeGroup::Module) {
-        RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs);
+        const bool written = RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs, [this](int held, int chosen) {
+            Change(QString::number(held), QString::number(chosen));
+            m_sent = true;
+        });
+        if (!written)
+            return Cancel();
+        // The module's selection was read back inside.
+        m_readBackShows = true;
         return;
     }
     int preset = kAllTelegrams;

@@ -107,8 +107,9 @@ TEST_F(FlowJournal, EachWayAChangeEndsIsRecordedWithItsValues)
         EXPECT_EQ(e.AddressAfter, step.addressAfter) << step.name;
         EXPECT_EQ(e.NewValue, QString::fromLatin1(step.newValue)) << step.name;
         // The meter is known by its ID once it has answered.
-        if (step.outcome == TJournalOutcome::Confirmed)
+        if (step.outcome == TJournalOutcome::Confirmed) {
             EXPECT_TRUE(e.SecondaryAddress.startsWith(QStringLiteral("44444444"))) << e.SecondaryAddress.toStdString();
+        }
         EXPECT_EQ(e.MeterType, 3);
         EXPECT_EQ(e.Technician, QStringLiteral("Anna Berg"));
         EXPECT_EQ(e.Port, QStringLiteral("COM3"));

@@ -196,7 +196,8 @@ void RunDeviceConfiguration(TFormCommunication &form, TMeter &meter, TModuleDial
     }
 }
 
-void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
+bool RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs,
+                                const std::function<void(int held, int chosen)> &beforeWrite)
 {
     if (meter.MeterType == 16 || meter.MeterType == 19)
         throw EQuillonActionException(un_module_command::tr("Command is not supported for this firmware version.") + QLatin1Char(' ') +
@@ -208,7 +209,9 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
     const int preset = protocol.ReadModuleTelegramSelection(meter);
     const auto chosen = dialogs.ChooseTelegramSelection(meter, preset);
     if (!chosen)
-        return;
+        return false;
+    if (beforeWrite)
+        beforeWrite(preset, *chosen);
     protocol.WriteModuleTelegramSelection(meter, *chosen);
     // A module acknowledges what it then ignores: the selection it holds now decides.
     form.CheckCancel();
@@ -217,4 +220,5 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
         throw EQuillonActionException(un_module_command::tr("The module does not show the new telegram selection: it "
                                                             "did not take the change."));
     form.Communicator().Log(un_module_command::tr("Command executed successfully."), TLogColour::Success);
+    return true;
 }
