@@ -60,5 +60,6 @@ int runLogger(const QStringList &args);
 int runSet(const QStringList &args);
 int runReset(const QStringList &args);
 int runClear(const QStringList &args);
+int runJournal(const QStringList &args);
 
 }  // namespace cli

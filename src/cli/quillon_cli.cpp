@@ -25,6 +25,7 @@ const cli::Command kCommands[] = {
     {"set", "Change one setting of a meter (address, ID, date and time, ...).", cli::runSet},
     {"reset", "Reset the minimum and maximum values of a meter (reset min-max).", cli::runReset},
     {"clear", "Clear the errors of a meter (clear errors).", cli::runClear},
+    {"journal", "List the changes the tool wrote to meters (the change journal).", cli::runJournal},
 };
 
 // Whether everything meant for stdout reached it. A script that reads the

@@ -1,5 +1,6 @@
 #include "commands/un_command_flows.h"
 #include "commands/un_flow.h"
+#include "commands/un_flow_journal.h"
 
 #include "commands/un_set_commands.h"
 #include "devices/fw2/un_fw2.h"
@@ -17,6 +18,22 @@
 #include <cmath>
 
 namespace {
+
+// Values as the journal keeps them.
+QString HexId(uint32_t id)
+{
+    return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString IsoMinutes(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+}
+
+QString OnOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
 
 // The texts of this unit, under its own translation context (lupdate sees it).
 struct un_command_flows {
@@ -182,9 +199,17 @@ void TFlow::Confirm(TConfirm confirm)
     }
 }
 
-void TFlow::Log(const QString &text) { c.Form.Communicator().Log(text, TLogColour::WindowText); }
+void TFlow::Log(const QString &text)
+{
+    m_lastMessage = text;
+    c.Form.Communicator().Log(text, TLogColour::WindowText);
+}
 
-void TFlow::LogSuccess() { c.Form.Communicator().Log(un_command_flows::tr("Command executed successfully."), TLogColour::Success); }
+void TFlow::LogSuccess()
+{
+    m_lastMessage = un_command_flows::tr("Command executed successfully.");
+    c.Form.Communicator().Log(m_lastMessage, TLogColour::Success);
+}
 
 void TFlow::Unconfirmed(const QString &text)
 {
@@ -286,11 +311,61 @@ TFlowOutcome TFlow::Run(int number)
     if (!row)
         NotForType();
     RefuseBeforeTraffic(number);
-    // The meter that answers must be the one chosen before anything is
-    // written to it; a template of the supported list is bound to it here.
-    c.Form.VerifyChosenMeter(m);
-    (this->*row->Run)();
+    const TMeter before = m;
+    try {
+        // The meter that answers must be the one chosen before anything is
+        // written to it; a template of the supported list is bound to it here.
+        c.Form.VerifyChosenMeter(m);
+        (this->*row->Run)();
+    } catch (const EQuillonException &e) {
+        // Nothing sent and no line failure: a check refused the change.
+        const bool lineFailure = dynamic_cast<const EComException *>(&e) || dynamic_cast<const EMBusException *>(&e);
+        if (!m_sent && c.Form.IsCancelRequested())
+            outcome = TFlowOutcome::Cancelled;
+        RecordInJournal(number, before, outcome == TFlowOutcome::Cancelled ? QString() : e.Message(),
+                        !m_sent && !lineFailure);
+        throw;
+    }
+    RecordInJournal(number, before, {}, false);
     return outcome;
+}
+
+void TFlow::Change(const QString &oldValue, const QString &newValue)
+{
+    m_oldValue = oldValue;
+    m_newValue = newValue;
+}
+
+void TFlow::RecordInJournal(int number, const TMeter &before, const QString &failure, bool refused)
+{
+    if (!c.Journal || (failure.isEmpty() && m_noChange))
+        return;
+    TJournalEntry entry;
+    entry.Command = number;
+    entry.Caption = CommandCaption(number);
+    entry.AddressBefore = before.Address;
+    entry.OldValue = m_oldValue;
+    entry.NewValue = m_newValue;
+    if (!failure.isEmpty()) {
+        entry.Outcome = refused ? TJournalOutcome::Refused : TJournalOutcome::Failed;
+        entry.Message = failure;
+    } else if (outcome == TFlowOutcome::Cancelled) {
+        entry.Outcome = TJournalOutcome::Cancelled;
+        entry.Message = un_command_flows::tr("Cancelled before anything was sent.");
+    } else {
+        entry.Outcome = m_readBackShows ? TJournalOutcome::Confirmed : TJournalOutcome::Acknowledged;
+        entry.Message = m_lastMessage;
+    }
+    // The identity the meter had when the change began (its address may
+    // have moved since).
+    TMeter identity = m;
+    if (identity.SecondaryAddress.Id == kNoId)
+        identity.SecondaryAddress = before.SecondaryAddress;
+    const QString refusedByJournal = c.Journal->Record(entry, identity);
+    if (!refusedByJournal.isEmpty()) {
+        c.Form.Communicator().Log(refusedByJournal, TLogColour::WindowText);
+        c.Form.Interaction().ShowWarning(refusedByJournal);
+    }
 }
 
 void TFlow::ResetMinMax()
@@ -318,6 +393,7 @@ void TFlow::SetCollisionDetection()
     const std::optional<bool> enabled = c.Dialogs.AskCollisionDetection(true);
     if (!enabled)
         return Cancel();
+    Change({}, OnOff(*enabled));
     Write([&] { set.SelectTelegrams(m, *enabled ? 0x80 : 0x40); });
 }
 
@@ -329,6 +405,7 @@ void TFlow::ChooseBatteryType()
     const std::optional<int> battery = c.Dialogs.AskBatteryType(0);
     if (!battery)
         return Cancel();
+    Change({}, *battery == 0 ? QStringLiteral("small (AA)") : QStringLiteral("large (C)"));
     Write([&] { set.SetBatteryType(m, *battery); });
     Confirm(TConfirm::Done);
 }
@@ -338,6 +415,7 @@ void TFlow::SetSimulatedTemperatures()
     const auto answer = c.Dialogs.AskSimulatedTemperatures(TSimulatedTemperaturesAnswer{});
     if (!answer)
         return Cancel();
+    Change({}, QStringLiteral("return %1 °C, difference %2 K").arg(answer->ReturnTemperature).arg(answer->Difference));
     Write([&] { set.SetSimulatedTemperatures(m, answer->Password, answer->ReturnTemperature, answer->Difference); });
     Confirm(TConfirm::ReadAgain);
 }
@@ -353,6 +431,7 @@ void TFlow::Write(const std::function<void()> &write, const std::function<TReadB
         into = text;
     };
     QString writeFailure;
+    m_sent = true;
     try {
         write();
     } catch (const EComException &e) {
@@ -381,6 +460,7 @@ void TFlow::Write(const std::function<void()> &write, const std::function<TReadB
     }
     switch (found) {
     case TReadBack::Shows:
+        m_readBackShows = true;
         if (!writeFailure.isEmpty())
             Log(un_command_flows::tr("The acknowledge did not come, but the meter shows the new value."));
         LogSuccess();
@@ -511,8 +591,9 @@ void TFlow::SetAddress()
         return Cancel();
     if (*address == m.Address) {
         c.Form.Interaction().ShowInformation(un_command_flows::tr("You have not changed the address. No action will be taken."));
-        return;
+        return NoChange();
     }
+    Change(QString::number(m.Address), QString::number(*address));
     if (*address < 0 || *address > 250)
         throw EQuillonActionException(un_command_flows::tr("Invalid primary address %1.").arg(*address));
     RefuseAddressInUse(*address);
@@ -543,6 +624,7 @@ void TFlow::SetId()
         c.Dialogs.AskInteger(un_command_flows::tr("Set meter ID"), un_command_flows::tr("Meter ID"), TIntegerBase::Hexadecimal, preset);
     if (!id)
         return Cancel();
+    Change(HexId(m.SecondaryAddress.Id), HexId(*id));
     for (int shift = 0; shift < 32; shift += 4)
         if (((*id >> shift) & 0x0F) > 9)
             throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (")
@@ -570,6 +652,7 @@ void TFlow::SetLocation()
         c.Dialogs.AskInteger(un_command_flows::tr("Set customer location"), un_command_flows::tr("Customer location"), TIntegerBase::Decimal, preset);
     if (!location)
         return Cancel();
+    Change(ok ? QString::number(shown) : QString(), QString::number(*location));
     if (*location > 99999999)
         throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (%1)").arg(*location));
     Write([&] { set.SetCustomerLocation(m, *location); },
@@ -596,11 +679,12 @@ void TFlow::SetDateTime()
                                               group == TTypeGroup::SecondGeneration);
     if (!answer)
         return Cancel();
+    Change(ok ? IsoMinutes(currentValue) : QString(), IsoMinutes(answer->Value));
     CheckMeterDate(answer->Value.date());
     uint32_t password = answer->Password;
     if (group == TTypeGroup::FirstGeneration && ok && answer->Value < currentValue) {
         c.Form.Interaction().ShowInformation(un_command_flows::tr("The date can be set only forward for this type of the meter."));
-        return;
+        return NoChange();
     }
     if (group == TTypeGroup::SecondGeneration) {
         Identify();
@@ -649,6 +733,7 @@ void TFlow::SetAveraging()
     const std::optional<int> minutes = c.Dialogs.AskAveragingDuration(m, preset, maximum, dayAsZero);
     if (!minutes)
         return Cancel();
+    Change(QString::number(preset), QString::number(*minutes));
     // A day may be carried as 0; the first generation counts three-minute steps.
     const int written = group == TTypeGroup::FirstGeneration ? *minutes / 3 * 3 : *minutes;
     Write([&] { set.SetAveragingDuration(m, *minutes); },
@@ -689,6 +774,7 @@ void TFlow::SetStorageDate()
     const std::optional<QDate> date = c.Dialogs.AskDate(CommandCaption(12), preset);
     if (!date)
         return Cancel();
+    Change(preset.toString(Qt::ISODate), date->toString(Qt::ISODate));
     // A module has no year in its fixed date.
     if (group != TTypeGroup::Module)
         CheckMeterDate(*date);
@@ -726,6 +812,7 @@ void TFlow::SetBusCredit()
     const std::optional<bool> on = c.Dialogs.AskBusCredit(preset);
     if (!on)
         return Cancel();
+    Change({}, OnOff(*on));
     // The second generation and type 20 (at its own address) show the flag.
     std::function<TReadBack()> readBack;
     if (group == TTypeGroup::SecondGeneration || (m.MeterType == 20 && m.Address < 254))
@@ -740,7 +827,14 @@ void TFlow::SelectReadoutTelegrams()
     // The modules have a telegram selection of their own (types 16 and 19
     // are told to use the device configuration).
     if (group == TTypeGroup::Module) {
-        RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs);
+        const bool written = RunModuleTelegramSelection(c.Form, m, c.ModuleDialogs, [this](int held, int chosen) {
+            Change(QString::number(held), QString::number(chosen));
+            m_sent = true;
+        });
+        if (!written)
+            return Cancel();
+        // The module's selection was read back inside.
+        m_readBackShows = true;
         return;
     }
     int preset = kAllTelegrams;
@@ -769,6 +863,7 @@ void TFlow::SelectReadoutTelegrams()
     const std::optional<int> code = c.Dialogs.AskReadoutTelegrams(m, preset);
     if (!code)
         return Cancel();
+    Change(shown ? QString::number(preset) : QString(), QString::number(*code));
     // The dialog keeps itself open on a code the meter cannot take; a code
     // from elsewhere (a script) is refused here before anything is sent.
     const QString refusal = ReadoutTelegramCodeRefusal(m, *code);
@@ -798,6 +893,7 @@ void TFlow::SetPassword()
         const std::optional<uint32_t> password = c.Dialogs.AskNewPassword();
         if (!password)
             return Cancel();
+        Change({}, PasswordNotRecorded());
         if (*password == 0)
             throw EQuillonActionException(un_command_flows::tr("A password of 0 is no password: please enter another one."));
         Write([&] { set.SetPassword(m, *password); },
@@ -810,6 +906,7 @@ void TFlow::SetPassword()
     const std::optional<TModulePasswordChange> change = c.ModuleDialogs.AskPasswordChange(m);
     if (!change)
         return Cancel();
+    Change(PasswordNotRecorded(), PasswordNotRecorded());
     // The module acknowledges a wrong old password too: no success is claimed.
     Write([&] { set.SetModulePassword(m, change->Old, change->New); }, {}, TSetCommands::ModulePasswordUnconfirmedText());
 }
@@ -832,6 +929,7 @@ void TFlow::SetFlowThreshold()
     const auto answer = c.Dialogs.AskFlowThreshold(m.Fw2Config.u32_flow_treshold, std::min<int>(m.Fw2Config.u8_scaling, 3));
     if (!answer)
         return Cancel();
+    Change(QString::number(m.Fw2Config.u32_flow_treshold), QString::number(answer->RawThreshold));
     if (!std::isfinite(answer->RawThreshold) || answer->RawThreshold < 0 || answer->RawThreshold > 2147483647.0)
         throw EQuillonActionException(un_command_flows::tr("Invalid entry") + QStringLiteral(" (%1)").arg(answer->RawThreshold));
     m.Fw2Config.u32_flow_treshold = answer->RawThreshold;
@@ -850,6 +948,7 @@ void TFlow::SetBaud(int number, int rate)
     TMeter after = before;
     after.CommParams.Baud = rate;
     const uint32_t id = m.SecondaryAddress.Id;
+    Change(QString::number(before.CommParams.Baud), QString::number(rate));
     Write([&] { set.SetBaudRate(m, rate); }, [&] { return ReadBackMove(after, id, before, id); });
     if (outcome == TFlowOutcome::Done)
         c.Report(number, QString::number(rate));

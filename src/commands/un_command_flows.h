@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+class TFlowJournal;
 class TFormCommunication;
 class TMeter;
 
@@ -134,6 +135,8 @@ struct TCommandFlowContext {
     TFw2SettingsDialogs *Fw2Dialogs = nullptr;
     // Where the tariff's change protocols are written (made when missing).
     QString ProtocolFolder = {};
+    // Where every change is recorded; none: not recorded.
+    TFlowJournal *Journal = nullptr;
 };
 
 // How a flow ended. Done: the meter shows the change (or, where nothing

@@ -61,6 +61,15 @@ public:
     void SetTariff();
 
 private:
+    // The values of the change for the journal, as a technician reads them:
+    // what the meter held (empty where it was not read) and what it is to hold.
+    void Change(const QString &oldValue, const QString &newValue);
+    // The flow ends without a change to make (the value is as wanted, or
+    // the meter cannot take it and said so): no journal entry.
+    void NoChange() { m_noChange = true; }
+    // The journal entry of the run that ended with outcome, or with an
+    // error (failure not empty).
+    void RecordInJournal(int number, const TMeter &before, const QString &failure, bool refused);
     void CheckReading();
     // (D) The second-generation identification.
     void Identify();
@@ -113,6 +122,13 @@ private:
     TSetCommands set;
     setcmd::TTypeGroup group;
     TFlowOutcome outcome = TFlowOutcome::Done;
+    // What the journal needs of the run.
+    bool m_sent = false;             // a write went out
+    bool m_readBackShows = false;    // a read-back showed the change
+    bool m_noChange = false;
+    QString m_oldValue;
+    QString m_newValue;
+    QString m_lastMessage;
 };
 
 // The command numbers that have a flow, each with its method, in number order.

@@ -216,7 +216,8 @@ auto NamedStep(const char *name, Step step)
 
 }  // namespace
 
-void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs)
+bool RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs,
+                                const std::function<void(int held, int chosen)> &beforeWrite)
 {
     if (meter.MeterType == 16 || meter.MeterType == 19)
         throw EQuillonActionException(un_module_command::tr("Command is not supported for this firmware version.") + QLatin1Char(' ') +
@@ -229,7 +230,9 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
                                  [&] { return protocol.ReadModuleTelegramSelection(meter); });
     const auto chosen = dialogs.ChooseTelegramSelection(meter, preset);
     if (!chosen)
-        return;
+        return false;
+    if (beforeWrite)
+        beforeWrite(preset, *chosen);
     NamedStep(QT_TRANSLATE_NOOP("un_module_command", "writing the telegram selection"),
               [&] { protocol.WriteModuleTelegramSelection(meter, *chosen); });
     // A module acknowledges what it then ignores: the selection it holds now decides.
@@ -240,4 +243,5 @@ void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModule
         throw EQuillonActionException(un_module_command::tr("The module does not show the new telegram selection: it "
                                                             "did not take the change."));
     form.Communicator().Log(un_module_command::tr("Command executed successfully."), TLogColour::Success);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "devices/modules/Unit_Tavik_Lume.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct TModulePasswordChange {
@@ -76,5 +77,8 @@ void RunDeviceConfiguration(TFormCommunication &form, TMeter &meter, TModuleDial
 // Whether RunDeviceConfiguration has a configuration for a type.
 bool HasDeviceConfiguration(int type);
 
-// "Select readout telegrams" for types 15 and 18: read, choose, write.
-void RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs);
+// "Select readout telegrams" for types 15 and 18: read, choose, write, read
+// back. beforeWrite (when given) learns the selection held and the one
+// chosen just before it is written. False when the user cancelled.
+bool RunModuleTelegramSelection(TFormCommunication &form, TMeter &meter, TModuleDialogs &dialogs,
+                                const std::function<void(int held, int chosen)> &beforeWrite = {});
