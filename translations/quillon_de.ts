@@ -1744,6 +1744,13 @@
     </message>
 </context>
 <context>
+    <name>TFlowJournal</name>
+    <message>
+        <source>(a password is not recorded)</source>
+        <translation>(ein Passwort wird nicht aufgezeichnet)</translation>
+    </message>
+</context>
+<context>
     <name>TFormBrowse</name>
     <message>
         <source>Readout Start</source>
@@ -2097,6 +2104,59 @@
     </message>
 </context>
 <context>
+    <name>TFormJournal</name>
+    <message>
+        <source>Change journal</source>
+        <translation>Änderungsprotokoll</translation>
+    </message>
+    <message>
+        <source>ID, secondary or primary address</source>
+        <translation>ID, Sekundär- oder Primäradresse</translation>
+    </message>
+    <message>
+        <source>&amp;From</source>
+        <translation>&amp;Ab</translation>
+    </message>
+    <message>
+        <source>All outcomes</source>
+        <translation>Alle Ergebnisse</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>A&amp;ktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Meter:</source>
+        <translation>&amp;Zähler:</translation>
+    </message>
+    <message>
+        <source>O&amp;utcome:</source>
+        <translation>Er&amp;gebnis:</translation>
+    </message>
+    <message>
+        <source>Reading the journal...</source>
+        <translation>Das Protokoll wird gelesen...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s).</source>
+        <translation>
+            <numerusform>%n Änderung.</numerusform>
+            <numerusform>%n Änderungen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The journal server cannot be reached: this computer&apos;s own entries are shown, %n wait to be sent.</source>
+        <translation>
+            <numerusform>Der Protokollserver ist nicht erreichbar: die Einträge dieses Computers werden gezeigt, %n wartet auf das Senden.</numerusform>
+            <numerusform>Der Protokollserver ist nicht erreichbar: die Einträge dieses Computers werden gezeigt, %n warten auf das Senden.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TFormPortList</name>
     <message>
         <source>OK</source>
@@ -2277,6 +2337,124 @@
     <message>
         <source>Count: %1</source>
         <translation>Anzahl: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TJournal</name>
+    <message>
+        <source>The change journal %1 cannot be used: %2</source>
+        <translation>Das Änderungsprotokoll %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>the database holds no change journal.</source>
+        <translation>die Datenbank enthält kein Änderungsprotokoll.</translation>
+    </message>
+    <message>
+        <source>its version is missing.</source>
+        <translation>seine Version fehlt.</translation>
+    </message>
+    <message>
+        <source>The change journal %1 was written by a newer version of Quillon 3 (journal version %2; this version knows up to %3). It was left unchanged.</source>
+        <translation>Das Änderungsprotokoll %1 wurde von einer neueren Version von Quillon 3 geschrieben (Protokollversion %2; diese Version kennt bis %3). Es wurde nicht verändert.</translation>
+    </message>
+    <message>
+        <source>Confirmed by read-back</source>
+        <translation>Durch Rücklesen bestätigt</translation>
+    </message>
+    <message>
+        <source>Acknowledged only</source>
+        <translation>Nur quittiert</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Not a journal server: give it as postgresql://user@host:port/database.</source>
+        <translation>Kein Protokollserver: bitte als postgresql://benutzer@host:port/datenbank angeben.</translation>
+    </message>
+    <message>
+        <source>The journal server %1 names no database.</source>
+        <translation>Der Protokollserver %1 nennt keine Datenbank.</translation>
+    </message>
+    <message>
+        <source>The journal server %1 has an option that is not understood: %2</source>
+        <translation>Der Protokollserver %1 hat eine unbekannte Option: %2</translation>
+    </message>
+    <message>
+        <source>it is not a regular file.</source>
+        <translation>es ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>its folder cannot be made.</source>
+        <translation>sein Ordner kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The journal server %1 cannot be used: the PostgreSQL driver of Qt is not installed.</source>
+        <translation>Der Protokollserver %1 kann nicht verwendet werden: der PostgreSQL-Treiber von Qt ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The journal server %1 cannot be reached: %2</source>
+        <translation>Der Protokollserver %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The journal server %1 did not take the entries: %2</source>
+        <translation>Der Protokollserver %1 hat die Einträge nicht angenommen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TJournalModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Bediener</translation>
+    </message>
+    <message>
+        <source>Meter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Old value</source>
+        <translation>Alter Wert</translation>
+    </message>
+    <message>
+        <source>New value</source>
+        <translation>Neuer Wert</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Schnittstelle</translation>
     </message>
 </context>
 <context>
@@ -3468,6 +3646,10 @@
     <message>
         <source>A password of 0 is no password: please enter another one.</source>
         <translation>Ein Passwort 0 ist kein Passwort: Bitte geben Sie ein anderes ein.</translation>
+    </message>
+    <message>
+        <source>Cancelled before anything was sent.</source>
+        <translation>Abgebrochen, bevor etwas gesendet wurde.</translation>
     </message>
 </context>
 <context>

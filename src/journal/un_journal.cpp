@@ -20,11 +20,6 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("TJournal", text);
-}
-
 // Times are stored as text in one fixed form, so that text order is time
 // order in both databases.
 QString TimeText(const QDateTime &time)
@@ -82,7 +77,7 @@ QStringList SchemaStep(int from, TDialect dialect)
 
 [[noreturn]] void Fail(const QString &journal, const QString &why)
 {
-    throw EJournalException(Tr("The change journal %1 cannot be used: %2").arg(journal, why));
+    throw EJournalException(TJournal::tr("The change journal %1 cannot be used: %2").arg(journal, why));
 }
 
 [[noreturn]] void FailQuery(const QString &journal, const QSqlQuery &query)
@@ -106,12 +101,12 @@ int SchemaVersion(QSqlDatabase &db, const QString &journal)
     if (!tables.contains(QStringLiteral("journal_schema"))) {
         if (tables.isEmpty())
             return 0;
-        Fail(journal, Tr("the database holds no change journal."));
+        Fail(journal, TJournal::tr("the database holds no change journal."));
     }
     QSqlQuery query(db);
     Exec(query, QStringLiteral("SELECT version FROM journal_schema"), journal);
     if (!query.next())
-        Fail(journal, Tr("its version is missing."));
+        Fail(journal, TJournal::tr("its version is missing."));
     return query.value(0).toInt();
 }
 
@@ -121,7 +116,7 @@ void Migrate(QSqlDatabase &db, TDialect dialect, const QString &journal)
 {
     const int version = SchemaVersion(db, journal);
     if (version > kJournalSchemaVersion)
-        throw EJournalException(Tr("The change journal %1 was written by a newer version of Quillon 3 "
+        throw EJournalException(TJournal::tr("The change journal %1 was written by a newer version of Quillon 3 "
                                    "(journal version %2; this version knows up to %3). It was left unchanged.")
                                     .arg(journal)
                                     .arg(version)
@@ -240,15 +235,15 @@ QString JournalOutcomeText(TJournalOutcome outcome)
 {
     switch (outcome) {
     case TJournalOutcome::Confirmed:
-        return Tr("Confirmed by read-back");
+        return TJournal::tr("Confirmed by read-back");
     case TJournalOutcome::Acknowledged:
-        return Tr("Acknowledged only");
+        return TJournal::tr("Acknowledged only");
     case TJournalOutcome::Refused:
-        return Tr("Refused");
+        return TJournal::tr("Refused");
     case TJournalOutcome::Failed:
-        return Tr("Failed");
+        return TJournal::tr("Failed");
     case TJournalOutcome::Cancelled:
-        return Tr("Cancelled");
+        return TJournal::tr("Cancelled");
     }
     return {};
 }
@@ -271,7 +266,7 @@ TJournalServer ParseJournalServerUrl(const QString &text)
     if (!url.isValid() || (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres")) ||
         url.host().isEmpty())
         throw EJournalException(
-            Tr("Not a journal server: give it as postgresql://user@host:port/database."));
+            TJournal::tr("Not a journal server: give it as postgresql://user@host:port/database."));
     TJournalServer server;
     server.Host = url.host();
     server.Port = url.port(5432);
@@ -279,7 +274,7 @@ TJournalServer ParseJournalServerUrl(const QString &text)
     server.User = url.userName();
     server.Password = url.password();
     if (server.Database.isEmpty() || server.Database.contains(QLatin1Char('/')))
-        throw EJournalException(Tr("The journal server %1 names no database.").arg(server.DisplayName()));
+        throw EJournalException(TJournal::tr("The journal server %1 names no database.").arg(server.DisplayName()));
     QStringList options;
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
@@ -287,7 +282,7 @@ TJournalServer ParseJournalServerUrl(const QString &text)
         // add options of its own.
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.:/-]*$"));
         if (!plain.match(key).hasMatch() || !plain.match(value).hasMatch() || key.isEmpty())
-            throw EJournalException(Tr("The journal server %1 has an option that is not understood: %2")
+            throw EJournalException(TJournal::tr("The journal server %1 has an option that is not understood: %2")
                                         .arg(server.DisplayName(), key));
         options << key + QLatin1Char('=') + value;
     }
@@ -308,9 +303,9 @@ TJournal::TJournal(const QString &localFile, const TJournalServer &server)
 {
     const QFileInfo info(localFile);
     if (info.exists() && !info.isFile())
-        Fail(localFile, Tr("it is not a regular file."));
+        Fail(localFile, TJournal::tr("it is not a regular file."));
     if (!QDir().mkpath(info.absolutePath()))
-        Fail(localFile, Tr("its folder cannot be made."));
+        Fail(localFile, TJournal::tr("its folder cannot be made."));
     m_serverState = server.IsSet() ? TJournalServerState::OutOfReach : TJournalServerState::NotSet;
     QMutexLocker lock(&m_mutex);
     QSqlDatabase db = LocalDb();
@@ -381,7 +376,7 @@ QSqlDatabase TJournal::ServerDb()
     } else {
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
             throw EJournalException(
-                Tr("The journal server %1 cannot be used: the PostgreSQL driver of Qt is not installed.").arg(shown));
+                TJournal::tr("The journal server %1 cannot be used: the PostgreSQL driver of Qt is not installed.").arg(shown));
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         m_connections << name;
         db.setHostName(m_server.Host);
@@ -404,7 +399,7 @@ QSqlDatabase TJournal::ServerDb()
     if (!db.open()) {
         const QString why = db.lastError().text();
         drop();
-        throw EJournalException(Tr("The journal server %1 cannot be reached: %2").arg(shown, why));
+        throw EJournalException(TJournal::tr("The journal server %1 cannot be reached: %2").arg(shown, why));
     }
     if (!m_serverSchemaChecked) {
         try {
@@ -486,7 +481,7 @@ int TJournal::UploadLocked()
     auto failServer = [&](const QString &why) -> void {
         server.rollback();
         m_serverState = TJournalServerState::OutOfReach;
-        m_serverError = Tr("The journal server %1 did not take the entries: %2").arg(shown, why);
+        m_serverError = TJournal::tr("The journal server %1 did not take the entries: %2").arg(shown, why);
         throw EJournalException(m_serverError);
     };
     // The server's insert comes first and the local mark after it: a process

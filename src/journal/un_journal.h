@@ -23,6 +23,7 @@
 
 #include "transport/un_exception.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMutex>
@@ -122,6 +123,8 @@ inline constexpr int kJournalSchemaVersion = 1;
 enum class TJournalServerState { NotSet, Reached, OutOfReach };
 
 class TJournal {
+    Q_DECLARE_TR_FUNCTIONS(TJournal)
+
 public:
     // Opens (or makes) the local file and checks its schema; the server, when
     // set, is tried at the first write or query, not here, so a journal opens
