@@ -154,5 +154,5 @@ void TFormJournal::Refresh()
 
 void TFormJournal::OnExport()
 {
-    ExportGrid(*m_table, m_store, QStringLiteral("Journal"), windowTitle(), this);
+    ExportGrid(*m_table, m_store, QStringLiteral("Journal"), windowTitle(), std::nullopt, this);
 }
