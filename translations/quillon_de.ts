@@ -2048,6 +2048,18 @@
         <source>Manufacturer</source>
         <translation>Hersteller</translation>
     </message>
+    <message>
+        <source>Change &amp;journal...</source>
+        <translation>Änderungs&amp;protokoll...</translation>
+    </message>
+    <message>
+        <source>The changes written to meters: who, when, what and how it ended</source>
+        <translation>Die an Zählern vorgenommenen Änderungen: wer, wann, was und mit welchem Ergebnis</translation>
+    </message>
+    <message>
+        <source>The change journal cannot be opened; the output window says why.</source>
+        <translation>Das Änderungsprotokoll kann nicht geöffnet werden; das Ausgabefenster nennt den Grund.</translation>
+    </message>
 </context>
 <context>
     <name>TFormCommunicationView</name>

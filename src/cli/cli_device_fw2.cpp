@@ -593,6 +593,7 @@ int runFw2DeviceConfig(CommandReport &report, const LineOptions &line, TMeter &m
                                                 [&form](TMeter &m) { ReadMeterOfItsType(form, m); },
                                                 [](int, const QString &) {}};
                     context.Fw2Dialogs = &dialogs;
+                    context.Journal = session.journal();
                     const TFlowOutcome outcome = RunSetCommandFlow(context, meter, s.Command);
                     outcomes.insert(key, outcome == TFlowOutcome::Done          ? QStringLiteral("done")
                                          : outcome == TFlowOutcome::Unconfirmed ? QStringLiteral("unconfirmed")

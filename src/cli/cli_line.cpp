@@ -1,4 +1,5 @@
 #include "cli/cli_line.h"
+#include "cli/cli_journal.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -211,6 +212,8 @@ LineSession::LineSession(const LineOptions &options)
     m_form->SetStopFlag(&g_interrupted);
     if (options.port)
         m_form->SetPortOverride(*options.port);
+    const TPortAddress port = options.port ? *options.port : m_form->StoredPort();
+    m_portText = port.Kind == TPortKind::ComNumber ? QStringLiteral("COM%1").arg(port.Number) : port.Device;
     m_form->SetTimingOverride(options.timing);
     m_form->SetDebugMode(options.debug);
     const bool json = options.json;
@@ -390,6 +393,24 @@ int reportFlowOutcome(CommandReport &report, TFlowOutcome outcome, const QString
     if (!shownReason.isEmpty())
         return report.fail(shownReason, TMessage::Shown);
     return report.fail(QCoreApplication::translate("cli_line", "Communication canceled"));
+}
+
+TFlowJournal *LineSession::journal()
+{
+    if (!m_journalTried) {
+        m_journalTried = true;
+        try {
+            m_journal = OpenJournal({});
+            const QString technician =
+                RegCurrentUser().ReadString(QStringLiteral("Options"), QStringLiteral("Technician"), {});
+            m_flowJournal = std::make_unique<TFlowJournal>(
+                *m_journal, MakeJournalSession(QStringLiteral("cli"), m_portText, technician));
+        } catch (const EJournalException &e) {
+            m_progress.clear();
+            err() << e.Message() << Qt::endl;
+        }
+    }
+    return m_flowJournal.get();
 }
 
 }  // namespace cli

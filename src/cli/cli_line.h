@@ -8,6 +8,7 @@
 // SIGINT and SIGTERM cancel the running operation as "Abort communication"
 // does, and every later one.
 
+#include "commands/un_flow_journal.h"
 #include "cli/cli_args.h"
 #include "commands/un_command_flows.h"
 #include "operations/un_communication.h"
@@ -197,8 +198,16 @@ public:
     // Keeps the output-window lines (not the frame log) in log as well, for
     // the "log" of a command's JSON document.
     void collectLog(QJsonArray &log);
+    // The change journal the meter commands record into, opened at the first
+    // call; null when it cannot be opened (said on stderr once: the command
+    // still runs, a technician in the field must not be stopped by it).
+    TFlowJournal *journal();
 
 private:
+    QString m_portText;
+    std::unique_ptr<TJournal> m_journal;
+    std::unique_ptr<TFlowJournal> m_flowJournal;
+    bool m_journalTried = false;
     CliInteraction m_interaction;
     ProgressLine m_progress;
     std::unique_ptr<TFormCommunication> m_form;

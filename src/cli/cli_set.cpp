@@ -438,6 +438,7 @@ int runSetCommand(const QString &verb, const QStringList &args)
                     result.insert(kNames.value(code, QString::number(code)), value);
                 }};
             context.Force = force;
+            context.Journal = session.journal();
             outcome = RunSetCommandFlow(context, meter, number);
             // What the flow told the user last: the reason of a cancel.
             const CliInteraction &interaction = session.interaction();

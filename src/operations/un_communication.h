@@ -101,6 +101,8 @@ public:
     // A port given by the caller (a "COM n" text, a device path or
     // "tcp://host:port") that replaces the stored "COMNumber" for this object.
     void SetPortOverride(const TPortAddress &port) { m_portOverride = port; }
+    // The port the next opening uses: the override, else the stored one.
+    TPortAddress ActivePort() const { return m_portOverride ? *m_portOverride : StoredPort(); }
     // A line that is no COM port (the simulated demo bus), offered by the
     // port choice under the list number `number` (after COM256). Choosing it
     // makes it the override for this object; nothing is stored.

@@ -11,6 +11,7 @@
 #include "ui/Dialog_About.h"
 #include "ui/Dialog_cxGrid_WysiwygExport.h"
 #include "ui/Form_Help.h"
+#include "ui/Form_Journal.h"
 #include "ui/view_accelerators.h"
 #include "ui/view_commands_menu.h"
 #include "ui/view_fit.h"
@@ -22,6 +23,8 @@
 #include "commands/un_command_flows.h"
 #include "commands/un_command_table.h"
 #include "commands/un_device_dispatch.h"
+#include "commands/un_flow_journal.h"
+#include "journal/un_journal.h"
 #include "mbus/un_mbus.h"
 #include "mbus/un_mbus_identity.h"
 #include "meters/Dialog_Meter_Params.h"
@@ -157,6 +160,7 @@ TFormBrowse::TFormBrowse(TFormCommunication &driver, TOperationRunner &runner, T
     CreateMenusAndToolbars();
     CreateStatusBar();
     RetranslateUi();
+    OpenJournal();
 
     m_commView = new TFormCommunicationView(m_driver, this);
     connect(m_commView, &TFormCommunicationView::CancelRequested, this, [this] { m_cancelAsked = true; });
@@ -258,6 +262,7 @@ void TFormBrowse::CreateActions()
     acOptions = make("acOptions");
     acLanguage = make("acLanguage");
     acDebugMode = make("acDebugMode");
+    acJournal = make("acJournal");
     AcExportResults = make("AcExportResults");
     acHelpContents = make("acHelpContents", Qt::Key_F1);
     AcAbout = make("AcAbout", QKeySequence(Qt::CTRL | Qt::Key_F1));
@@ -326,6 +331,7 @@ void TFormBrowse::CreateActions()
         m_store.WriteBool(QString::fromLatin1(key.Section), QString::fromLatin1(key.Name), on);
         m_store.Sync();
     });
+    connect(acJournal, &QAction::triggered, this, &TFormBrowse::OnJournal);
     connect(acHelpContents, &QAction::triggered, this, &TFormBrowse::OnHelp);
     connect(AcAbout, &QAction::triggered, this, &TFormBrowse::OnAbout);
     connect(AcExportResults, &QAction::triggered, this, &TFormBrowse::OnExport);
@@ -478,6 +484,7 @@ void TFormBrowse::CreateMenusAndToolbars()
     m_menuTools->addAction(acOptions);
     m_menuTools->addAction(acLanguage);
     m_menuTools->addAction(acDebugMode);
+    m_menuTools->addAction(acJournal);
     m_menuTools->addSeparator();
     m_menuTools->addAction(AcExportResults);
     m_menuHelp = menuBar()->addMenu(QString());
@@ -562,6 +569,7 @@ void TFormBrowse::RetranslateUi()
         {acOptions, tr("Options..."), tr("Options")},
         {acLanguage, tr("Language..."), tr("Select language")},
         {acDebugMode, tr("Debug mode"), tr("Show the frames sent and received in the output window")},
+        {acJournal, tr("Change &journal..."), tr("The changes written to meters: who, when, what and how it ended")},
         {AcExportResults, tr("Export"), tr("Export results")},
         {acHelpContents, tr("Contents"), tr("Help Contents")},
         {AcAbout, tr("About..."), tr("About")},
@@ -1069,6 +1077,8 @@ void TFormBrowse::StartSetCommand(int number)
     TGuiCommandDialogs *commandDialogs = dialogs.get();
     TGuiModuleDialogs *passwordDialogs = moduleDialogs.get();
     TGuiFw2Dialogs *settingsDialogs = fw2Dialogs.get();
+    std::shared_ptr<TJournal> journal = m_journal;
+    const QString technician = m_store.ReadString(QStringLiteral("Options"), QStringLiteral("Technician"), {});
 
     m_runner.Start(
         [=] {
@@ -1122,6 +1132,17 @@ void TFormBrowse::StartSetCommand(int number)
                 },
             };
             context.Fw2Dialogs = settingsDialogs;
+            std::unique_ptr<TFlowJournal> recorder;
+            if (journal) {
+                const TPortAddress port = driver->ActivePort();
+                recorder = std::make_unique<TFlowJournal>(
+                    *journal, MakeJournalSession(QStringLiteral("window"),
+                                                 port.Kind == TPortKind::ComNumber
+                                                     ? QStringLiteral("COM%1").arg(port.Number)
+                                                     : port.Device,
+                                                 technician));
+                context.Journal = recorder.get();
+            }
             RunSetCommandFlow(context, *work, number);
         },
         [=, this, keep = std::make_tuple(dialogs, moduleDialogs, fw2Dialogs)](const QString &error) {
@@ -1482,6 +1503,38 @@ void TFormBrowse::OnExport()
                                        });
     if (!written.isEmpty())
         m_keptResults.MarkKept(ResultsOnHand());
+}
+
+void TFormBrowse::OpenJournal()
+{
+    try {
+        const QString server = m_store.ReadString(QStringLiteral("Options"), QStringLiteral("JournalServer"), {});
+        m_journal = std::make_shared<TJournal>(DefaultJournalFile(), server.isEmpty() ? TJournalServer{}
+                                                                                      : ParseJournalServerUrl(server));
+    } catch (const EJournalException &e) {
+        m_journal.reset();
+        AppendLog(e.Message(), TLogColour::WindowText);
+    }
+}
+
+void TFormBrowse::OnJournal()
+{
+    if (!m_journal) {
+        OpenJournal();
+        if (!m_journal) {
+            QMessageBox::warning(this, windowTitle(), tr("The change journal cannot be opened; the output window says why."));
+            return;
+        }
+    }
+    if (!m_journalWindow) {
+        m_journalWindow = new TFormJournal(m_journal, &m_store, this);
+        m_journalWindow->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_journalWindow->Refresh();
+    }
+    m_journalWindow->show();
+    m_journalWindow->raise();
+    m_journalWindow->activateWindow();
 }
 
 void TFormBrowse::OnAbout()

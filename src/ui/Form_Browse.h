@@ -35,6 +35,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFormCommunication;
 class TFormHelp;
+class TFormJournal;
+class TJournal;
 class TFormCommunicationView;
 class TFrameCommands;
 class TFrameOutput;
@@ -172,6 +174,11 @@ private:
     void OnLanguage();
     void OnHelp();
     void OnAbout();
+    // "Change journal": the changes written to meters, in a window of its own.
+    void OnJournal();
+    // Opens the change journal of this computer (and the team's server of
+    // the options); on failure the window works on and the log says why.
+    void OpenJournal();
     // "Export": the grid of the active result tab through the export dialog.
     void OnExport();
     QTableView *ExportableGrid() const;
@@ -204,6 +211,8 @@ private:
     TGuiInteraction &m_interaction;
     TRegCurrentUser &m_store;
     TBusCreditCommand m_busCredit;
+    std::shared_ptr<TJournal> m_journal;  // null when it could not be opened
+    QPointer<TFormJournal> m_journalWindow;
 
     std::vector<std::unique_ptr<TMeter>> m_supported;
     std::vector<std::unique_ptr<TMeter>> m_scanned;
@@ -267,6 +276,7 @@ private:
     QAction *acOptions = nullptr;
     QAction *acLanguage = nullptr;
     QAction *acDebugMode = nullptr;
+    QAction *acJournal = nullptr;
     QAction *AcExportResults = nullptr;
     QAction *acHelpContents = nullptr;
     QAction *AcAbout = nullptr;

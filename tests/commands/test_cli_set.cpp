@@ -290,3 +290,36 @@ TEST_F(CliSetLateAcks, ALateAcknowledgeNeitherHidesAChangeNorConfirmsAnother)
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[1].toObject()["iso"].toString().left(16), "2027-05-06T07:08");
 }
+
+// Every change the command line makes is in the journal, which
+// quillon-cli journal lists; a module's password never is.
+TEST_F(CliSet, ChangesAreInTheJournal)
+{
+    const QStringList meter = {"--type", "3", "--baud", "9600"};
+    Cli(QStringList{"set", "address", "--new", "12", "--address", "4"} + meter);
+    Cli(QStringList{"set", "address", "--new", "251", "--address", "12"} + meter, 2);
+    Cli({"set", "password", "--new", "CAFEBABE", "--password", "12345678", "--address", "15", "--type", "15",
+         "--baud", "9600"},
+        3);
+
+    const TToolRun run = RunCli({"journal", "--json"}, m_dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonArray entries = QJsonDocument::fromJson(run.out).object()["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2) << run.out.constData() << "\na value refused before the line is opened is no change";
+    const QJsonObject address = entries[0].toObject();
+    EXPECT_EQ(address["Command"].toInt(), 1);
+    EXPECT_EQ(address["Outcome"].toString(), "confirmed");
+    EXPECT_EQ(address["OldValue"].toString(), "4");
+    EXPECT_EQ(address["NewValue"].toString(), "12");
+    EXPECT_EQ(address["AddressAfter"].toInt(), 12);
+    EXPECT_EQ(address["Source"].toString(), "cli");
+    EXPECT_TRUE(address["SecondaryAddress"].toString().startsWith("44444444"));
+    const QJsonObject password = entries[1].toObject();
+    EXPECT_EQ(password["Command"].toInt(), 17);
+    EXPECT_EQ(password["Outcome"].toString(), "acknowledged");
+    for (const char *secret : {"CAFEBABE", "12345678", "BEBAFECA", "78563412"})
+        EXPECT_FALSE(run.out.toUpper().contains(secret)) << secret;
+
+    const TToolRun filtered = RunCli({"journal", "--csv", "--outcome", "confirmed"}, m_dir.path());
+    EXPECT_EQ(filtered.out.count('\n'), 2) << filtered.out.constData();
+}

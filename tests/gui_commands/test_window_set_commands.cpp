@@ -12,10 +12,13 @@
 #include "ui/Dialog_SetCommands.h"
 #include "ui/Frame_Output.h"
 #include "ui/Frame_Results.h"
+#include "ui/Form_Journal.h"
+#include "journal/un_journal_model.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 using namespace gui;
@@ -106,6 +109,23 @@ TEST_F(TSetCommandWindowTest, PrimaryAddressFromTheCommandsPanel)
     EXPECT_EQ(w->MeterAt(TMeterList::Scanned, 0).LastAddress, 7);
     EXPECT_EQ(ReadingValue(w, QStringLiteral("Address")), QStringLiteral("7"));
     EXPECT_EQ(boxes.Texts, QStringList{kReadAgain});  // no error box
+
+    // The change is in the journal, which Tools > Change journal shows.
+    w->Action(QStringLiteral("acJournal"))->trigger();
+    auto *journal = w->findChild<TFormJournal *>();
+    ASSERT_NE(journal, nullptr);
+    QSignalSpy refreshed(journal, &TFormJournal::Refreshed);
+    ASSERT_TRUE(refreshed.wait(10000));
+    const TJournalModel *model = journal->Model();
+    ASSERT_GE(model->rowCount(), 1);
+    const TJournalEntry &entry = model->Entries().back();
+    EXPECT_EQ(entry.Command, 1);
+    EXPECT_EQ(entry.Outcome, TJournalOutcome::Confirmed);
+    EXPECT_EQ(entry.OldValue, QStringLiteral("3"));
+    EXPECT_EQ(entry.NewValue, QStringLiteral("7"));
+    EXPECT_EQ(entry.Source, QStringLiteral("window"));
+    EXPECT_TRUE(entry.SecondaryAddress.startsWith(QStringLiteral("20260003")));
+    journal->close();
 }
 
 TEST_F(TSetCommandWindowTest, AnUnchangedAddressSendsNothing)

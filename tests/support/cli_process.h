@@ -17,6 +17,8 @@ inline void RunCli(const QStringList &args, const QTemporaryDir &home, QProcess 
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    // The change journal too lives in the test's folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-cli"), args);
     EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();

@@ -39,6 +39,8 @@ inline TToolRun RunTool(const QString &program, const QStringList &args, const Q
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    // The change journal too lives in the test's folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), configHome);
     p.setProcessEnvironment(env);
     if (prepare)
         prepare(p);
