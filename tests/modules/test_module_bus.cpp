@@ -624,3 +624,17 @@ TEST_F(CliModules, TavikWriteTheModuleDroppedFailsWithTheDifferences)
     EXPECT_TRUE(err.contains("Consumption: wanted 100.5, read 12.345")) << err.constData();
     EXPECT_FALSE(err.contains("Command executed successfully.")) << err.constData();
 }
+
+// The text output shows the configuration in the dialog's captions and
+// units, not the record's field names (those are for --json).
+TEST_F(CliModules, TavikConfigurationReadsAsTheDialogShowsIt)
+{
+    QProcess p;
+    Cli({"device", "config", "--type", "13", "--address", "23"}, p);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("Consumption (m3): 12.345"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nMode: B"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("D-Value (l/imp): "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral(" = "))) << out.toStdString();
+}
