@@ -1612,15 +1612,16 @@ void TFormBrowse::PlaceOnScreen()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
+    // The frame (title bar and borders) is not known before the window is
+    // shown; a margin for it keeps the title bar on the screen.
+    const QMargins frame(8, 32, 8, 8);
     if (!stored) {
-        setGeometry(FirstStartGeometry(available, minimumSize()));
+        // On a screen narrower than the first-start size the frame must fit too.
+        setGeometry(FitOntoScreen(FirstStartGeometry(available, minimumSize()) + frame, available) - frame);
         return;
     }
     if (isMaximized() || isFullScreen())
         return;
-    // The frame (title bar and borders) is not known before the window is
-    // shown; a margin for it keeps the title bar on the screen.
-    const QMargins frame(8, 32, 8, 8);
     const QRect fitted = FitOntoScreen(geometry() + frame, available) - frame;
     if (fitted != geometry())
         setGeometry(fitted);

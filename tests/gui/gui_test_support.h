@@ -73,6 +73,37 @@ private:
     QTimer m_timer;
 };
 
+// Prepares the message box of the given object name as it is shown, before
+// the box answerer presses its default button: makes "&Yes" the default.
+class TBoxPreparer : public QObject {
+public:
+    TBoxPreparer(const QString &name, bool yes) : m_name(name), m_yes(yes)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TBoxPreparer() override { qApp->removeEventFilter(this); }
+    int Shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show && box->objectName() == m_name) {
+            ++Shown;
+            for (QAbstractButton *b : box->buttons()) {
+                if (!m_yes || b->text() != QStringLiteral("&Yes"))
+                    continue;
+                box->setDefaultButton(qobject_cast<QPushButton *>(b));
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    bool m_yes;
+};
+
 // Presses OK of a dialog (through its accept) and tells whether it closed
 // (accepted) or stayed open.
 inline bool Accepted(QDialog &dialog)

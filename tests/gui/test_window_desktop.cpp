@@ -178,7 +178,9 @@ TEST_F(TWindowTest, OpensAtTwoThirdsOfTheScreenAndBringsAStoredPlaceBackOntoIt)
     EXPECT_NEAR(w->width(), expected.width(), 40);
     EXPECT_NEAR(w->height(), expected.height(), 60);
     EXPECT_NEAR(w->frameGeometry().center().x(), available.center().x(), 40);
-    EXPECT_TRUE(available.contains(w->geometry())) << available.width() << "x" << available.height();
+    EXPECT_TRUE(available.contains(w->geometry())) << available.width() << "x" << available.height() << " holds "
+                                                   << w->geometry().x() << "," << w->geometry().y() << " " << w->width()
+                                                   << "x" << w->height();
 
     // A place stored on a larger screen: moved and shrunk onto this one.
     w->setGeometry(available.right() - 100, available.bottom() - 100, available.width() * 2, available.height() * 2);

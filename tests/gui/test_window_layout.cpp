@@ -198,6 +198,7 @@ TEST_F(TWindowTest, CommandsMenuMirrorsThePanelAndRunsTheSameCommand)
 
     // While an operation runs every entry is disabled, as in the panel.
     Options().SetRangeTo(250);
+    Options().SetAskBeforeScan(false);  // the scanned list is not to be kept here
     QSignalSpy finished(w, &TFormBrowse::OperationFinished);
     w->StartScan();
     ASSERT_TRUE(QTest::qWaitFor([w] { return !w->IsIdle(); }, 3000));
@@ -263,8 +264,12 @@ TEST_F(TWindowTest, DebugModeSwitchStoresTheOptionAndShowsFrames)
     w->Output()->Refresh();
     EXPECT_GE(frameLines(), 2);  // the request and the answer at least
 
-    // Kept for the next start, and off again.
-    ASSERT_TRUE(w->close());
+    // Kept for the next start, and off again (quitting with the readout on
+    // hand asks first: Yes).
+    {
+        TBoxPreparer yes(QStringLiteral("AskBeforeQuitBox"), true);
+        ASSERT_TRUE(w->close());
+    }
     w = Restart();
     ASSERT_NE(w, nullptr);
     debug = w->Action(QStringLiteral("acDebugMode"));
